@@ -1,0 +1,173 @@
+#include "common/console.h"
+
+#include "common/errors.h"
+
+namespace {
+std::unique_ptr<Console> g_console;
+}
+
+Console& Con() {
+  return *g_console;
+}
+void InstallConsole(std::unique_ptr<Backend> backend) {
+  g_console = std::make_unique<Console>(std::move(backend));
+}
+bool HaveConsole() {
+  return g_console != nullptr;
+}
+
+Console::Console(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
+  screen_.rows = 25;
+  bottom_ = 25;
+}
+
+void Console::SetHeight(int rows) {
+  if (rows != 25 && rows != 43 && rows != 50) Raise(ErrCode::IllegalFunctionCall);
+  if (rows == screen_.rows) return;
+  screen_.rows = rows;
+  top_ = 1;
+  bottom_ = rows;
+  ClearScreen();
+}
+
+void Console::Color(int fg, int bg) {
+  if (fg < 0 || fg > 31 || bg < 0 || bg > 15) Raise(ErrCode::IllegalFunctionCall);
+  fg_ = fg & 0x0F;
+  bg_ = bg;
+}
+
+void Console::Locate(int row, int col) {
+  if (row < 1 || row > screen_.rows || col < 1 || col > kCols) Raise(ErrCode::IllegalFunctionCall);
+  row_ = row;
+  col_ = col;
+  pending_wrap_ = false;
+}
+
+void Console::ScrollRegion() {
+  for (int r = top_; r < bottom_; ++r)
+    for (int c = 1; c <= kCols; ++c) screen_.At(r, c) = screen_.At(r + 1, c);
+  for (int c = 1; c <= kCols; ++c) screen_.At(bottom_, c) = Cell{' ', Attr()};
+}
+
+void Console::NewLine() {
+  pending_wrap_ = false;
+  col_ = 1;
+  if (row_ == bottom_) {
+    ScrollRegion();
+  } else if (row_ < screen_.rows) {
+    ++row_;
+  }
+}
+
+void Console::Put(unsigned char ch) {
+  if (pending_wrap_) NewLine();
+  screen_.At(row_, col_) = Cell{ch, Attr()};
+  if (col_ == kCols) {
+    pending_wrap_ = true;
+  } else {
+    ++col_;
+  }
+}
+
+void Console::Print(std::string_view text) {
+  for (unsigned char ch : text) Put(ch);
+  backend_->Tick(screen_);
+}
+
+void Console::PrintLn(std::string_view text) {
+  Print(text);
+  NewLine();
+}
+
+void Console::PrintBlanks(int n) {
+  for (int i = 0; i < n; ++i) Put(' ');
+  backend_->Tick(screen_);
+}
+
+void Console::SetRegion(int top, int bottom) {
+  if (top < 1 || bottom > screen_.rows || top > bottom) Raise(ErrCode::IllegalFunctionCall);
+  top_ = top;
+  bottom_ = bottom;
+  row_ = top;
+  col_ = 1;
+  pending_wrap_ = false;
+}
+
+void Console::ClearRegion() {
+  for (int r = top_; r <= bottom_; ++r)
+    for (int c = 1; c <= kCols; ++c) screen_.At(r, c) = Cell{' ', Attr()};
+  row_ = top_;
+  col_ = 1;
+  pending_wrap_ = false;
+}
+
+void Console::ClearScreen() {
+  for (int r = 1; r <= screen_.rows; ++r)
+    for (int c = 1; c <= kCols; ++c) screen_.At(r, c) = Cell{' ', Attr()};
+  row_ = top_;
+  col_ = 1;
+  pending_wrap_ = false;
+}
+
+int Console::ReadChar(int row, int col) const {
+  if (row < 1 || row > screen_.rows || col < 1 || col > kCols) Raise(ErrCode::IllegalFunctionCall);
+  return screen_.At(row, col).ch;
+}
+
+std::string Console::TextAt(int row, int col, int len) const {
+  std::string s;
+  for (int c = col; c < col + len && c <= kCols; ++c) s += static_cast<char>(screen_.At(row, c).ch);
+  return s;
+}
+
+std::string Console::InKey() {
+  backend_->Present(screen_);
+  return backend_->PollKey();
+}
+
+int Console::MouseReset() {
+  if (!backend_->MousePresent()) return 0;
+  pointer_level_ = -1;
+  return -1;
+}
+
+void Console::MouseShowPointer() {
+  if (pointer_level_ < 0) ++pointer_level_;
+}
+
+void Console::MouseHidePointer() {
+  --pointer_level_;
+}
+
+MouseState Console::MouseRead() {
+  return backend_->ReadMouse();
+}
+
+double Console::Timer() {
+  return backend_->Clock();
+}
+
+void Console::WaitSeconds(double seconds) {
+  backend_->Present(screen_);
+  double start = Timer();
+  for (;;) {
+    double now = Timer();
+    if (now < start) now += 86400.0;  // the clock passed midnight
+    double left = seconds - (now - start);
+    if (left <= 0) return;
+    backend_->Sleep(left < 0.01 ? left : 0.01);
+  }
+}
+
+void Console::Beep(int ticks) {
+  backend_->Beep(ticks);
+}
+
+void Console::Suspend() {
+  backend_->Present(screen_);
+  backend_->Suspend();
+}
+
+void Console::Resume() {
+  backend_->Resume();
+}

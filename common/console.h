@@ -1,0 +1,133 @@
+// The console: a virtual screen of cp437 cells with every screen operation
+// the programs use, the keyboard, the mouse driver, the clock and the
+// speaker. What reaches the user goes through a Backend: the terminal back
+// end for real runs, the scripted back end for tests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kCols = 80;
+constexpr int kMaxRows = 50;
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;  // foreground in the low nibble, background in the high
+  bool operator==(const Cell&) const = default;
+};
+
+inline int CellFg(Cell c) {
+  return c.attr & 0x0F;
+}
+inline int CellBg(Cell c) {
+  return c.attr >> 4;
+}
+
+struct Screen {
+  int rows = 25;
+  Cell cells[kMaxRows][kCols];
+  Cell& At(int row, int col) { return cells[row - 1][col - 1]; }
+  const Cell& At(int row, int col) const { return cells[row - 1][col - 1]; }
+};
+
+// Mouse driver state: button mask (1 left, 2 right) and the pointer position
+// in pixels, 8 per text cell.
+struct MouseState {
+  int buttons = 0;
+  int x = 0;
+  int y = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Sends a frame: only what changed since the last one (all after Resume).
+  virtual void Present(const Screen& screen) = 0;
+  // Called as the program prints without polling; may send a frame when the
+  // last one is old enough, so long work still shows on screen.
+  virtual void Tick(const Screen& screen) { (void)screen; }
+  // The next key string, or "" when none comes within a short idle wait.
+  virtual std::string PollKey() = 0;
+  virtual MouseState ReadMouse() = 0;
+  virtual bool MousePresent() = 0;
+  // Seconds since local midnight.
+  virtual double Clock() = 0;
+  // Idles for a short time (a few milliseconds) while a wait runs.
+  virtual void Sleep(double seconds) = 0;
+  virtual void Beep(int ticks) = 0;
+  // A child program is about to use the terminal / has ended.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+};
+
+class Console {
+ public:
+  explicit Console(std::unique_ptr<Backend> backend);
+
+  // Screen.
+  void SelectTextMode() {}
+  void SetHeight(int rows);  // 25, 43 or 50; a real change clears the screen
+  void Color(int fg, int bg);
+  void Locate(int row, int col);
+  void Print(std::string_view text);
+  void PrintLn(std::string_view text = {});
+  void PrintBlanks(int n);
+  void SetRegion(int top, int bottom);
+  void ClearRegion();  // blank cells in the current colours, cursor top-left
+  void ClearScreen();  // the whole screen; cursor to the region's top-left
+  int ReadChar(int row, int col) const;
+  int CursorRow() const { return row_; }
+  int CursorCol() const { return col_; }
+  int Rows() const { return screen_.rows; }
+  int Fg() const { return fg_; }
+  int Bg() const { return bg_; }
+  const Screen& screen() const { return screen_; }
+  Cell CellAt(int row, int col) const { return screen_.At(row, col); }
+  // The text of columns col..col+len-1 of a row, as cp437 bytes.
+  std::string TextAt(int row, int col, int len) const;
+
+  // Keyboard: the next key string or "" (sends the pending frame first).
+  std::string InKey();
+
+  // Mouse driver functions 0 to 3.
+  int MouseReset();  // -1 with a driver, 0 without
+  void MouseShowPointer();
+  void MouseHidePointer();
+  bool PointerVisible() const { return pointer_level_ == 0; }
+  MouseState MouseRead();
+
+  // Clock and speaker.
+  double Timer();
+  // Waits until the clock has advanced by `seconds`, also across midnight.
+  void WaitSeconds(double seconds);
+  void Beep(int ticks);
+
+  // Hands the terminal to a child program and takes it back.
+  void Suspend();
+  void Resume();
+
+  Backend& backend() { return *backend_; }
+
+ private:
+  void Put(unsigned char ch);
+  void NewLine();
+  void ScrollRegion();
+  uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
+
+  std::unique_ptr<Backend> backend_;
+  Screen screen_;
+  int row_ = 1, col_ = 1;
+  bool pending_wrap_ = false;
+  int top_ = 1, bottom_ = 25;
+  int fg_ = 7, bg_ = 0;
+  int pointer_level_ = -1;
+};
+
+// The program's one console.
+Console& Con();
+// Installs the console (the program's start, or a test).
+void InstallConsole(std::unique_ptr<Backend> backend);
+bool HaveConsole();

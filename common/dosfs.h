@@ -1,0 +1,48 @@
+// The DOS file layer: drives A: to K: mapped to host folders, a current
+// directory per drive, paths resolved without regard to letter case against
+// host names or their 8.3 names, "~N" aliases for names that are not 8.3.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// Reads VORLIX_DRIVES (default "C=/") and makes the drive holding the host's
+// current folder current, with that folder as its directory.
+void InitDrives();
+
+// The current directory of the current drive, "C:\BBS" (or "C:\" at a root).
+std::string CurrentDir();
+char CurrentDrive();
+// The DOS form of a host folder, or "" when no drive holds it.
+std::string DosFormOf(const std::string& host_folder);
+
+// Changes; false when the drive or directory does not exist.
+bool ChangeDrive(char letter);
+bool ChangeDir(std::string_view path);
+
+// The host path of an existing file or folder; raises "Path not found" when
+// a folder on the way is missing and "File not found" for the last part.
+std::string ResolveExisting(std::string_view path);
+// The host path to create a file at: an existing file of that name in any
+// letter case is reused, otherwise the name is used as spelled.
+std::string ResolveForCreate(std::string_view path);
+
+// One entry of a host folder with its 8.3 name.
+struct Entry {
+  std::string host;        // the host name
+  std::string short_name;  // "FILES.LST", "LONGNA~1.TXT"
+  bool is_dir = false;
+};
+// The entries of a host folder in name order, hidden names left out.
+std::vector<Entry> ReadFolder(const std::string& host_folder);
+
+// DOS wildcard match of a pattern ("*.*", "*. ", "?X*.LST") on an 8.3 name.
+bool WildcardMatch(std::string_view pattern, std::string_view short_name);
+
+// Free bytes on the drive holding a host folder.
+unsigned long long FreeBytes(const std::string& host_folder);
+
+}  // namespace dos

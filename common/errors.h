@@ -1,0 +1,42 @@
+// The one run-time error of the platform: a code, the platform's message and
+// what failed (usually a file name). The main program's error trap catches it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+enum class ErrCode {
+  IllegalFunctionCall = 5,
+  Overflow = 6,
+  SubscriptOutOfRange = 9,
+  DeviceFault = 25,
+  FileNotFound = 53,
+  BadFileName = 64,
+  InputPastEnd = 62,
+  DeviceUnavailable = 68,
+  PermissionDenied = 70,
+  PathNotFound = 76,
+};
+
+// The platform's wording for each code ("File not found", ...).
+const char* ErrMessage(ErrCode code);
+
+class RunError : public std::runtime_error {
+ public:
+  RunError(ErrCode code, std::string what_failed);
+  ErrCode code;
+  std::string what_failed;
+  // "File not found (vx_dat.cfg)" or just "Overflow".
+  std::string Report() const;
+};
+
+[[noreturn]] void Raise(ErrCode code, const std::string& what_failed = "");
+
+// Thrown by the console when the program must end at once: hang-up, end of
+// input, SIGTERM, Ctrl-C. Not a run-time error: the error trap never takes it.
+struct QuitSignal {
+  int status = 1;
+};
+
+// Thrown by the scripted console when its script has run out (tests only).
+struct ScriptStop {};

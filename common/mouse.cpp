@@ -1,0 +1,16 @@
+#include "common/console.h"
+#include "common/user_state.h"
+
+void MouseShow() {
+  Con().MouseShowPointer();
+}
+void MouseHide() {
+  Con().MouseHidePointer();
+}
+
+void MousePoll(UserState& s) {
+  MouseState m = Con().MouseRead();
+  s.MouseCol = static_cast<int16_t>(m.x / 8 + 1);
+  s.MouseRow = static_cast<int16_t>(m.y / 8 + 1);
+  s.MouseButtons = static_cast<int16_t>(m.buttons);
+}

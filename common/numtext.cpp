@@ -1,0 +1,119 @@
+#include "common/numtext.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/errors.h"
+
+// Digits and decimal exponent of |v| rounded to `digits` significant digits,
+// trailing zeros dropped.
+static void Decompose(double v, int digits, std::string& mant, int& exp10) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, std::fabs(v));
+  std::string s(buf);
+  size_t e = s.find('e');
+  exp10 = std::atoi(s.c_str() + e + 1);
+  mant.clear();
+  for (size_t i = 0; i < e; ++i)
+    if (s[i] != '.') mant += s[i];
+  while (mant.size() > 1 && mant.back() == '0') mant.pop_back();
+}
+
+static std::string Standard(double v, int digits, char exp_letter) {
+  std::string sign = v < 0 ? "-" : " ";
+  if (v == 0) return " 0";
+  std::string mant;
+  int e = 0;
+  Decompose(v, digits, mant, e);
+  int k = static_cast<int>(mant.size());
+  std::string body;
+  if (e >= 0 && e < digits) {
+    // Whole part has e+1 digits.
+    if (k <= e + 1) {
+      body = mant + std::string(e + 1 - k, '0');
+    } else {
+      body = mant.substr(0, e + 1) + "." + mant.substr(e + 1);
+    }
+  } else if (e < 0 && (-e - 1) + k <= digits) {
+    body = "." + std::string(-e - 1, '0') + mant;
+  } else {
+    body = mant.substr(0, 1);
+    if (k > 1) body += "." + mant.substr(1);
+    char ebuf[16];
+    std::snprintf(ebuf, sizeof ebuf, "%c%c%02d", exp_letter, e < 0 ? '-' : '+', std::abs(e));
+    body += ebuf;
+  }
+  return sign + body;
+}
+
+std::string NumText(float v) {
+  return Standard(static_cast<double>(v), 7, 'E');
+}
+std::string NumTextD(double v) {
+  return Standard(v, 16, 'D');
+}
+
+double ReadNumber(std::string_view text) {
+  std::string s;
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') s += c;
+  size_t i = 0;
+  std::string num;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
+  bool digits = false;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+    num += s[i++], digits = true;
+  if (i < s.size() && s[i] == '.') {
+    num += s[i++];
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+      num += s[i++], digits = true;
+  }
+  if (!digits) return 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
+    size_t j = i + 1;
+    std::string ex = "e";
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ex += s[j++];
+    bool edigits = false;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+      ex += s[j++], edigits = true;
+    if (edigits) num += ex;
+  }
+  return std::strtod(num.c_str(), nullptr);
+}
+
+double ReadNumberField(std::string_view line) {
+  size_t i = 0;
+  while (i < line.size() && line[i] == ' ') ++i;
+  size_t j = i;
+  while (j < line.size() && line[j] != ' ' && line[j] != ',') ++j;
+  return ReadNumber(line.substr(i, j - i));
+}
+
+double RoundEven(double v) {
+  return std::nearbyint(v);
+}
+
+int16_t ToInt16(double v) {
+  double r = RoundEven(v);
+  if (!(r >= -32768.0 && r <= 32767.0)) Raise(ErrCode::Overflow);
+  return static_cast<int16_t>(r);
+}
+
+int32_t ToInt32(double v) {
+  double r = RoundEven(v);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) Raise(ErrCode::Overflow);
+  return static_cast<int32_t>(r);
+}
+
+std::string FormatUsing(std::string_view format, double v) {
+  size_t point = format.find('.');
+  int width = static_cast<int>(format.size());
+  int decimals = point == std::string_view::npos ? 0 : width - static_cast<int>(point) - 1;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  std::string s(buf);
+  if (static_cast<int>(s.size()) > width) s = "%" + s;
+  return s;
+}

@@ -1,0 +1,92 @@
+#include "common/script_backend.h"
+
+#include "common/errors.h"
+
+ScriptBackend& ScriptBackend::Key(std::string key) {
+  Step s;
+  s.kind = Step::kKey;
+  s.key = std::move(key);
+  script_.push_back(s);
+  return *this;
+}
+
+ScriptBackend& ScriptBackend::Type(std::string_view text) {
+  for (char c : text) Key(std::string(1, c));
+  return *this;
+}
+
+ScriptBackend& ScriptBackend::Ext(int scan) {
+  return Key(std::string(1, '\0') + static_cast<char>(scan));
+}
+
+ScriptBackend& ScriptBackend::Mouse(int buttons, int row, int col) {
+  Step s;
+  s.kind = Step::kMouse;
+  s.mouse = MouseState{buttons, (col - 1) * 8, (row - 1) * 8};
+  script_.push_back(s);
+  return *this;
+}
+
+ScriptBackend& ScriptBackend::Click(int row, int col) {
+  return Mouse(1, row, col).Mouse(0, row, col);
+}
+
+ScriptBackend& ScriptBackend::Idle(int polls) {
+  Step s;
+  s.kind = Step::kIdle;
+  s.count = polls;
+  script_.push_back(s);
+  return *this;
+}
+
+ScriptBackend& ScriptBackend::Wait(double seconds) {
+  Step s;
+  s.kind = Step::kWait;
+  s.seconds = seconds;
+  script_.push_back(s);
+  return *this;
+}
+
+void ScriptBackend::Present(const Screen&) {
+  ++presents;
+}
+
+std::string ScriptBackend::PollKey() {
+  ++polls;
+  clock += step;
+  if (clock >= 86400.0) clock -= 86400.0;
+  if (script_.empty()) throw ScriptStop{};
+  Step& s = script_.front();
+  std::string key;
+  switch (s.kind) {
+    case Step::kKey:
+      key = s.key;
+      script_.pop_front();
+      break;
+    case Step::kMouse:
+      mouse = s.mouse;
+      script_.pop_front();
+      break;
+    case Step::kIdle:
+      if (--s.count <= 0) script_.pop_front();
+      break;
+    case Step::kWait:
+      clock += s.seconds;
+      if (clock >= 86400.0) clock -= 86400.0;
+      script_.pop_front();
+      break;
+  }
+  return key;
+}
+
+void ScriptBackend::Sleep(double seconds) {
+  clock += seconds;
+  if (clock >= 86400.0) clock -= 86400.0;
+}
+
+ScriptBackend& InstallScriptConsole() {
+  auto backend = std::make_unique<ScriptBackend>();
+  ScriptBackend& ref = *backend;
+  InstallConsole(std::move(backend));
+  return ref;
+}

@@ -1,0 +1,60 @@
+// The scripted back end for tests: a script of key strings, mouse states and
+// clock steps. The virtual clock advances a small step on every poll; when
+// the script has run out, the next poll throws ScriptStop.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+
+class ScriptBackend : public Backend {
+ public:
+  // One poll returns this key string.
+  ScriptBackend& Key(std::string key);
+  // Each byte of the text is one key.
+  ScriptBackend& Type(std::string_view text);
+  // An extended key: NUL and the scan code.
+  ScriptBackend& Ext(int scan);
+  // From the next poll on, the mouse reads this state (a text cell).
+  ScriptBackend& Mouse(int buttons, int row, int col);
+  // A left click on a cell: pressed for one poll, then released.
+  ScriptBackend& Click(int row, int col);
+  // Polls that find nothing.
+  ScriptBackend& Idle(int polls = 1);
+  // The clock jumps ahead, then one empty poll.
+  ScriptBackend& Wait(double seconds);
+
+  void Present(const Screen& screen) override;
+  std::string PollKey() override;
+  MouseState ReadMouse() override { return mouse; }
+  bool MousePresent() override { return mouse_present; }
+  double Clock() override { return clock; }
+  void Sleep(double seconds) override;
+  void Beep(int ticks) override { beeps.push_back(ticks); }
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+
+  bool Done() const { return script_.empty(); }
+
+  double clock = 36000.0;  // 10:00 by default
+  double step = 0.01;
+  bool mouse_present = true;
+  MouseState mouse;
+  std::vector<int> beeps;
+  int presents = 0, suspends = 0, resumes = 0, polls = 0;
+
+ private:
+  struct Step {
+    enum Kind { kKey, kMouse, kIdle, kWait } kind = kKey;
+    std::string key;
+    MouseState mouse;
+    double seconds = 0;
+    int count = 0;
+  };
+  std::deque<Step> script_;
+};
+
+// Installs a fresh scripted console and returns its back end.
+ScriptBackend& InstallScriptConsole();

@@ -1,0 +1,327 @@
+#include "common/textfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "common/dosfs.h"
+#include "common/errors.h"
+#include "common/printer.h"
+
+namespace {
+constexpr size_t kChunk = 1 << 20;
+constexpr char kCtrlZ = 0x1A;
+std::set<TextFile*>& OpenFiles() {
+  static std::set<TextFile*> files;
+  return files;
+}
+
+[[noreturn]] void RaiseErrno(int err, const std::string& name) {
+  switch (err) {
+    case ENOENT:
+      Raise(ErrCode::FileNotFound, name);
+    case ENOTDIR:
+      Raise(ErrCode::PathNotFound, name);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      Raise(ErrCode::PermissionDenied, name);
+    case ENOSPC:
+      Raise(ErrCode::DeviceFault, name);
+    default:
+      Raise(ErrCode::DeviceUnavailable, name);
+  }
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+}  // namespace
+
+TextFile TextFile::Open(std::string_view name, FileMode mode) {
+  TextFile f;
+  f.name_ = std::string(name);
+  f.mode_ = mode;
+  if (IsPrinterName(name)) {
+    if (mode == FileMode::Input) Raise(ErrCode::BadFileName, f.name_);
+    PrinterHandle h = PrinterOpen();
+    f.fd_ = h.fd;
+    f.child_ = h.child;
+    f.Register();
+    return f;
+  }
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case FileMode::Input:
+      f.host_ = dos::ResolveExisting(name);
+      flags |= O_RDONLY;
+      break;
+    case FileMode::Output:
+      f.host_ = dos::ResolveForCreate(name);
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case FileMode::Append:
+      f.host_ = dos::ResolveForCreate(name);
+      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    case FileMode::Replace:
+      f.host_ = dos::ResolveForCreate(name);
+      f.temp_ = f.host_ + ".new~";
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+  }
+  const std::string& path = mode == FileMode::Replace ? f.temp_ : f.host_;
+  f.fd_ = ::open(path.c_str(), flags, 0644);
+  if (f.fd_ < 0) RaiseErrno(errno, f.name_);
+  if (mode == FileMode::Input) {
+    // A folder opens on Linux but cannot be read as a file.
+    char probe;
+    if (::pread(f.fd_, &probe, 0, 0) < 0 && errno == EISDIR) {
+      ::close(f.fd_);
+      f.fd_ = -1;
+      Raise(ErrCode::FileNotFound, f.name_);
+    }
+  }
+  f.Register();
+  return f;
+}
+
+TextFile::TextFile(TextFile&& o) noexcept {
+  *this = std::move(o);
+}
+
+TextFile& TextFile::operator=(TextFile&& o) noexcept {
+  if (this == &o) return *this;
+  Discard();
+  o.Unregister();
+  fd_ = o.fd_;
+  child_ = o.child_;
+  mode_ = o.mode_;
+  name_ = std::move(o.name_);
+  host_ = std::move(o.host_);
+  temp_ = std::move(o.temp_);
+  buf_ = std::move(o.buf_);
+  pos_ = o.pos_;
+  at_end_ = o.at_end_;
+  o.fd_ = -1;
+  o.child_ = -1;
+  if (fd_ >= 0) Register();
+  return *this;
+}
+
+TextFile::~TextFile() {
+  Discard();
+}
+
+void TextFile::Register() {
+  OpenFiles().insert(this);
+}
+void TextFile::Unregister() {
+  OpenFiles().erase(this);
+}
+
+void TextFile::Discard() noexcept {
+  if (fd_ < 0) return;
+  Unregister();
+  if (mode_ != FileMode::Input && mode_ != FileMode::Replace) {
+    // Keep what was written: an append must not lose lines on a failure.
+    WriteAll(fd_, buf_.data(), buf_.size());
+  }
+  buf_.clear();
+  if (child_ >= 0) {
+    try {
+      PrinterClose(PrinterHandle{fd_, child_});
+    } catch (...) {
+    }
+  } else {
+    ::close(fd_);
+  }
+  if (mode_ == FileMode::Replace) ::unlink(temp_.c_str());
+  fd_ = -1;
+  child_ = -1;
+}
+
+bool TextFile::Fill() {
+  if (at_end_) return false;
+  if (pos_ > 0) {
+    buf_.erase(0, pos_);
+    pos_ = 0;
+  }
+  size_t old = buf_.size();
+  buf_.resize(old + kChunk);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buf_.data() + old, kChunk);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    buf_.resize(old);
+    RaiseErrno(errno, name_);
+  }
+  buf_.resize(old + static_cast<size_t>(n));
+  if (n == 0) {
+    at_end_ = true;
+    return false;
+  }
+  const void* z = std::memchr(buf_.data() + old, kCtrlZ, static_cast<size_t>(n));
+  if (z) {
+    buf_.resize(static_cast<const char*>(z) - buf_.data());
+    at_end_ = true;
+  }
+  return true;
+}
+
+bool TextFile::Eof() {
+  if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  while (pos_ >= buf_.size()) {
+    if (!Fill()) return true;
+  }
+  return false;
+}
+
+// Cuts the line that starts at `start`, loading more input as needed.
+bool TextFile::TakeLine(size_t start, std::string_view& line) {
+  for (;;) {
+    const char* base = buf_.data();
+    size_t n = buf_.size();
+    size_t i = start;
+    while (i < n && base[i] != '\n' && base[i] != '\r') ++i;
+    if (i < n && !(base[i] == '\r' && i + 1 == n && !at_end_)) {
+      line = std::string_view(base + start, i - start);
+      size_t next = i + 1;
+      if (base[i] == '\r' && next < n && base[next] == '\n') ++next;
+      pos_ = next;
+      return true;
+    }
+    if (at_end_ && i >= n) {
+      if (start >= n) return false;
+      line = std::string_view(base + start, n - start);
+      pos_ = n;
+      return true;
+    }
+    // The line goes on beyond the buffer: keep it and read more.
+    pos_ = start;
+    Fill();  // moves the kept line to the front of the buffer
+    start = pos_;
+  }
+}
+
+bool TextFile::NextLine(std::string_view& line) {
+  if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  if (pos_ >= buf_.size() && !Fill()) return false;
+  return TakeLine(pos_, line);
+}
+
+bool TextFile::NextLineContaining(std::string_view needle, std::string_view& line) {
+  if (needle.empty()) {
+    while (NextLine(line))
+      if (!line.empty()) return true;
+    return false;
+  }
+  if (needle.find_first_of("\r\n") != std::string_view::npos) {
+    while (NextLine(line)) {
+    }
+    return false;
+  }
+  for (;;) {
+    if (pos_ >= buf_.size() && !Fill()) return false;
+    const char* base = buf_.data();
+    size_t n = buf_.size();
+    const void* hit = memmem(base + pos_, n - pos_, needle.data(), needle.size());
+    if (hit) {
+      size_t at = static_cast<const char*>(hit) - base;
+      size_t start = at;
+      while (start > pos_ && base[start - 1] != '\n' && base[start - 1] != '\r') --start;
+      return TakeLine(start, line);
+    }
+    if (at_end_) {
+      pos_ = n;
+      return false;
+    }
+    // Keep the last partial line: a match may still start in it.
+    size_t cut = n;
+    while (cut > pos_ && base[cut - 1] != '\n' && base[cut - 1] != '\r') --cut;
+    pos_ = cut;
+    if (!Fill()) {
+      pos_ = buf_.size();
+      return false;
+    }
+  }
+}
+
+std::string TextFile::ReadLine() {
+  std::string_view v;
+  if (!NextLine(v)) Raise(ErrCode::InputPastEnd, name_);
+  return std::string(v);
+}
+
+void TextFile::Write(std::string_view text) {
+  if (fd_ < 0 || mode_ == FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  buf_.append(text);
+  if (buf_.size() >= (64u << 10)) Flush();
+}
+
+void TextFile::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void TextFile::Flush() {
+  if (buf_.empty()) return;
+  if (!WriteAll(fd_, buf_.data(), buf_.size())) {
+    int err = errno;
+    buf_.clear();
+    if (err == EPIPE) Raise(ErrCode::DeviceFault, name_);
+    RaiseErrno(err, name_);
+  }
+  buf_.clear();
+}
+
+void TextFile::Close() {
+  if (fd_ < 0) return;
+  if (mode_ != FileMode::Input) {
+    try {
+      Flush();
+      if (mode_ == FileMode::Replace && ::fsync(fd_) != 0) RaiseErrno(errno, name_);
+    } catch (...) {
+      Discard();
+      throw;
+    }
+  }
+  Unregister();
+  int fd = fd_;
+  pid_t child = child_;
+  fd_ = -1;
+  child_ = -1;
+  if (child >= 0) {
+    PrinterClose(PrinterHandle{fd, child});
+    return;
+  }
+  if (::close(fd) != 0 && mode_ != FileMode::Input) {
+    int err = errno;
+    if (mode_ == FileMode::Replace) ::unlink(temp_.c_str());
+    RaiseErrno(err, name_);
+  }
+  if (mode_ == FileMode::Replace && ::rename(temp_.c_str(), host_.c_str()) != 0) {
+    int err = errno;
+    ::unlink(temp_.c_str());
+    RaiseErrno(err, name_);
+  }
+}
+
+void CloseAllFiles() {
+  while (!OpenFiles().empty()) (*OpenFiles().begin())->Discard();
+}

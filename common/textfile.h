@@ -1,0 +1,71 @@
+// Text files of the platform: opened by DOS name (or host path), read line by
+// line (CR LF, LF or CR end a line; Ctrl-Z ends the file), written with CR LF.
+// Every failure raises the run-time error with the name that failed. The
+// printer "LPT1" opens like a file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+enum class FileMode {
+  Input,
+  Output,  // truncates
+  Append,
+  Replace,  // written beside and renamed over the old file on Close
+};
+
+class TextFile {
+ public:
+  static TextFile Open(std::string_view name, FileMode mode);
+  TextFile() = default;
+  TextFile(TextFile&& other) noexcept;
+  TextFile& operator=(TextFile&& other) noexcept;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();  // closes quietly (a Replace file not closed is discarded)
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // Reading.
+  bool Eof();
+  std::string ReadLine();  // raises "Input past end of file" at the end
+  // The next line as a view into the buffer, valid until the next call;
+  // false at the end of the file.
+  bool NextLine(std::string_view& line);
+  // Skips to the next line that contains `needle` (with an empty needle, the
+  // next non-empty line); false at the end of the file.
+  bool NextLineContaining(std::string_view needle, std::string_view& line);
+
+  // Writing.
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text);
+
+  // Closes; a failure to write out, rename or print raises.
+  void Close();
+
+ private:
+  bool Fill();  // reads more input; false when nothing more comes
+  bool TakeLine(size_t start, std::string_view& line);
+  void Flush();
+  void Register();
+  void Unregister();
+  void Discard() noexcept;
+
+  int fd_ = -1;
+  pid_t child_ = -1;  // the printer command when LPT1 is a pipe
+  FileMode mode_ = FileMode::Input;
+  std::string name_;     // the name as the program gave it
+  std::string host_;     // host path of the file
+  std::string temp_;     // Replace: the file written beside
+  std::string buf_;      // input buffer or pending output
+  size_t pos_ = 0;       // next unread byte of buf_
+  bool at_end_ = false;  // no more input beyond buf_
+  std::string line_;     // ReadLine's copy
+  friend void CloseAllFiles();
+};
+
+// Closes every open file (the error trap), without raising.
+void CloseAllFiles();

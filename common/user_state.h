@@ -1,0 +1,43 @@
+// What both programs keep of the user settings file, the colour variables
+// and the mouse state, under the same names. Each program's own state record
+// extends it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct UserState {
+  // User settings ("vx_dat.cfg").
+  int16_t LinesChoice = 0;
+  int16_t ColourScheme = 0;
+  int32_t CpsChoice = 0;
+  float ProgramVersion = 0;
+  std::array<std::string, 6> ListingSlots;  // 1 to 5 used
+  int16_t ScreenLines = 0;
+
+  // Colour variables, set from the colour scheme.
+  int16_t MenuFg = 0, MenuBg = 0;
+  int16_t DeskFg = 0, DeskBg = 0;
+  int16_t BoxFg = 0, BoxBg = 0;
+  int16_t ShadowFg = 0, ShadowBg = 0;
+
+  // Mouse state at the last poll (text cell, 1-based).
+  int16_t MouseCol = 0, MouseRow = 0, MouseButtons = 0;
+};
+
+// Sets the eight colour variables from ColourScheme (0 to 3); any other
+// scheme leaves them as they were.
+void ApplyColourScheme(UserState& s);
+
+// Mouse routines.
+void MouseShow();
+void MouseHide();
+void MousePoll(UserState& s);
+
+// Reads "vx_dat.cfg" (17 lines), sets the settings, ScreenLines (for
+// LinesChoice 0 to 2 only) and applies the colour scheme.
+void ReadUserSettings(UserState& s);
+
+// ScreenLines for a LinesChoice, or 0 for a choice outside 0 to 2.
+int LinesForChoice(int choice);

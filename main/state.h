@@ -1,0 +1,48 @@
+// The program-wide state of vorlix: one record, every routine reads and
+// writes it directly. Every variable holds 0 or the empty text until the
+// start-up fills it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/user_state.h"
+
+struct VorlixState : UserState {
+  // Site configuration ("vorlix.cfg").
+  std::string AreaMarker;
+  int16_t LineStart = 0;
+  int16_t LineLength = 0;
+  int16_t DoorMode = 0;
+  std::string ListingPath;
+
+  // Key codes: scan codes of the extended keys, set once at start.
+  int16_t KeyDown = 0, KeyUp = 0, KeyPageUp = 0, KeyPageDown = 0;
+
+  // The start folder, "C:\BBS".
+  std::string HomeDir;
+
+  // Listing tables; index 0 is never used.
+  std::vector<std::string> AreaNames;
+  float AreaCount = 0;
+  int16_t AreaCountInt = 0;
+  float CurrentArea = 0;
+  std::vector<std::string> EntryNames;
+  std::vector<double> EntrySizes;
+  float EntryCount = 0;
+  int16_t EntryCountInt = 0;
+  int16_t TagState = 0;
+
+  // The lines of the current entry for the detail box (1 to 50).
+  std::array<std::string, 51> DetailLines;
+
+  // The error trap serves one failure a run.
+  bool TrapArmed = false;
+};
+
+extern VorlixState V;
+
+// The area file "tmp" in HomeDir.
+std::string AreaFilePath();

@@ -1,0 +1,47 @@
+#include "support/fixtures.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/console.h"
+
+namespace fs = std::filesystem;
+
+void TempDirTest::SetUp() {
+  old_cwd_ = fs::current_path().string();
+  std::string tmpl = (fs::temp_directory_path() / "vxtest-XXXXXX").string();
+  char* made = ::mkdtemp(tmpl.data());
+  ASSERT_NE(made, nullptr);
+  dir_ = made;
+  fs::current_path(dir_);
+}
+
+void TempDirTest::TearDown() {
+  fs::current_path(old_cwd_);
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void TempDirTest::WriteFile(const std::string& name, const std::string& bytes) {
+  std::ofstream out(fs::path(dir_) / name, std::ios::binary);
+  out << bytes;
+}
+
+std::string TempDirTest::ReadFile(const std::string& name) {
+  std::ifstream in(fs::path(dir_) / name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void ScreenTest::SetUp() {
+  TempDirTest::SetUp();
+  script_ = &InstallScriptConsole();
+}
+
+std::string ScreenTest::Row(int row, int col, int len) {
+  return Con().TextAt(row, col, len);
+}

@@ -1,0 +1,30 @@
+// Shared test fixtures: a scratch folder that is the current folder for the
+// test, and a fresh scripted console.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/script_backend.h"
+
+// Makes a fresh temporary folder the current folder; removes it afterwards.
+class TempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Writes a file (bytes as given) in the scratch folder.
+  void WriteFile(const std::string& name, const std::string& bytes);
+  std::string ReadFile(const std::string& name);
+  std::string dir_;
+  std::string old_cwd_;
+};
+
+// A scratch folder and a scripted console.
+class ScreenTest : public TempDirTest {
+ protected:
+  void SetUp() override;
+  ScriptBackend* script_ = nullptr;
+  // The text of a screen row, columns col..col+len-1.
+  std::string Row(int row, int col = 1, int len = 80);
+};

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "common/console.h"
+#include "common/cp437.h"
+#include "common/errors.h"
+#include "support/fixtures.h"
+
+using ConsoleTest = ScreenTest;
+
+TEST_F(ConsoleTest, PrintWrapsAndScrollsOnlyOnAFurtherCharacter) {
+  Console& c = Con();
+  c.Locate(25, 1);
+  c.Print(std::string(80, 'x'));
+  EXPECT_EQ(c.CursorRow(), 25);
+  EXPECT_EQ(c.CursorCol(), 80);
+  EXPECT_EQ(Row(24), std::string(80, ' '));  // nothing scrolled yet
+  c.Print("y");
+  EXPECT_EQ(Row(24), std::string(80, 'x'));
+  EXPECT_EQ(Row(25, 1, 2), "y ");
+}
+
+TEST_F(ConsoleTest, HeightChangeClearsAndOtherHeightsFail) {
+  Console& c = Con();
+  c.Locate(1, 1);
+  c.Print("abc");
+  c.SetHeight(25);
+  EXPECT_EQ(Row(1, 1, 3), "abc");  // same height: nothing changes
+  c.SetHeight(43);
+  EXPECT_EQ(c.Rows(), 43);
+  EXPECT_EQ(Row(1, 1, 3), "   ");
+  EXPECT_THROW(c.SetHeight(0), RunError);
+  EXPECT_THROW(c.SetHeight(30), RunError);
+}
+
+TEST_F(ConsoleTest, TextRegionScrollsInsideItself) {
+  Console& c = Con();
+  c.Locate(1, 1);
+  c.Print("bar");
+  c.SetRegion(2, 4);
+  c.ClearRegion();
+  for (const char* s : {"one", "two", "three", "four"}) c.PrintLn(s);
+  EXPECT_EQ(Row(1, 1, 3), "bar");
+  EXPECT_EQ(Row(2, 1, 5), "three");
+  EXPECT_EQ(Row(3, 1, 4), "four");
+  EXPECT_EQ(Row(4, 1, 4), "    ");
+}
+
+TEST_F(ConsoleTest, LiteralsBecomeCp437) {
+  EXPECT_EQ("┌─┐"_cp, "\xDA\xC4\xBF");
+  EXPECT_EQ("Répertoire"_cp, "R\x82pertoire");
+  EXPECT_EQ("░█√∙"_cp, "\xB0\xDB\xFB\xF9");
+  EXPECT_EQ("↑↓"_cp, "\x18\x19");
+}
+
+TEST_F(ConsoleTest, PointerCounterNeedsAsManyShowsAsHides) {
+  Console& c = Con();
+  EXPECT_EQ(c.MouseReset(), -1);
+  EXPECT_FALSE(c.PointerVisible());
+  c.MouseShowPointer();
+  EXPECT_TRUE(c.PointerVisible());
+  c.MouseHidePointer();
+  c.MouseHidePointer();
+  c.MouseShowPointer();
+  EXPECT_FALSE(c.PointerVisible());
+  c.MouseShowPointer();
+  EXPECT_TRUE(c.PointerVisible());
+}
+
+TEST_F(ConsoleTest, WaitSurvivesMidnight) {
+  script_->clock = 86399.9;
+  Con().WaitSeconds(0.3);
+  EXPECT_GT(script_->clock, 0.19);
+  EXPECT_LT(script_->clock, 1.0);
+}
