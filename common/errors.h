@@ -40,3 +40,12 @@ struct QuitSignal {
 
 // Thrown by the scripted console when its script has run out (tests only).
 struct ScriptStop {};
+
+// Thrown to end the program: the entry point restores the terminal, then
+// writes `text` (cp437, lines ended by "\n") on the user's own terminal,
+// `to_stderr` chooses the stream, and exits with `status`.
+struct ProgramEnd {
+  int status = 0;
+  std::string text;
+  bool to_stderr = false;
+};

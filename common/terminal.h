@@ -1,0 +1,23 @@
+// The terminal back end: the real terminal in raw mode on the alternate
+// screen with xterm mouse reporting; frames send only changed cells.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "common/console.h"
+
+// Sets the terminal up and returns its back end. Without a terminal on
+// standard input and output, returns nullptr.
+std::unique_ptr<Backend> MakeTerminalBackend();
+
+// Puts the terminal back as it was (mouse modes off, main screen, cursor
+// shown, saved settings). Safe to call any number of times, from any path.
+void RestoreTerminal();
+
+// Runs a program's body on the terminal console and ends the process: a
+// ProgramEnd gives the status and the closing text, a QuitSignal a clean
+// non-zero exit, a RunError the platform's error report
+// ("vorlix: File not found (vx_dat.cfg)", status 1). `cleanup` runs before
+// the terminal is restored on every way out but ProgramEnd.
+[[noreturn]] void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)());

@@ -1,0 +1,18 @@
+// The listing engine: indexing the areas of the listing ListingPath and
+// extracting one area into the area file and the entry tables.
+#pragma once
+
+#include <string_view>
+
+// Fills AreaNames, appends the listing header block to the tag list file
+// and sets `count` to the number of areas.
+void IndexAreas(float& count);
+
+// Copies area `area` into the area file, fills EntryNames and EntrySizes and
+// sets `count` to the number of entries; TagState 1 becomes 0.
+void ExtractArea(float area, float& count);
+
+// A header line contains AreaMarker (an empty marker: any non-empty line);
+// an entry line has a "." in columns 1 to 9.
+bool IsHeaderLine(std::string_view line);
+bool IsEntryLine(std::string_view line);

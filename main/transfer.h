@@ -1,0 +1,8 @@
+// The transfer time of an entry at the configured speed.
+#pragma once
+
+#include <string>
+
+// `text` receives the time text (" 1mn 25s"), `rate` the characters per
+// second of CpsChoice.
+void TransferTimeText(float& entry, std::string& text, float& rate);
