@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 namespace dos {
 
 void InitDrives() {}
+std::string StartFolderProblem() { return ""; }
 
 std::string CurrentDir() {
   return "C:" + fs::current_path().string();

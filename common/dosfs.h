@@ -13,6 +13,11 @@ namespace dos {
 // current folder current, with that folder as its directory.
 void InitDrives();
 
+// Why the start folder cannot serve as HomeDir (no drive holds it, or its
+// DOS form is longer than 50 characters), with how to map a drive with
+// VORLIX_DRIVES; "" when it can.
+std::string StartFolderProblem();
+
 // The current directory of the current drive, "C:\BBS" (or "C:\" at a root).
 std::string CurrentDir();
 char CurrentDrive();

@@ -22,7 +22,6 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
     std::fputs(Cp437ToUtf8(e.text).c_str(), e.to_stderr ? stderr : stdout);
     std::exit(e.status);
   } catch (const RunError& e) {
-    if (cleanup) cleanup();
     std::fprintf(stderr, "%s: %s\n", program, e.Report().c_str());
     std::exit(1);
   } catch (...) {

@@ -18,6 +18,7 @@ void RestoreTerminal();
 // Runs a program's body on the terminal console and ends the process: a
 // ProgramEnd gives the status and the closing text, a QuitSignal a clean
 // non-zero exit, a RunError the platform's error report
-// ("vorlix: File not found (vx_dat.cfg)", status 1). `cleanup` runs before
-// the terminal is restored on every way out but ProgramEnd.
+// ("vorlix: File not found (vx_dat.cfg)", status 1). `cleanup` (may be
+// null) runs before the terminal is restored when the program is made to
+// quit (QuitSignal) or dies of an unexpected exception.
 [[noreturn]] void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)());
