@@ -111,8 +111,11 @@ std::string FormatUsing(std::string_view format, double v) {
   size_t point = format.find('.');
   int width = static_cast<int>(format.size());
   int decimals = point == std::string_view::npos ? 0 : width - static_cast<int>(point) - 1;
+  // The format rounds halves away from zero.
+  double scale = std::pow(10.0, decimals);
+  double r = std::round(v * scale) / scale;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
+  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, r);
   std::string s(buf);
   if (static_cast<int>(s.size()) > width) s = "%" + s;
   return s;
