@@ -136,7 +136,8 @@ def check_user_settings():
     return lines[9:14]
 
 
-def check_listing(cfg, name):
+def check_listing(cfg, name, full=True):
+    """full: the demo listing, which must also show every case it is there for."""
     lines = read_lines(name)
     if lines is None:
         return
@@ -149,7 +150,7 @@ def check_listing(cfg, name):
     numbers = [int(decorated.fullmatch(lines[n]).group(1)) for n in headers if decorated.fullmatch(lines[n])]
     if numbers != list(range(1, len(numbers) + 1)):
         fail(f"{name}: areas are not numbered 1, 2, 3 ... in order: {numbers}")
-    if not 8 <= len(headers) <= 12:
+    if full and not 8 <= len(headers) <= 12:
         fail(f"{name}: {len(headers)} areas, wanted 8 to 12")
     if not headers or headers[0] == 0:
         fail(f"{name}: no title lines before the first area")
@@ -186,6 +187,10 @@ def check_listing(cfg, name):
         areas.append((trim_header(lines[h]), names, long_lines))
 
     total = sum(len(a[1]) for a in areas)
+    if not full:
+        if not headers or not total:
+            fail(f"{name}: no areas or no entries")
+        return areas, total
     if not 300 <= total <= 500:
         fail(f"{name}: {total} entries in all, wanted 300 to 500")
     if not any(not a[1] for a in areas):
@@ -200,8 +205,13 @@ def check_listing(cfg, name):
 
 
 def main():
-    for p in sorted(FOLDER.iterdir()):
-        read_lines(p.name)            # every file: cp437, CR LF only
+    for p in sorted(FOLDER.rglob("*")):
+        if p.is_file():
+            read_lines(p.relative_to(FOLDER).as_posix())   # every file: cp437, CR LF only
+    # Listing the start folder for names without extension ("*. ") must find
+    # one, or the start-up probe of the current directory finds nothing.
+    if not any("." not in p.name for p in FOLDER.iterdir()):
+        fail("the folder holds no name without extension (add a subfolder)")
     cfg_lines = read_lines("vorlix.cfg")
     cfg = site_config(cfg_lines) if cfg_lines is not None else None
     if cfg:
@@ -218,6 +228,10 @@ def main():
         if listing is None:
             fail(f"vx_dat.cfg: slot 1 {slots[0]!r} is not a bare name of a file in the folder")
         else:
+            for other in sorted(FOLDER.rglob("*.LST")):
+                rel = other.relative_to(FOLDER).as_posix()
+                if rel.upper() != listing.upper():
+                    check_listing(cfg, rel, full=False)
             result = check_listing(cfg, listing)
             if result and not problems:
                 areas, total = result

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the demo folder: vorlix.cfg, vx_dat.cfg, vx_aide.txt, FICHIERS.LST.
+"""Writes the demo folder: vorlix.cfg, vx_dat.cfg, vx_aide.txt, FICHIERS.LST
+and ANCIENS/MARS95.LST.
 
 The texts below are UTF-8; the files are written in code page 437 with CR LF
 line ends, the way a DOS-era bulletin-board system keeps them. Every byte of
@@ -673,21 +674,15 @@ def header_line(title):
     return left + title + right
 
 
-def listing():
-    rng = random.Random(1995)
-    areas = []
-    total = 0
-    for title, intro, dated, text, kind in AREAS:
-        entries = parse_entries(text) + series_entries(kind, rng)
-        areas.append((title, intro, dated, entries))
-        total += len(entries)
-
+def render(date, areas, rng):
+    """The lines of a listing: a title block, then each area."""
+    total = sum(len(a[3]) for a in areas)
     width = 68
     out = [
         "╔" + "═" * (width - 2) + "╗",
         "║" + "SERVEUR « LE GRENIER TÉLÉMATIQUE »".center(width - 2) + "║",
         "║" + "Liste des fichiers disponibles au téléchargement".center(width - 2) + "║",
-        "║" + f"Mise à jour du 30/04/95 - {total} fichiers, {len(areas)} répertoires".center(width - 2) + "║",
+        "║" + f"Mise à jour du {date} - {total} fichiers, {len(areas)} répertoires".center(width - 2) + "║",
         "╚" + "═" * (width - 2) + "╝",
         "",
         "  Nom         Taille  Description",
@@ -706,6 +701,30 @@ def listing():
     return [line.rstrip(" ") for line in out]
 
 
+def listing():
+    rng = random.Random(1995)
+    areas = [(title, intro, dated, parse_entries(text) + series_entries(kind, rng))
+             for title, intro, dated, text, kind in AREAS]
+    return render("30/04/95", areas, rng)
+
+
+# The listing of the month before, kept in a subfolder: a smaller one to open
+# through the file search dialog. (The subfolder also gives the start folder
+# a name without extension.)
+OLD_LISTING = "ANCIENS/MARS95.LST"
+
+
+def old_listing():
+    picked = [(0, 12), (2, 14), (3, 10), (7, 9)]   # (area, entries kept)
+    areas = []
+    for number, (index, count) in enumerate(picked, 1):
+        title, intro, dated, text, _ = AREAS[index]
+        assert not dated
+        title = f"{MARKER} {number} :" + title.split(":", 1)[1]
+        areas.append((title, intro, dated, parse_entries(text)[:count]))
+    return render("31/03/95", areas, random.Random(1994))
+
+
 # ---------------------------------------------------------------------------
 
 def files():
@@ -714,6 +733,7 @@ def files():
         "vx_dat.cfg": encode(user_settings()),
         "vx_aide.txt": encode(help_text()),
         LISTING: encode(listing()),
+        OLD_LISTING: encode(old_listing()),
     }
 
 
@@ -726,14 +746,16 @@ def main(argv):
     if check:
         bad = [n for n, data in wanted.items()
                if not (DEMO / n).is_file() or (DEMO / n).read_bytes() != data]
-        extra = sorted(p.name for p in DEMO.iterdir() if p.name not in wanted) if DEMO.is_dir() else []
+        present = [p.relative_to(DEMO).as_posix() for p in DEMO.rglob("*") if p.is_file()] \
+            if DEMO.is_dir() else []
+        extra = sorted(n for n in present if n not in wanted)
         for n in bad:
             print(f"demo/{n} differs from scripts/make_demo.py", file=sys.stderr)
         for n in extra:
             print(f"demo/{n} is not written by scripts/make_demo.py", file=sys.stderr)
         return 1 if bad or extra else 0
-    DEMO.mkdir(exist_ok=True)
     for n, data in wanted.items():
+        (DEMO / n).parent.mkdir(parents=True, exist_ok=True)
         (DEMO / n).write_bytes(data)
         print(f"demo/{n}: {len(data)} bytes")
     return 0
