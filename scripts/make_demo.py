@@ -16,6 +16,7 @@ The listing invented here belongs to no real server.
 
 import pathlib
 import random
+import re
 import sys
 import textwrap
 
@@ -640,12 +641,25 @@ def series_entries(kind, rng):
     return out
 
 
+GLUE = "\0"   # a blank that the wrapping must not break at
+
+
+def glue(text):
+    """French typography: no line starts with ":" or ";", and "28 800",
+    "640 x 480" or "n° 3" stay on one line."""
+    text = re.sub(r" ([:;!?])", GLUE + r"\1", text)
+    text = re.sub(r"(\d) (?=\d{3}\b)", r"\1" + GLUE, text)
+    text = re.sub(r"(\d) x (\d)", r"\1" + GLUE + "x" + GLUE + r"\2", text)
+    return text.replace("n° ", "n°" + GLUE)
+
+
 def wrap(desc, width):
     lines = []
     for part in desc.split("|"):
         hang = "  " if part.startswith("- ") else ""
-        lines.extend(textwrap.wrap(part, width, subsequent_indent=hang) or [""])
-    return lines
+        lines.extend(textwrap.wrap(glue(part), width, subsequent_indent=hang,
+                                   break_on_hyphens=False) or [""])
+    return [line.replace(GLUE, " ") for line in lines]
 
 
 def entry_lines(name, size, desc, date):
