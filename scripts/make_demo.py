@@ -183,10 +183,10 @@ HELP = """\
 
  ■ LE MODE PORTE (DOOR)
    Lancé par un serveur BBS, Vorlix peut ouvrir un seul listing : dans
-   vorlix.cfg, [DOOR_BBS] vaut 1 et [FICHIER_DOOR] nomme le listing.
-   Vorlix s'ouvre alors sur son premier répertoire. La barre de menus
-   devient Quitter, Répertoire, Outils et ? : ni menu Fichier, ni
-   Configuration.
+   vorlix.cfg, [DOOR_BBS] vaut 1 et [FICHIER_DOOR], placé après lui,
+   nomme le listing. Vorlix s'ouvre alors sur son premier répertoire.
+   La barre de menus devient Quitter, Répertoire, Outils et ? : ni menu
+   Fichier, ni Configuration.
 
  ■ LA SOURIS
    Vorlix ne démarre pas sans souris. Clic gauche : choisir ; double
