@@ -1,6 +1,52 @@
+// vorlix: checks that it can start at all, then runs on the terminal.
 #include <cstdio>
+#include <string>
+
+#include "common/dosfs.h"
+#include "common/errors.h"
+#include "common/terminal.h"
+#include "main/startup.h"
+
+#ifndef VORLIX_DEMO_SOURCE
+#define VORLIX_DEMO_SOURCE "demo"
+#endif
+#ifndef VORLIX_DEMO_INSTALLED
+#define VORLIX_DEMO_INSTALLED "/usr/local/share/vorlix/demo"
+#endif
+
+namespace {
+
+void Body() {
+  StartUp();
+}
+
+// The program is made to quit (hang-up, SIGTERM, Ctrl-C): the area file
+// goes, as on a normal quit.
+void Cleanup() {
+  EraseAreaFile();
+}
+
+int Refuse(const std::string& problem, bool demo_hint) {
+  std::fprintf(stderr, "vorlix: %s\n", problem.c_str());
+  if (demo_hint)
+    std::fprintf(stderr,
+                 "vorlix: ready-made vorlix.cfg and vx_dat.cfg are in %s and in %s;\n"
+                 "vorlix: copy them into the folder you start vorlix in.\n",
+                 VORLIX_DEMO_SOURCE, VORLIX_DEMO_INSTALLED);
+  return 1;
+}
+
+}  // namespace
 
 int main() {
-  std::puts("vorlix: not yet assembled");
-  return 0;
+  // Before the screen is set up, so a folder or a configuration file that
+  // cannot serve is explained on the plain terminal.
+  try {
+    dos::InitDrives();
+    if (std::string p = dos::StartFolderProblem(); !p.empty()) return Refuse(p, false);
+    if (std::string p = ConfigProblem(); !p.empty()) return Refuse(p, true);
+  } catch (const RunError& e) {
+    return Refuse(e.Report(), false);
+  }
+  RunOnTerminal("vorlix", Body, Cleanup);
 }

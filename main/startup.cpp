@@ -1,0 +1,373 @@
+#include "main/startup.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "common/console.h"
+#include "common/cp437.h"
+#include "common/dosfs.h"
+#include "common/errors.h"
+#include "common/numtext.h"
+#include "common/shell.h"
+#include "common/textfile.h"
+#include "main/area_chooser.h"
+#include "main/file_menu.h"
+#include "main/listing.h"
+#include "main/site_config.h"
+#include "main/sorting.h"
+#include "main/state.h"
+#include "main/toolkit.h"
+#include "main/viewer.h"
+
+namespace {
+
+// The desk is rows 2 to ScreenLines - 1, cleared in the colours in force.
+void ClearDesk() {
+  Console& c = Con();
+  c.SetRegion(2, V.ScreenLines - 1);
+  c.ClearRegion();
+  c.SetRegion(1, V.ScreenLines);
+}
+
+// Row 1 in the menu colours with `text` on it, at the current ScreenLines.
+void DrawBar(const std::string& text) {
+  Console& c = Con();
+  c.Color(V.MenuFg, V.MenuBg);
+  c.SetHeight(V.ScreenLines);
+  c.Locate(1, 1);
+  c.PrintBlanks(80);
+  c.Locate(1, 1);
+  c.Print(text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tag list file
+
+void InitTagList() {
+  // "VORLIX" in block letters, 47 columns, then the credit line.
+  static const std::string kLines[4] = {
+      "█     █ ▄▀▀▀▀▀▄ █▀▀▀▀▀▄ █        ▀▀█▀▀  ▀▄   ▄▀"_cp,
+      " █   █  █     █ █▄▄▄▄▄▀ █          █      █ █  "_cp,
+      "  ▀▄▀   ▀▄▄▄▄▄▀ █    ▀▄ █▄▄▄▄▄▄  ▄▄█▄▄  ▄▀   ▀▄"_cp,
+      "  Fichiers marqués avec Vorlix, le navigateur de listings BBS"_cp,
+  };
+  TextFile f = TextFile::Open("tagList", FileMode::Output);
+  for (const std::string& line : kLines) f.WriteLine(line);
+  f.Close();
+}
+
+namespace {
+
+// Restart point, tag list part. After a trapped failure the tags of the run
+// are kept: the file is left as it is and the next tag starts a fresh area
+// block. A file with nothing tagged (or not yet made) is started anew.
+void PrepareTagList(bool& tag_list_made) {
+  if (tag_list_made && V.TagState >= 0) {
+    V.TagState = 0;
+    return;
+  }
+  InitTagList();
+  V.TagState = -1;
+  tag_list_made = true;
+}
+
+// ---------------------------------------------------------------------------
+// Start sequence
+
+void SetKeyCodes() {
+  V.KeyDown = 80;
+  V.KeyUp = 72;
+  V.KeyPageUp = 73;
+  V.KeyPageDown = 81;
+}
+
+// Everything before the restart point, after the trap is armed.
+void StartSequence() {
+  Console& c = Con();
+  c.ClearScreen();
+  ProbeCurrentDirectory(V.HomeDir);
+  c.Locate(1, 1);
+  c.PrintLn(" Chargement programme ...");
+  ReadSiteConfig();
+  // The tables exist from the start; the listing engine resizes them.
+  V.AreaNames.assign(2, "");
+  V.EntryNames.assign(3, "");
+  V.EntrySizes.assign(3, 0.0);
+  V.EntryCountInt = 2;
+  MouseReset();
+  ReadUserSettings(V);
+}
+
+// Door mode: the door listing at its first area, straight into the viewer.
+void DoorStart() {
+  MouseHide();
+  Con().ClearScreen();
+  DrawBar("  Retour Menu Principal");
+  Con().Color(V.BoxFg, V.DeskBg);
+  ClearDesk();
+  IndexAreas(V.AreaCount);
+  V.AreaCountInt = ToInt16(V.AreaCount);
+  V.CurrentArea = 1;
+  ExtractArea(V.CurrentArea, V.EntryCount);
+  V.EntryCountInt = ToInt16(V.EntryCount);
+  ViewEntries(V.CurrentArea);
+}
+
+// The tag list file is ready before a door viewing, so the tags made there
+// stay in it.
+[[noreturn]] void RestartPoint(bool& tag_list_made) {
+  PrepareTagList(tag_list_made);
+  if (V.DoorMode == 1) DoorStart();
+  MainMenu();
+}
+
+// The first failure of a run: close everything and tell the user. The
+// caller goes on at the restart point.
+void ErrorTrap() {
+  V.TrapArmed = false;
+  CloseAllFiles();
+  ShowSystemErrorBox();
+}
+
+}  // namespace
+
+void StartUp() {
+  SetKeyCodes();
+  V.TrapArmed = true;
+  bool restarting = false;
+  bool tag_list_made = false;
+  for (;;) {
+    try {
+      if (!restarting) StartSequence();
+      RestartPoint(tag_list_made);
+    } catch (const RunError&) {
+      // A second failure is not served: it ends the program with the
+      // platform's error report.
+      if (!V.TrapArmed) throw;
+      ErrorTrap();
+      restarting = true;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Main menu
+
+namespace {
+
+// The item a left click on the menu bar points at, or "" between items.
+// The zones are the same in both modes.
+std::string BarItemAt(int col) {
+  if (col >= 3 && col <= 9) return "F";
+  if (col >= 13 && col <= 22) return "R";
+  if (col >= 26 && col <= 31) return "O";
+  if (col >= 36 && col <= 48) return "C";
+  if (col == 52) return "?";
+  return "";
+}
+
+}  // namespace
+
+MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door) {
+  std::string k = UpperAscii(TrimBlanks(std::string(key)));
+  if (k == "\x1b" || k == "Q") return MenuAction::Quit;
+  if (buttons == 1 && row == 1) {
+    std::string item = BarItemAt(col);
+    if (!item.empty()) k = item;
+  }
+  if (k == "?") return MenuAction::Help;
+  if (k == "F") return door ? MenuAction::Quit : MenuAction::File;
+  if (k == "C") return door ? MenuAction::None : MenuAction::Config;
+  if (k == "R") return MenuAction::Area;
+  if (k == "O") return MenuAction::Tools;
+  return MenuAction::None;
+}
+
+void DrawMainMenu() {
+  DrawBar(V.DoorMode == 1 ? "  Quitter   Répertoire   Outils                    ?"_cp
+                          : "  Fichier   Répertoire   Outils    Configuration   ?"_cp);
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  MouseShow();
+}
+
+namespace {
+
+MenuAction WaitMenuAction() {
+  for (;;) {
+    MousePoll(V);
+    std::string key = Con().InKey();
+    MenuAction a = PickMenuAction(key, V.MouseButtons, V.MouseRow, V.MouseCol, V.DoorMode == 1);
+    if (a != MenuAction::None) return a;
+  }
+}
+
+void RunCompanion(const char* command) {
+  MouseHide();
+  RunCommand(command);
+}
+
+// Répertoire and Outils need a loaded listing.
+void RunListingMenu(void (*menu)()) {
+  if (V.ListingPath.empty()) {
+    ShowImpossibleBox();
+    return;
+  }
+  MouseHide();
+  menu();
+}
+
+void RunMenuAction(MenuAction a) {
+  switch (a) {
+    case MenuAction::Quit:
+      QuitProgram();
+    case MenuAction::Help:
+      RunCompanion("vx_vore.exe menu_aide");
+      break;
+    case MenuAction::File:
+      ShowFileMenu();
+      break;
+    case MenuAction::Config:
+      RunCompanion("vx_vore.exe menu_configuration");
+      // The companion may have changed the height and the colours.
+      ReadUserSettings(V);
+      ApplyColourScheme(V);
+      break;
+    case MenuAction::Area:
+      RunListingMenu(ShowAreaMenu);
+      break;
+    case MenuAction::Tools:
+      RunListingMenu(ShowSortMenu);
+      break;
+    case MenuAction::None:
+      break;
+  }
+}
+
+}  // namespace
+
+void MainMenu() {
+  for (;;) {
+    DrawMainMenu();
+    RunMenuAction(WaitMenuAction());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Quitting
+
+void QuitProgram() {
+  Console& c = Con();
+  MouseHide();
+  RunCommand("if exist tmp erase tmp");
+  c.ClearScreen();
+  c.SetHeight(25);
+  c.Color(7, 0);
+  c.ClearScreen();
+  RunCommand("vx_logo");
+  c.Locate(12, 1);
+  throw ProgramEnd{0, "", false};
+}
+
+void EraseAreaFile() {
+  if (V.HomeDir.empty()) return;
+  // On the way out after a signal nothing may stop the exit: a missing
+  // area file, or one that cannot be resolved, is simply left.
+  try {
+    std::string host = dos::ResolveExisting(AreaFilePath());
+    ::unlink(host.c_str());
+  } catch (const RunError&) {
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Preflight of the configuration files
+
+namespace {
+
+// The lines of a file, or none when it cannot be read.
+std::vector<std::string> FileLines(const char* name) {
+  std::vector<std::string> lines;
+  try {
+    TextFile f = TextFile::Open(name, FileMode::Input);
+    std::string_view line;
+    while (f.NextLine(line)) lines.emplace_back(line);
+  } catch (const RunError&) {
+  }
+  return lines;
+}
+
+bool IsMissing(const RunError& e) {
+  return e.code == ErrCode::FileNotFound || e.code == ErrCode::PathNotFound;
+}
+
+std::string MissingText(const char* name, const char* what) {
+  return std::string(name) + " (" + what + ") is missing from the folder vorlix starts in, " +
+         std::filesystem::current_path().string();
+}
+
+std::string SiteConfigProblem() {
+  try {
+    ReadSiteConfig();
+  } catch (const RunError& e) {
+    if (IsMissing(e)) return MissingText("vorlix.cfg", "the site configuration");
+    if (e.code == ErrCode::InputPastEnd)
+      return "vorlix.cfg, line " + std::to_string(FileLines("vorlix.cfg").size()) +
+             ": the file ends where a section header or a FICHIERBBS list needs another line";
+    if (e.code == ErrCode::Overflow)
+      return "vorlix.cfg: a DEBUT_LIGNE, FIN_LIGNE or DOOR_BBS value is outside -32768 to 32767";
+    return "vorlix.cfg: " + e.Report();
+  }
+  return "";
+}
+
+// The first of lines 3 to 5 whose number does not fit, or 0.
+int OverflowLine(const std::vector<std::string>& lines) {
+  for (int n = 3; n <= 5 && n <= static_cast<int>(lines.size()); ++n) {
+    try {
+      double v = ReadNumberField(lines[n - 1]);
+      if (n == 5) {
+        ToInt32(v);
+      } else {
+        ToInt16(v);
+      }
+    } catch (const RunError&) {
+      return n;
+    }
+  }
+  return 0;
+}
+
+std::string UserSettingsProblem() {
+  try {
+    ReadUserSettings(V);
+  } catch (const RunError& e) {
+    if (IsMissing(e)) return MissingText("vx_dat.cfg", "the user settings");
+    std::vector<std::string> lines = FileLines("vx_dat.cfg");
+    if (e.code == ErrCode::InputPastEnd)
+      return "vx_dat.cfg has " + std::to_string(lines.size()) +
+             " lines; it needs 17, one setting a line";
+    if (int n = OverflowLine(lines); n != 0)
+      return "vx_dat.cfg, line " + std::to_string(n) + ": the number is too large";
+    return "vx_dat.cfg: " + e.Report();
+  }
+  if (LinesForChoice(V.LinesChoice) == 0)
+    return "vx_dat.cfg, line 3: the screen height choice is " + std::to_string(V.LinesChoice) +
+           "; it must be 0 (25 rows), 1 (43 rows) or 2 (50 rows)";
+  return "";
+}
+
+}  // namespace
+
+std::string ConfigProblem() {
+  std::string problem = SiteConfigProblem();
+  if (problem.empty()) problem = UserSettingsProblem();
+  // The real start reads both files again from scratch: a door mode seen
+  // here must not let a FICHIER_DOOR placed before DOOR_BBS take effect.
+  V = VorlixState{};
+  return problem;
+}

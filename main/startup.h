@@ -1,0 +1,34 @@
+// The spine of vorlix: the start sequence with its error trap and restart
+// point, the main menu bar and its loop, quitting.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program entry: never returns. It ends through QuitProgram (a
+// ProgramEnd), the mouse check, or a failure the trap no longer serves.
+[[noreturn]] void StartUp();
+
+// The main menu loop: draws the bar and the desk, waits for an item, acts.
+[[noreturn]] void MainMenu();
+void DrawMainMenu();
+
+// What one pass of the menu loop picked from the key text and the mouse.
+enum class MenuAction { None, Quit, File, Area, Tools, Config, Help };
+MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door);
+
+// Erases the area file, puts the screen back to 80 by 25 in 7 on 0, runs
+// "vx_logo" and ends the program.
+[[noreturn]] void QuitProgram();
+
+// Re-creates the tag list file with its four start lines.
+void InitTagList();
+
+// Before the terminal is set up: why vorlix.cfg or vx_dat.cfg cannot serve
+// (missing, short, a bad line), or "" when both read cleanly. Leaves the
+// state record as it was at load.
+std::string ConfigProblem();
+
+// Removes the area file from HomeDir, quietly (the program is being made
+// to quit).
+void EraseAreaFile();
