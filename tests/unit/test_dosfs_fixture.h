@@ -19,6 +19,11 @@ class EnvGuard {
     if (const char* old = std::getenv(name)) old_ = old;
     ::setenv(name, value.c_str(), 1);
   }
+  // Unsets it for the test.
+  explicit EnvGuard(const char* name) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::unsetenv(name);
+  }
   ~EnvGuard() {
     if (old_) {
       ::setenv(name_, old_->c_str(), 1);
