@@ -138,6 +138,7 @@ bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
 // The host name in a folder that a DOS name component means: the host name
 // itself, then a short name, then a host name in another letter case.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
+  if (name.find('\0') != std::string::npos) return std::nullopt;
   if (Exists(Child(folder, name))) return name;
   std::vector<std::string> names;
   if (!ReadNames(folder, names)) return std::nullopt;
@@ -194,17 +195,16 @@ struct Parsed {
   std::vector<std::string> parts;  // components to walk, the last may be ""
 };
 
-// Splits a DOS path into its drive, starting directory and components.
+// Splits a DOS path into its drive, starting directory and components; a
+// letter beyond K: is "Path not found".
 Parsed ParseDos(std::string_view path) {
   Parsed p;
   p.drive = g.current;
+  std::string given(path);
   if (path.size() >= 2 && path[1] == ':') {
     p.drive = UpperAscii(path.substr(0, 1))[0] - 'A';
     path.remove_prefix(2);
-    if (p.drive < 0 || p.drive >= kDrives) {
-      p.drive = -1;
-      return p;
-    }
+    if (p.drive < 0 || p.drive >= kDrives) Raise(ErrCode::PathNotFound, given);
   }
   bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
   if (!absolute) p.start = g.drives[p.drive].dir;
@@ -221,8 +221,7 @@ Parsed ParseDos(std::string_view path) {
 // Walks the folder components; the last one is left to the caller. Raises
 // "Path not found" (with the name as given) when a folder is missing.
 std::vector<std::string> WalkFolders(const Parsed& p, size_t count, std::string_view given) {
-  if (p.drive < 0 || g.drives[p.drive].root.empty())
-    Raise(ErrCode::PathNotFound, std::string(given));
+  if (g.drives[p.drive].root.empty()) Raise(ErrCode::PathNotFound, std::string(given));
   const std::string& root = g.drives[p.drive].root;
   std::vector<std::string> at = p.start;
   for (size_t i = 0; i < count; ++i) {
@@ -242,7 +241,6 @@ std::vector<std::string> WalkFolders(const Parsed& p, size_t count, std::string_
 }
 
 bool IsLegalNewName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
   for (unsigned char c : UpperAscii(name))
     if (c != '.' && !IsLegalChar(c)) return false;
   return true;
@@ -344,13 +342,13 @@ bool ChangeDir(std::string_view path) {
     if (!d) return false;
     drive = *d;
   } else {
-    Parsed p = ParseDos(path);
     try {
+      Parsed p = ParseDos(path);
       parts = WalkFolders(p, p.parts.size(), path);
+      drive = p.drive;
     } catch (const RunError&) {
       return false;
     }
-    drive = p.drive;
   }
   std::string host = Join(g.drives[drive].root, parts);
   if (::access(host.c_str(), X_OK) != 0) return false;
@@ -394,7 +392,9 @@ std::string ResolveForCreate(std::string_view path) {
   std::vector<std::string> at = WalkFolders(p, p.parts.size() - 1, path);
   std::string folder = Join(g.drives[p.drive].root, at);
   const std::string& last = p.parts.back();
+  if (last.empty() || last == "." || last == "..") Raise(ErrCode::BadFileName, given);
   if (std::optional<std::string> host = FindEntry(folder, last)) return Child(folder, *host);
+  // A new name holds only what a DOS name may hold.
   if (!IsLegalNewName(last)) Raise(ErrCode::BadFileName, given);
   return Child(folder, last);
 }

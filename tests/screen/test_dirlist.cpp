@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "common/console.h"
 #include "common/errors.h"
 #include "common/shell.h"
@@ -18,8 +16,13 @@ std::string Cells(std::initializer_list<const char*> cells) {
   return row;
 }
 
+// " 123456789 Bytes free", padded to the row.
 bool IsFreeSpaceLine(const std::string& row) {
-  return std::regex_match(row, std::regex(" [0-9]+ Bytes free *"));
+  size_t end = row.find(" Bytes free");
+  if (row.size() < 3 || row[0] != ' ' || end == std::string::npos || end < 2) return false;
+  for (size_t i = 1; i < end; ++i)
+    if (row[i] < '0' || row[i] > '9') return false;
+  return row.find_first_not_of(' ', end + 11) == std::string::npos;
 }
 
 TEST_F(DirListTest, CellsFourToARowInNameOrder) {

@@ -105,7 +105,9 @@ TEST_F(DosTest, CreatingReusesAFileInAnyCase) {
   EXPECT_EQ(dos::ResolveForCreate("newFile.txt"), Host("newFile.txt"));  // as spelled
   MakeDir("Bbs");
   EXPECT_EQ(dos::ResolveForCreate("bbs\\Out.txt"), Host("Bbs/Out.txt"));
-  for (const char* bad : {"a*b", "a b", "what?", ""}) {
+  WriteFile("my file.txt", "x");  // an existing name is reused whatever it holds
+  EXPECT_EQ(dos::ResolveForCreate("MY FILE.TXT"), Host("my file.txt"));
+  for (const char* bad : {"a*b", "a b", "what?", "", "..", ".", "bbs\\", "C:"}) {
     try {
       dos::ResolveForCreate(bad);
       ADD_FAILURE() << bad;
