@@ -149,6 +149,25 @@ void RunProgram(const std::vector<std::string>& words) {
   if (pid < 0) Say("Bad command or file name");
 }
 
+void Interpret(std::string_view line);
+
+// "IF EXIST name command": the command runs when the file or folder exists.
+void IfExist(const std::string& condition) {
+  if (!IsCommand(condition, "EXIST")) {
+    Say("Syntax error");
+    return;
+  }
+  std::string rest = Trim(std::string_view(condition).substr(5));
+  size_t cut = 0;
+  while (cut < rest.size() && !IsBlank(rest[cut])) ++cut;
+  std::string name = rest.substr(0, cut), command = Trim(std::string_view(rest).substr(cut));
+  if (name.empty() || command.empty()) {
+    Say("Syntax error");
+    return;
+  }
+  if (Exists(name)) Interpret(command);
+}
+
 void Interpret(std::string_view line) {
   std::string t = Trim(line);
   if (t.empty()) return;
@@ -161,21 +180,7 @@ void Interpret(std::string_view line) {
     return;
   }
   if (IsCommand(t, "IF")) {
-    // IF EXIST name command
-    std::string rest = Trim(std::string_view(t).substr(2));
-    if (!IsCommand(rest, "EXIST")) {
-      Say("Syntax error");
-      return;
-    }
-    rest = Trim(std::string_view(rest).substr(5));
-    size_t cut = 0;
-    while (cut < rest.size() && !IsBlank(rest[cut])) ++cut;
-    std::string name = rest.substr(0, cut), command = Trim(std::string_view(rest).substr(cut));
-    if (name.empty() || command.empty()) {
-      Say("Syntax error");
-      return;
-    }
-    if (Exists(name)) Interpret(command);
+    IfExist(Trim(std::string_view(t).substr(2)));
     return;
   }
   for (std::string_view word : {"ERASE", "DEL"}) {

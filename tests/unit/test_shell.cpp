@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "common/console.h"
 #include "common/shell.h"
 #include "test_dosfs_fixture.h"
@@ -146,6 +148,19 @@ TEST_F(ShellTest, FindsProgramsOnPathAfterTheCurrentFolder) {
   EXPECT_EQ(ReadFile("logo.out"), "here\n");
   EXPECT_EQ(script_->suspends, 3);
   EXPECT_EQ(script_->resumes, 3);
+}
+
+TEST_F(ShellTest, FindsAProgramBesideTheRunningExecutable) {
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string name = "vxbeside" + std::to_string(::getpid());
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } beside{self.substr(0, self.rfind('/') + 1) + name};
+  std::ofstream(beside.path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > " << Host("args.out") << "\n";
+  ::chmod(beside.path.c_str(), 0755);
+  RunCommand(name + ".exe menu_aide");
+  EXPECT_EQ(ReadFile("args.out"), "menu_aide\n");
 }
 
 TEST_F(ShellTest, AProgramThatCannotStartIsABadCommand) {
