@@ -1,54 +1,436 @@
-// Provisional file layer: host paths relative to the current folder. The
-// full drive map and 8.3 resolution replace it.
+// The drive map, the current directory of each drive and the resolution of
+// DOS paths against host folders.
 #include "common/dosfs.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <optional>
 
+#include "common/cp437.h"
 #include "common/errors.h"
-
-namespace fs = std::filesystem;
+#include "common/names83.h"
 
 namespace dos {
+namespace {
 
-void InitDrives() {}
-std::string StartFolderProblem() { return ""; }
+constexpr int kDrives = 11;  // A: to K:
+constexpr size_t kMaxHomeDir = 50;
 
-std::string CurrentDir() {
-  return "C:" + fs::current_path().string();
-}
-char CurrentDrive() {
-  return 'C';
-}
-std::string DosFormOf(const std::string& host_folder) {
-  return "C:" + host_folder;
-}
-bool ChangeDrive(char) {
-  return true;
-}
-bool ChangeDir(std::string_view path) {
-  return ::chdir(std::string(path).c_str()) == 0;
+struct Drive {
+  std::string root;              // host folder, "" when the letter is not mapped
+  std::vector<std::string> dir;  // host names from the root to the current directory
+};
+
+struct State {
+  bool ready = false;
+  Drive drives[kDrives];
+  int current = 2;
+  std::string start;   // the host folder current at InitDrives
+  std::string synced;  // the host working folder as we last left it
+};
+State g;
+
+std::string HostCwd() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string();
 }
 
-std::string ResolveExisting(std::string_view path) {
-  std::string p(path);
-  if (!fs::exists(p)) Raise(ErrCode::FileNotFound, p);
+bool IsDir(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& root, const std::vector<std::string>& parts) {
+  std::string p = root;
+  for (const std::string& s : parts) {
+    if (p.empty() || p.back() != '/') p += '/';
+    p += s;
+  }
   return p;
 }
 
-std::string ResolveForCreate(std::string_view path) {
-  return std::string(path);
+std::string Child(const std::string& folder, const std::string& name) {
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::vector<Entry> ReadFolder(const std::string&) {
-  return {};
+// "/srv/bbs/" and "/srv//bbs" as "/srv/bbs"; the real folder when it exists.
+std::string Normalize(const std::string& host) {
+  char buf[PATH_MAX];
+  if (::realpath(host.c_str(), buf)) return buf;
+  std::string out;
+  for (char c : host)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
 }
-bool WildcardMatch(std::string_view, std::string_view) {
+
+void ReadDriveMap() {
+  for (Drive& d : g.drives) d = Drive{};
+  const char* env = std::getenv("VORLIX_DRIVES");
+  std::string map = env && *env ? env : "C=/";
+  size_t pos = 0;
+  while (pos <= map.size()) {
+    size_t end = map.find(';', pos);
+    if (end == std::string::npos) end = map.size();
+    std::string item = map.substr(pos, end - pos);
+    pos = end + 1;
+    size_t b = item.find_first_not_of(' ');
+    if (b == std::string::npos) continue;
+    item = item.substr(b);
+    while (!item.empty() && item.back() == ' ') item.pop_back();
+    // "X=/folder"; anything else names no drive.
+    if (item.size() < 3 || item[1] != '=' || item[2] != '/') continue;
+    int letter = UpperAscii(item.substr(0, 1))[0] - 'A';
+    if (letter < 0 || letter >= kDrives) continue;
+    g.drives[letter].root = Normalize(item.substr(2));
+  }
+}
+
+// The drive holding a host folder (the longest root wins) and the host names
+// below its root.
+std::optional<int> HostToDrive(const std::string& host, std::vector<std::string>& parts) {
+  int best = -1;
+  for (int i = 0; i < kDrives; ++i) {
+    const std::string& r = g.drives[i].root;
+    if (r.empty()) continue;
+    bool inside = r == "/" ? host.starts_with('/')
+                           : host == r || (host.starts_with(r) && host[r.size()] == '/');
+    if (inside && (best < 0 || r.size() > g.drives[best].root.size())) best = i;
+  }
+  if (best < 0) return std::nullopt;
+  parts.clear();
+  std::string rest = host.substr(g.drives[best].root == "/" ? 0 : g.drives[best].root.size());
+  size_t pos = 0;
+  while (pos < rest.size()) {
+    size_t end = rest.find('/', pos);
+    if (end == std::string::npos) end = rest.size();
+    if (end > pos) parts.push_back(rest.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return best;
+}
+
+// The host names of a folder in name order; false when it cannot be read.
+bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return false;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end(), NameOrder);
   return true;
 }
-unsigned long long FreeBytes(const std::string&) {
-  return 0;
+
+// The host name in a folder that a DOS name component means: the host name
+// itself, then a short name, then a host name in another letter case.
+std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
+  if (name.find('\0') != std::string::npos) return std::nullopt;
+  if (Exists(Child(folder, name))) return name;
+  std::vector<std::string> names;
+  if (!ReadNames(folder, names)) return std::nullopt;
+  std::string u = UpperAscii(name);
+  std::vector<std::string> shorts = ShortNames(names);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (shorts[i] == u) return names[i];
+  for (const std::string& n : names)
+    if (UpperAscii(n) == u) return n;
+  return std::nullopt;
+}
+
+// The short name of one host entry; `exact` turns false when the entry
+// cannot be named in 8.3 form that reads back to it.
+std::string ShortOf(const std::string& folder, const std::string& host, bool& exact) {
+  std::vector<std::string> names;
+  if (!IsHidden(host) && ReadNames(folder, names)) {
+    std::vector<std::string> shorts = ShortNames(names);
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == host) return shorts[i];
+  }
+  // A hidden or unlisted entry still opens by its exact host name.
+  for (unsigned char c : host)
+    if (c != '.' && !IsLegalChar(c) && !(c >= 'a' && c <= 'z')) exact = false;
+  return host;
+}
+
+std::string DosForm(int drive, const std::vector<std::string>& parts, bool& exact) {
+  std::string s(1, static_cast<char>('A' + drive));
+  s += ":\\";
+  std::string folder = g.drives[drive].root;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) s += '\\';
+    s += ShortOf(folder, parts[i], exact);
+    folder = Child(folder, parts[i]);
+  }
+  return s;
+}
+
+// Code that changed the host working folder behind our back (a test
+// fixture, a library) leaves the DOS view behind: start over from it.
+void Sync() {
+  if (!g.ready) {
+    InitDrives();
+    return;
+  }
+  std::string cwd = HostCwd();
+  if (!cwd.empty() && cwd != g.synced) InitDrives();
+}
+
+struct Parsed {
+  int drive = -1;
+  std::vector<std::string> start;  // where the walk begins
+  std::vector<std::string> parts;  // components to walk, the last may be ""
+};
+
+// Splits a DOS path into its drive, starting directory and components; a
+// letter beyond K: is "Path not found".
+Parsed ParseDos(std::string_view path) {
+  Parsed p;
+  p.drive = g.current;
+  std::string given(path);
+  if (path.size() >= 2 && path[1] == ':') {
+    p.drive = UpperAscii(path.substr(0, 1))[0] - 'A';
+    path.remove_prefix(2);
+    if (p.drive < 0 || p.drive >= kDrives) Raise(ErrCode::PathNotFound, given);
+  }
+  bool absolute = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  if (!absolute) p.start = g.drives[p.drive].dir;
+  size_t pos = absolute ? 1 : 0;
+  while (pos <= path.size()) {
+    size_t end = path.find_first_of("\\/", pos);
+    if (end == std::string_view::npos) end = path.size();
+    p.parts.emplace_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return p;
+}
+
+// Walks the folder components; the last one is left to the caller. Raises
+// "Path not found" (with the name as given) when a folder is missing.
+std::vector<std::string> WalkFolders(const Parsed& p, size_t count, std::string_view given) {
+  if (g.drives[p.drive].root.empty()) Raise(ErrCode::PathNotFound, std::string(given));
+  const std::string& root = g.drives[p.drive].root;
+  std::vector<std::string> at = p.start;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& c = p.parts[i];
+    if (c.empty() || c == ".") continue;
+    if (c == "..") {
+      if (!at.empty()) at.pop_back();  // never above the root
+      continue;
+    }
+    std::string folder = Join(root, at);
+    std::optional<std::string> host = FindEntry(folder, c);
+    if (!host || !IsDir(Child(folder, *host))) Raise(ErrCode::PathNotFound, std::string(given));
+    at.push_back(*host);
+  }
+  if (!IsDir(Join(root, at))) Raise(ErrCode::PathNotFound, std::string(given));
+  return at;
+}
+
+bool IsLegalNewName(const std::string& name) {
+  for (unsigned char c : UpperAscii(name))
+    if (c != '.' && !IsLegalChar(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+void InitDrives() {
+  g.ready = true;
+  ReadDriveMap();
+  // Without a drive holding the start folder, the first mapped drive.
+  g.current = 2;
+  for (int i = kDrives - 1; i >= 0; --i)
+    if (!g.drives[i].root.empty()) g.current = i;
+  g.start = HostCwd();
+  g.synced = g.start;
+  std::vector<std::string> parts;
+  if (std::optional<int> d = HostToDrive(g.start, parts)) {
+    g.current = *d;
+    g.drives[*d].dir = parts;
+  }
+}
+
+// The message is French like the screens; the host folder is shown with
+// "?" for bytes that cp437 would show as something else.
+std::string StartFolderProblem() {
+  if (!g.ready) InitDrives();
+  std::vector<std::string> parts;
+  std::optional<int> d = g.start.empty() ? std::nullopt : HostToDrive(g.start, parts);
+  std::string why;
+  bool exact = true;
+  std::string form = d ? DosForm(*d, parts, exact) : "";
+  if (!d) {
+    why = "il n'est sur aucun disque DOS";
+  } else if (!exact) {
+    why = "son nom ne s'écrit pas en noms DOS 8.3"_cp;
+  } else if (form.size() > kMaxHomeDir) {
+    why = "son nom DOS " + form + " dépasse 50 caractères"_cp;
+  } else {
+    return "";
+  }
+  std::string shown = g.start;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  return "Vorlix ne peut pas démarrer dans ce dossier : "_cp + why +
+         ".\n"
+         "Dossier de départ : "_cp +
+         shown +
+         "\n"
+         "Associez un disque DOS à un dossier proche avec VORLIX_DRIVES, par exemple :\n"_cp
+         "  VORLIX_DRIVES=\"C=/home/moi/bbs\" vorlix\n";
+}
+
+std::string CurrentDir() {
+  Sync();
+  bool exact = true;
+  return DosForm(g.current, g.drives[g.current].dir, exact);
+}
+
+std::string CurrentHostDir() {
+  Sync();
+  const Drive& d = g.drives[g.current];
+  return d.root.empty() ? HostCwd() : Join(d.root, d.dir);
+}
+
+char CurrentDrive() {
+  Sync();
+  return static_cast<char>('A' + g.current);
+}
+
+std::string DosFormOf(const std::string& host_folder) {
+  Sync();
+  std::vector<std::string> parts;
+  std::optional<int> d = HostToDrive(Normalize(host_folder), parts);
+  if (!d) return "";
+  bool exact = true;
+  return DosForm(*d, parts, exact);
+}
+
+bool ChangeDrive(char letter) {
+  Sync();
+  int i = UpperAscii(std::string(1, letter))[0] - 'A';
+  if (i < 0 || i >= kDrives || !IsDir(g.drives[i].root)) return false;
+  Drive& d = g.drives[i];
+  if (!IsDir(Join(d.root, d.dir))) d.dir.clear();  // its directory has gone
+  if (::chdir(Join(d.root, d.dir).c_str()) != 0) return false;
+  g.synced = HostCwd();
+  g.current = i;
+  return true;
+}
+
+bool ChangeDir(std::string_view path) {
+  Sync();
+  int drive;
+  std::vector<std::string> parts;
+  if (path.starts_with('/')) {
+    std::string host = Normalize(std::string(path));
+    std::optional<int> d = IsDir(host) ? HostToDrive(host, parts) : std::nullopt;
+    if (!d) return false;
+    drive = *d;
+  } else {
+    try {
+      Parsed p = ParseDos(path);
+      parts = WalkFolders(p, p.parts.size(), path);
+      drive = p.drive;
+    } catch (const RunError&) {
+      return false;
+    }
+  }
+  std::string host = Join(g.drives[drive].root, parts);
+  if (::access(host.c_str(), X_OK) != 0) return false;
+  if (drive == g.current) {
+    if (::chdir(host.c_str()) != 0) return false;
+    g.synced = HostCwd();
+  }
+  g.drives[drive].dir = parts;
+  return true;
+}
+
+std::string ResolveExisting(std::string_view path) {
+  Sync();
+  std::string given(path);
+  if (given.empty()) Raise(ErrCode::BadFileName, given);
+  if (given[0] == '/') {
+    if (Exists(given)) return given;
+    std::string parent = given.substr(0, given.rfind('/') + 1);
+    Raise(IsDir(parent) ? ErrCode::FileNotFound : ErrCode::PathNotFound, given);
+  }
+  Parsed p = ParseDos(path);
+  std::vector<std::string> at = WalkFolders(p, p.parts.size() - 1, path);
+  std::string folder = Join(g.drives[p.drive].root, at);
+  const std::string& last = p.parts.back();
+  if (last.empty() || last == ".") return folder;
+  if (last == "..") {
+    if (!at.empty()) at.pop_back();
+    return Join(g.drives[p.drive].root, at);
+  }
+  std::optional<std::string> host = FindEntry(folder, last);
+  if (!host) Raise(ErrCode::FileNotFound, given);
+  return Child(folder, *host);
+}
+
+std::string ResolveForCreate(std::string_view path) {
+  Sync();
+  std::string given(path);
+  if (given.empty()) Raise(ErrCode::BadFileName, given);
+  if (given[0] == '/') return given;
+  Parsed p = ParseDos(path);
+  std::vector<std::string> at = WalkFolders(p, p.parts.size() - 1, path);
+  std::string folder = Join(g.drives[p.drive].root, at);
+  const std::string& last = p.parts.back();
+  if (last.empty() || last == "." || last == "..") Raise(ErrCode::BadFileName, given);
+  if (std::optional<std::string> host = FindEntry(folder, last)) return Child(folder, *host);
+  // A new name holds only what a DOS name may hold.
+  if (!IsLegalNewName(last)) Raise(ErrCode::BadFileName, given);
+  return Child(folder, last);
+}
+
+std::string ResolveFolder(std::string_view path, bool* at_root) {
+  Sync();
+  std::string given(path);
+  std::vector<std::string> parts;
+  if (given.starts_with('/')) {
+    std::string host = Normalize(given);
+    if (!IsDir(host)) Raise(ErrCode::PathNotFound, given);
+    if (at_root) *at_root = !HostToDrive(host, parts) || parts.empty();
+    return host;
+  }
+  Parsed p = ParseDos(path);
+  parts = WalkFolders(p, p.parts.size(), path);
+  if (at_root) *at_root = parts.empty();
+  return Join(g.drives[p.drive].root, parts);
+}
+
+std::vector<Entry> ReadFolder(const std::string& host_folder) {
+  std::vector<std::string> names;
+  std::vector<Entry> out;
+  if (!ReadNames(host_folder, names)) return out;
+  std::vector<std::string> shorts = ShortNames(names);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (IsHidden(names[i])) continue;
+    out.push_back(Entry{names[i], shorts[i], IsDir(Child(host_folder, names[i]))});
+  }
+  return out;
+}
+
+unsigned long long FreeBytes(const std::string& host_folder) {
+  struct statvfs v;
+  if (::statvfs(host_folder.c_str(), &v) != 0) return 0;
+  return static_cast<unsigned long long>(v.f_bavail) * v.f_frsize;
 }
 
 }  // namespace dos

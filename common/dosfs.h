@@ -9,8 +9,10 @@
 
 namespace dos {
 
-// Reads VORLIX_DRIVES (default "C=/") and makes the drive holding the host's
-// current folder current, with that folder as its directory.
+// Reads VORLIX_DRIVES (default "C=/", e.g. "C=/srv/bbs;D=/mnt/cdrom") and
+// makes the drive holding the host's current folder current, with that
+// folder as its directory. May be called again; the layer also starts over
+// by itself when something else changed the host working folder.
 void InitDrives();
 
 // Why the start folder cannot serve as HomeDir (no drive holds it, or its
@@ -21,10 +23,15 @@ std::string StartFolderProblem();
 // The current directory of the current drive, "C:\BBS" (or "C:\" at a root).
 std::string CurrentDir();
 char CurrentDrive();
+// The host folder of the current directory of the current drive; the host
+// working folder is kept equal to it.
+std::string CurrentHostDir();
 // The DOS form of a host folder, or "" when no drive holds it.
 std::string DosFormOf(const std::string& host_folder);
 
-// Changes; false when the drive or directory does not exist.
+// Changes; false when the drive or directory does not exist. A path may
+// name another drive ("D:\X"): that drive's directory changes, the current
+// drive stays.
 bool ChangeDrive(char letter);
 bool ChangeDir(std::string_view path);
 
@@ -32,8 +39,12 @@ bool ChangeDir(std::string_view path);
 // a folder on the way is missing and "File not found" for the last part.
 std::string ResolveExisting(std::string_view path);
 // The host path to create a file at: an existing file of that name in any
-// letter case is reused, otherwise the name is used as spelled.
+// letter case is reused, otherwise the name is used as spelled ("Bad file
+// name" when it holds a character that no DOS name may hold).
 std::string ResolveForCreate(std::string_view path);
+// The host folder a DOS folder path names ("" or "D:" for a drive's current
+// directory) and whether it is the root of its drive; "Path not found".
+std::string ResolveFolder(std::string_view path, bool* at_root = nullptr);
 
 // One entry of a host folder with its 8.3 name.
 struct Entry {

@@ -1,12 +1,36 @@
-// Provisional printer: appends to the file named by VORLIX_PRINTER.
+// The printer "LPT1": a file appended to, or a command fed through a pipe.
 #include "common/printer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <vector>
 
 #include "common/errors.h"
+#include "common/spawn.h"
+
+namespace {
+const char kDevice[] = "LPT1";
+
+std::string Setting() {
+  const char* p = std::getenv("VORLIX_PRINTER");
+  return p && *p ? p : "|lp";
+}
+
+std::vector<std::string> SplitBlanks(const std::string& s) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    size_t b = i;
+    while (i < s.size() && s[i] != ' ') ++i;
+    if (i > b) words.push_back(s.substr(b, i - b));
+  }
+  return words;
+}
+}  // namespace
 
 bool IsPrinterName(std::string_view name) {
   std::string n(name);
@@ -15,13 +39,35 @@ bool IsPrinterName(std::string_view name) {
 }
 
 PrinterHandle PrinterOpen() {
-  const char* p = std::getenv("VORLIX_PRINTER");
-  if (!p || !*p || *p == '|') Raise(ErrCode::DeviceUnavailable, "LPT1");
-  int fd = ::open(p, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) Raise(ErrCode::DeviceFault, "LPT1");
-  return PrinterHandle{fd, -1};
+  // A printer command that quits early must show as a failed write, not
+  // end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::string setting = Setting();
+  if (setting[0] != '|') {
+    int fd = ::open(setting.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) Raise(ErrCode::DeviceFault, kDevice);
+    return PrinterHandle{fd, -1};
+  }
+  // "|lp -d bureau": the words are the program and its arguments, no shell.
+  std::vector<std::string> args = SplitBlanks(setting.substr(1));
+  std::string program = args.empty() ? "" : FindOnPath(args[0]);
+  if (program.empty()) Raise(ErrCode::DeviceFault, kDevice);
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) Raise(ErrCode::DeviceFault, kDevice);
+  ChildSetup setup;
+  setup.stdin_fd = pipe_fds[0];
+  setup.quiet = true;  // what lp says would land on the screen
+  pid_t pid = StartProgram(program, args, setup);
+  ::close(pipe_fds[0]);
+  if (pid < 0) {
+    ::close(pipe_fds[1]);
+    Raise(ErrCode::DeviceFault, kDevice);
+  }
+  return PrinterHandle{pipe_fds[1], pid};
 }
 
 void PrinterClose(PrinterHandle h) {
-  if (h.fd >= 0) ::close(h.fd);
+  bool ok = h.fd < 0 || ::close(h.fd) == 0;
+  if (h.child >= 0 && !WaitProgram(h.child)) ok = false;
+  if (!ok) Raise(ErrCode::DeviceFault, kDevice);
 }

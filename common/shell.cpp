@@ -1,12 +1,202 @@
-// Provisional shell: only the test hook. The interpreter replaces it.
+// The command shell: drive changes, "cd", "if exist", "erase" and running a
+// program by name. Every line is taken apart here; nothing is handed to
+// /bin/sh, so a folder name is only ever a folder name.
 #include "common/shell.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <vector>
+
 #include "common/console.h"
+#include "common/dosfs.h"
 #include "common/errors.h"
+#include "common/names83.h"
+#include "common/spawn.h"
 
 namespace {
 ShellHook g_hook;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
 }
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string> Words(std::string_view s) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    size_t b = i;
+    while (i < s.size() && !IsBlank(s[i])) ++i;
+    if (i > b) words.emplace_back(s.substr(b, i - b));
+  }
+  return words;
+}
+
+void Say(std::string_view message) {
+  if (HaveConsole()) Con().PrintLn(message);
+}
+
+// True when `line` starts with the command word `word` (any letter case)
+// followed by the end, a blank or one of `joined` ("cd\" and "cd.." need no
+// blank).
+bool IsCommand(std::string_view line, std::string_view word, std::string_view joined = "") {
+  if (line.size() < word.size() || dos::UpperAscii(line.substr(0, word.size())) != word)
+    return false;
+  if (line.size() == word.size()) return true;
+  char next = line[word.size()];
+  return IsBlank(next) || joined.find(next) != std::string_view::npos;
+}
+
+bool Exists(const std::string& name) {
+  try {
+    dos::ResolveExisting(name);
+    return true;
+  } catch (const RunError&) {
+    return false;
+  }
+}
+
+void ChangeDirectory(const std::string& arg) {
+  if (arg.empty()) {
+    Say(dos::CurrentDir());
+    return;
+  }
+  if (dos::ChangeDir(arg)) return;
+  // A directory cell read off the listing ("OUTILS  .OLD") holds padding
+  // that no 8.3 name has.
+  std::string packed;
+  for (char c : arg)
+    if (!IsBlank(c)) packed += c;
+  if (packed != arg && dos::ChangeDir(packed)) return;
+  Say("Invalid directory");
+}
+
+void Erase(const std::string& name) {
+  std::string host;
+  try {
+    host = dos::ResolveExisting(name);
+  } catch (const RunError&) {
+    Say("File not found");
+    return;
+  }
+  // Erase takes files only: a folder and what it holds stay.
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || ::unlink(host.c_str()) != 0)
+    Say("Access denied");
+}
+
+// The program file for a command name: the current folder, then beside the
+// running executable, then PATH.
+std::string FindProgram(const std::string& name) {
+  try {
+    std::string here = dos::ResolveExisting(name);
+    if (IsProgramFile(here)) return here;
+  } catch (const RunError&) {
+  }
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string beside(self, static_cast<size_t>(n));
+    beside = beside.substr(0, beside.rfind('/') + 1) + name;
+    if (IsProgramFile(beside)) return beside;
+  }
+  return FindOnPath(name);
+}
+
+bool IsProgramName(const std::string& name) {
+  for (unsigned char c : dos::UpperAscii(name))
+    if (c != '.' && !dos::IsLegalChar(c)) return false;
+  return !name.empty() && name != "." && name != "..";
+}
+
+// Runs a program and waits; the terminal is the child's meanwhile.
+void RunProgram(const std::vector<std::string>& words) {
+  std::string name = words[0];
+  if (name.size() > 4 && dos::UpperAscii(name.substr(name.size() - 4)) == ".EXE")
+    name.resize(name.size() - 4);
+  std::string path = IsProgramName(name) ? FindProgram(name) : "";
+  if (path.empty()) {
+    // The logo at exit is optional: nothing is said when there is none.
+    if (dos::UpperAscii(name) != "VX_LOGO") Say("Bad command or file name");
+    return;
+  }
+  std::vector<std::string> args = words;
+  args[0] = name;
+  ChildSetup setup;
+  setup.folder = dos::CurrentHostDir();
+  // As system() does: Ctrl-C and Ctrl-\ belong to the child while it runs.
+  struct sigaction ignore = {}, old_int, old_quit;
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  if (HaveConsole()) Con().Suspend();
+  pid_t pid = StartProgram(path, args, setup);
+  if (pid > 0) WaitProgram(pid);
+  if (HaveConsole()) Con().Resume();
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  if (pid < 0) Say("Bad command or file name");
+}
+
+void Interpret(std::string_view line);
+
+// "IF EXIST name command": the command runs when the file or folder exists.
+void IfExist(const std::string& condition) {
+  if (!IsCommand(condition, "EXIST")) {
+    Say("Syntax error");
+    return;
+  }
+  std::string rest = Trim(std::string_view(condition).substr(5));
+  size_t cut = 0;
+  while (cut < rest.size() && !IsBlank(rest[cut])) ++cut;
+  std::string name = rest.substr(0, cut), command = Trim(std::string_view(rest).substr(cut));
+  if (name.empty() || command.empty()) {
+    Say("Syntax error");
+    return;
+  }
+  if (Exists(name)) Interpret(command);
+}
+
+void Interpret(std::string_view line) {
+  std::string t = Trim(line);
+  if (t.empty()) return;
+  if (t.size() == 2 && t[1] == ':') {
+    if (!dos::ChangeDrive(t[0])) Say("Invalid drive specification");
+    return;
+  }
+  if (IsCommand(t, "CD", "\\./")) {
+    ChangeDirectory(Trim(std::string_view(t).substr(2)));
+    return;
+  }
+  if (IsCommand(t, "IF")) {
+    IfExist(Trim(std::string_view(t).substr(2)));
+    return;
+  }
+  for (std::string_view word : {"ERASE", "DEL"}) {
+    if (IsCommand(t, word)) {
+      std::string name = Trim(std::string_view(t).substr(word.size()));
+      if (name.empty()) {
+        Say("Required parameter missing");
+        return;
+      }
+      Erase(name);
+      return;
+    }
+  }
+  RunProgram(Words(t));
+}
+}  // namespace
 
 void SetShellHook(ShellHook hook) {
   g_hook = std::move(hook);
@@ -15,11 +205,7 @@ void SetShellHook(ShellHook hook) {
 void RunCommand(std::string_view line) {
   std::string l(line);
   if (g_hook && g_hook(l)) return;
-  Con().PrintLn("Bad command or file name");
-}
-
-void ListDirectory(std::string_view) {
-  Raise(ErrCode::FileNotFound);
+  Interpret(l);
 }
 
 std::string CommandTail(int argc, char** argv) {

@@ -1,0 +1,102 @@
+#include "common/spawn.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+bool IsProgramFile(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
+}
+
+std::string FindOnPath(const std::string& name) {
+  if (name.empty()) return "";
+  if (name.find('/') != std::string::npos) return IsProgramFile(name) ? name : "";
+  const char* env = std::getenv("PATH");
+  std::string path = env ? env : "";
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t end = path.find(':', pos);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(pos, end - pos);
+    pos = end + 1;
+    // An empty or relative entry would make the current folder decide.
+    if (dir.empty() || dir[0] != '/') continue;
+    std::string candidate = dir + "/" + name;
+    if (IsProgramFile(candidate)) return candidate;
+  }
+  return "";
+}
+
+pid_t StartProgram(const std::string& path, const std::vector<std::string>& args,
+                   const ChildSetup& setup) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  int null_fd = -1;
+  if (setup.quiet && (null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC)) < 0) return -1;
+  // The child reports a failed exec through this pipe; a successful exec
+  // closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    int err = errno;
+    if (null_fd >= 0) ::close(null_fd);
+    errno = err;
+    return -1;
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here on.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+      ::sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    int err = 0;
+    if (setup.stdin_fd >= 0 && ::dup2(setup.stdin_fd, 0) < 0) err = errno;
+    if (!err && null_fd >= 0 && (::dup2(null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0)) err = errno;
+    if (!err && !setup.folder.empty() && ::chdir(setup.folder.c_str()) != 0) err = errno;
+    if (!err) {
+      ::execv(path.c_str(), argv.data());
+      err = errno;
+    }
+    ssize_t w = ::write(report[1], &err, sizeof err);
+    (void)w;
+    ::_exit(127);
+  }
+  int fork_err = errno;
+  ::close(report[1]);
+  if (null_fd >= 0) ::close(null_fd);
+  if (pid < 0) {
+    ::close(report[0]);
+    errno = fork_err;
+    return -1;
+  }
+  int child_err = 0;
+  ssize_t n;
+  do {
+    n = ::read(report[0], &child_err, sizeof child_err);
+  } while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof child_err)) {
+    WaitProgram(pid);
+    errno = child_err;
+    return -1;
+  }
+  return pid;
+}
+
+bool WaitProgram(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

@@ -1,0 +1,26 @@
+// Starting a child program from an argument array: never through a shell,
+// so no text in an argument can turn into another command.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// The program file for a name: a name with "/" as it is, otherwise the first
+// executable file of that name in the absolute folders of PATH; "" if none.
+std::string FindOnPath(const std::string& name);
+// True for an executable regular file.
+bool IsProgramFile(const std::string& host);
+
+struct ChildSetup {
+  int stdin_fd = -1;   // becomes the child's standard input when >= 0
+  bool quiet = false;  // its output and errors go to /dev/null
+  std::string folder;  // its working folder; "" keeps ours
+};
+// Starts `path` with `args` (args[0] is the name it sees). Returns the
+// process id, or -1 with errno set when the program could not be started.
+pid_t StartProgram(const std::string& path, const std::vector<std::string>& args,
+                   const ChildSetup& setup);
+// Waits for it; true when it ended with status 0.
+bool WaitProgram(pid_t pid);
