@@ -7,8 +7,7 @@
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
-// A control sequence longer than this is garbage: drop it instead of
-// buffering without end.
+// A control sequence longer than this is garbage.
 constexpr size_t kMaxSequence = 64;
 
 // PC scan codes of the extended keys.
@@ -95,6 +94,17 @@ void InputParser::Feed(std::string_view bytes, double now) {
 void InputParser::Parse() {
   size_t pos = 0;
   while (pos < buf_.size()) {
+    if (skipping_) {
+      // Inside an overlong sequence: drop up to and including its final byte.
+      unsigned char c = static_cast<unsigned char>(buf_[pos]);
+      if (c >= 0x20 && c <= 0x3F) {
+        ++pos;
+        continue;
+      }
+      skipping_ = false;
+      if (c >= 0x40 && c <= 0x7E) ++pos;
+      continue;
+    }
     size_t used = ParseOne(std::string_view(buf_).substr(pos));
     if (used == 0) break;
     pos += used;
@@ -105,9 +115,10 @@ void InputParser::Parse() {
 std::string InputParser::NextKey(double now) {
   // An unfinished tail that saw no follow-up in time: a lone ESC is the
   // Escape key, anything else was not a key and goes.
-  if (!buf_.empty() && now - last_feed_ >= kEscapeWait) {
+  if (now - last_feed_ >= kEscapeWait) {
     if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) keys_.push_back("\x1b");
     buf_.clear();
+    skipping_ = false;
   }
   if (keys_.empty()) return "";
   std::string key = std::move(keys_.front());
@@ -116,11 +127,17 @@ std::string InputParser::NextKey(double now) {
 }
 
 void InputParser::StepMouse() {
+  // Motions collapse into one step; a button change is a step of its own,
+  // so the position a drag reached is seen before the release.
+  bool applied = false;
   while (!reports_.empty()) {
-    Report r = reports_.front();
-    reports_.pop_front();
+    const Report& r = reports_.front();
+    if (r.button_change && applied) break;
     mouse_ = r.state;
-    if (r.button_change) break;
+    applied = true;
+    bool change = r.button_change;
+    reports_.pop_front();
+    if (change) break;
   }
 }
 
@@ -131,6 +148,7 @@ void InputParser::SetMouseLimits(int cols, int rows) {
 
 void InputParser::Clear() {
   buf_.clear();
+  skipping_ = false;
   keys_.clear();
   reports_.clear();
   target_buttons_ = mouse_.buttons = 0;
@@ -180,8 +198,13 @@ size_t InputParser::ParseEscape(std::string_view s) {
 size_t InputParser::ParseSs3(std::string_view s) {
   // ESC O [digits] final: arrows, Home, End, F1-F4 in application mode.
   size_t i = 2;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9' && i < kMaxSequence) ++i;
-  if (i >= s.size()) return i >= kMaxSequence ? s.size() : 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    if (++i >= kMaxSequence) {
+      skipping_ = true;
+      return i;
+    }
+  }
+  if (i >= s.size()) return 0;
   unsigned char f = static_cast<unsigned char>(s[i]);
   if (f < 0x40 || f > 0x7E) return i;  // broken: drop it, keep the byte
   PushExtended(ScanOfFinal(static_cast<char>(f)));
@@ -204,8 +227,10 @@ size_t InputParser::ParseCsi(std::string_view s) {
       return i + 1;
     }
     if (c < 0x20 || c > 0x3F) return i;  // not a sequence byte: drop what came before
-    if (i >= kMaxSequence) return i;
-    ++i;
+    if (++i >= kMaxSequence) {
+      skipping_ = true;  // garbage: drop it instead of buffering without end
+      return i;
+    }
   }
   return 0;
 }

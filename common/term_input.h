@@ -23,8 +23,9 @@ class InputParser {
   void Feed(std::string_view bytes, double now);
   // The next key string, or "" when no key is complete at `now`.
   std::string NextKey(double now);
-  // Applies queued mouse reports up to and including the next button change,
-  // so a press and its release read together are seen by two polls.
+  // Applies the next step of queued mouse reports: the motions up to a
+  // button change, or that change alone. A press and its release read
+  // together are so seen by two polls.
   void StepMouse();
   const MouseState& mouse() const { return mouse_; }
   // A key or a mouse report is waiting (an unfinished sequence is not).
@@ -56,6 +57,7 @@ class InputParser {
   bool cp437_input_;
   std::string buf_;
   double last_feed_ = 0;
+  bool skipping_ = false;  // dropping the rest of an overlong sequence
   std::deque<std::string> keys_;
   std::deque<Report> reports_;
   int target_buttons_ = 0;  // buttons after the last queued report
