@@ -84,7 +84,7 @@ void FrameRenderer::Render(const Screen& screen, std::string& out) {
     for (int c = 1; c <= cols; ++c) {
       Cell cell = screen.At(r, c);
       if (!full && cell == shown_.At(r, c)) continue;
-      PutCell(r, c, cell, out);
+      PutCell(screen, r, c, out);
     }
   }
   shown_ = screen;
@@ -98,8 +98,9 @@ void FrameRenderer::BeginFull(std::string& out) {
   cur_row_ = cur_col_ = 0;
 }
 
-void FrameRenderer::PutCell(int row, int col, Cell cell, std::string& out) {
-  MoveTo(row, col, out);
+void FrameRenderer::PutCell(const Screen& screen, int row, int col, std::string& out) {
+  Cell cell = screen.At(row, col);
+  if (!SkipGap(screen, row, col, out)) MoveTo(row, col, out);
   SetColours(cell, out);
   out += CellBytes(cell.ch, charset_);
   // After the terminal's last column the cursor position depends on the
@@ -109,6 +110,24 @@ void FrameRenderer::PutCell(int row, int col, Cell cell, std::string& out) {
   } else {
     cur_col_ = col + 1;
   }
+}
+
+bool FrameRenderer::SkipGap(const Screen& screen, int row, int col, std::string& out) {
+  // A short run of unchanged cells in the colours already set is cheaper
+  // to send again than a cursor move ("x y" instead of "x\x1b[12Gy").
+  constexpr int kMaxGap = 3;
+  if (row != cur_row_ || col <= cur_col_ || col - cur_col_ > kMaxGap) return false;
+  std::string gap;
+  for (int c = cur_col_; c < col; ++c) {
+    Cell cell = screen.At(row, c);
+    if (CellFg(cell) != fg_ || CellBg(cell) != bg_) return false;
+    gap += CellBytes(cell.ch, charset_);
+  }
+  size_t move_len = 3 + (col >= 10 ? 2 : 1);  // ESC [ digits G
+  if (gap.size() >= move_len) return false;
+  out += gap;
+  cur_col_ = col;
+  return true;
 }
 
 void FrameRenderer::MoveTo(int row, int col, std::string& out) {

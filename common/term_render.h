@@ -35,9 +35,10 @@ class FrameRenderer {
 
  private:
   void BeginFull(std::string& out);
+  bool SkipGap(const Screen& screen, int row, int col, std::string& out);
   void MoveTo(int row, int col, std::string& out);
   void SetColours(Cell cell, std::string& out);
-  void PutCell(int row, int col, Cell cell, std::string& out);
+  void PutCell(const Screen& screen, int row, int col, std::string& out);
 
   Charset charset_;
   int term_rows_ = kMaxRows;

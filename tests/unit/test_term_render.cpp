@@ -88,6 +88,17 @@ TEST(FrameRenderer, AdjacentCellsNeedNoMoveAndSameRowMovesColumnOnly) {
   EXPECT_EQ(Frame(r, s), "\x1b[3;3Habc\x1b[20Gd\x1b[7;1He");
 }
 
+TEST(FrameRenderer, ShortGapIsSentAgainRatherThanMovedOver) {
+  Screen s = BlankScreen();
+  s.At(4, 2).attr = 0x70;
+  FrameRenderer r = Primed(s);
+  s.At(3, 1).ch = 'a';
+  s.At(3, 3).ch = 'b';  // one unchanged blank between: cheaper than a move
+  s.At(4, 1).ch = 'c';
+  s.At(4, 3).ch = 'd';  // the unchanged cell between has other colours: a move
+  EXPECT_EQ(Frame(r, s), "\x1b[3;1Ha b\x1b[4;1Hc\x1b[3Gd");
+}
+
 TEST(FrameRenderer, ColoursAreSentOnlyWhenTheyChange) {
   Screen s = BlankScreen();
   FrameRenderer r = Primed(s);
