@@ -88,6 +88,9 @@ std::string TtyRestoreSequence(const TtyModes& modes, bool screen) {
 }
 
 bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes) {
+  // Set up already: saving again would take our own raw mode for the
+  // user's settings.
+  if (g_tty.active) return true;
   if (tcgetattr(in_fd, &g_tty.saved) != 0) return false;
   g_tty.in_fd = in_fd;
   g_tty.out_fd = out_fd;
@@ -136,10 +139,6 @@ void TtyRestoreFromSignal() {
   WriteAll(g_tty.out_fd, g_tty.restore, g_tty.restore_len);
   tcsetattr(g_tty.in_fd, TCSANOW, &g_tty.saved);
   g_tty.active = 0;
-}
-
-bool TtyActive() {
-  return g_tty.active != 0;
 }
 
 bool WriteAll(int fd, const char* data, size_t len) {

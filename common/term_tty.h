@@ -28,7 +28,6 @@ void TtyResume();
 void TtyRestore();
 // The same without the drain, safe inside a signal handler.
 void TtyRestoreFromSignal();
-bool TtyActive();
 
 // Writes all of `data`, looping over partial writes, EINTR and a full
 // buffer; false when the terminal is gone.

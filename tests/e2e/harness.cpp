@@ -391,6 +391,12 @@ std::string PtySession::Dump() const {
   return out;
 }
 
+bool PtySession::SanitizerReport() const {
+  for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+    if (raw_.find(mark) != std::string::npos) return true;
+  return false;
+}
+
 termios PtySession::Termios() const {
   termios t{};
   if (master_ >= 0) tcgetattr(master_, &t);

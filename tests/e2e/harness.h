@@ -152,6 +152,11 @@ class PtySession {
   const std::string& Raw() const { return raw_; }
   // Screen, modes and status, for failure messages.
   std::string Dump() const;
+  // True when the child's output holds a sanitizer report (in the
+  // sanitizer build a report goes to the child's stderr, the pty, and its
+  // exit status alone may look like an ordinary failure). Check it at the
+  // end of every journey.
+  bool SanitizerReport() const;
 
   // The pty.
   // The line settings in force now (from the master side); the child's

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/harness.h"
 
@@ -26,6 +28,8 @@ class TerminalE2E : public ::testing::Test {
     mark_ = dir_ + "/cleanup-ran";
   }
   void TearDown() override {
+    for (auto& s : sessions_) EXPECT_FALSE(s->SanitizerReport()) << s->Raw();
+    sessions_.clear();  // kills what still runs
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -36,6 +40,11 @@ class TerminalE2E : public ::testing::Test {
     o.cwd = dir_;
     o.env = {"TERM_CHILD_MARK=" + mark_};
     return o;
+  }
+
+  PtySession& Launch(const e2e::PtyOptions& o) {
+    sessions_.push_back(std::make_unique<PtySession>(o));
+    return *sessions_.back();
   }
 
   // Starts term_child and waits for its first frame.
@@ -56,10 +65,11 @@ class TerminalE2E : public ::testing::Test {
 
   std::string dir_;
   std::string mark_;
+  std::vector<std::unique_ptr<PtySession>> sessions_;
 };
 
 TEST_F(TerminalE2E, StartsOnTheAlternateScreenWithMouseAndHiddenCursor) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   EXPECT_TRUE(s.AltScreen());
   EXPECT_FALSE(s.CursorVisible());
@@ -89,7 +99,7 @@ class WaysOut : public TerminalE2E, public ::testing::WithParamInterface<WayOut>
 
 TEST_P(WaysOut, LeaveTheTerminalAsItWas) {
   const WayOut& w = GetParam();
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   w.act(s);
   ASSERT_EQ(s.WaitExit(), w.status) << s.Dump();
@@ -126,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalE2E, ClosedTerminalEndsTheProgramWithItsCleanup) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   s.Hangup();
   int status = s.WaitExit();
@@ -137,7 +147,7 @@ TEST_F(TerminalE2E, ClosedTerminalEndsTheProgramWithItsCleanup) {
 TEST_F(TerminalE2E, SecondSignalWhileQuittingEndsAtOnce) {
   e2e::PtyOptions o = Options();
   o.env.push_back("TERM_CHILD_SLOW_CLEANUP=1");
-  PtySession s(o);
+  PtySession& s = Launch(o);
   Start(s);
   s.Signal(SIGTERM);
   ASSERT_TRUE(s.WaitUntil([&] { return CleanupRan(); })) << s.Dump();
@@ -147,7 +157,7 @@ TEST_F(TerminalE2E, SecondSignalWhileQuittingEndsAtOnce) {
 }
 
 TEST_F(TerminalE2E, StopAndContinueSetTheTerminalUpAgain) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   size_t before = s.Raw().size();
   // Ctrl-Z: the terminal goes back to the shell, then is set up again. (The
@@ -172,7 +182,7 @@ TEST_F(TerminalE2E, StopAndContinueSetTheTerminalUpAgain) {
 }
 
 TEST_F(TerminalE2E, KeysArriveAsConsoleKeyStrings) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   struct Case {
     std::string bytes;
@@ -188,7 +198,7 @@ TEST_F(TerminalE2E, KeysArriveAsConsoleKeyStrings) {
 }
 
 TEST_F(TerminalE2E, ClickIsSeenAsAPressThenARelease) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   s.MouseClick(5, 10);  // both reports in one write
   EXPECT_TRUE(s.WaitForText("appui 1 ligne 5 col 10")) << s.Dump();
@@ -198,7 +208,7 @@ TEST_F(TerminalE2E, ClickIsSeenAsAPressThenARelease) {
 }
 
 TEST_F(TerminalE2E, FramesGoOutWhileTheProgramPrintsWithoutPolling) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   s.Send("l");
   EXPECT_TRUE(s.WaitForText("travail")) << s.Dump();
@@ -207,7 +217,7 @@ TEST_F(TerminalE2E, FramesGoOutWhileTheProgramPrintsWithoutPolling) {
 }
 
 TEST_F(TerminalE2E, ReportsInFlightAtTheEndDoNotReachTheShell) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   s.Send("w");
   ASSERT_TRUE(s.WaitForText("attente")) << s.Dump();
@@ -219,7 +229,7 @@ TEST_F(TerminalE2E, ReportsInFlightAtTheEndDoNotReachTheShell) {
 }
 
 TEST_F(TerminalE2E, ChildProgramSharesTheScreenAndTheParentRepaints) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   ASSERT_EQ(s.AltScreenSwitches(), 1);
   s.Send("s");
@@ -243,7 +253,7 @@ TEST_F(TerminalE2E, ChildProgramSharesTheScreenAndTheParentRepaints) {
 }
 
 TEST_F(TerminalE2E, ResizeRepaintsTheVisiblePart) {
-  PtySession s(Options());
+  PtySession& s = Launch(Options());
   Start(s);
   size_t before = s.Raw().size();
   s.Resize(10, 40);
@@ -259,7 +269,7 @@ TEST_F(TerminalE2E, Cp437TerminalGetsRawCp437Bytes) {
   e2e::PtyOptions o = Options();
   o.env.push_back("VORLIX_CHARSET=cp437");
   o.utf8 = false;
-  PtySession s(o);
+  PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
   ASSERT_TRUE(s.WaitUntil([&] { return s.Raw().find("pr\x88t") != std::string::npos; }))
       << s.Dump();
