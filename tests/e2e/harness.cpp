@@ -302,7 +302,7 @@ bool PtySession::MouseClick(int row, int col, int button) {
 bool PtySession::WaitUntil(const std::function<bool()>& ready, double timeout) {
   double deadline = Now() + timeout;
   for (;;) {
-    while (ReadOnce(0)) {
+    for (int i = 0; i < 64 && ReadOnce(0); ++i) {
     }
     if (ready()) return true;
     if (Now() >= deadline) return false;
