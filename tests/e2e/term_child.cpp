@@ -9,6 +9,8 @@
 // until a key is queued. Any other key is echoed.
 // TERM_CHILD_MARK names a file the cleanup writes (so tests see it ran);
 // with TERM_CHILD_SLOW_CLEANUP set, the cleanup then hangs for 30 s.
+// TERM_CHILD_NOHUP starts it with SIGHUP ignored, as nohup does.
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,5 +140,6 @@ void Cleanup() {
 
 int main(int argc, char** argv) {
   g_nested = argc > 1 && std::strcmp(argv[1], "nested") == 0;
+  if (std::getenv("TERM_CHILD_NOHUP")) signal(SIGHUP, SIG_IGN);
   RunOnTerminal(g_nested ? "term_child(enfant)" : "term_child", Body, Cleanup);
 }

@@ -47,10 +47,11 @@ class TerminalE2E : public ::testing::Test {
     return *sessions_.back();
   }
 
-  // Starts term_child and waits for its first frame.
+  // Waits until term_child has drawn its whole first screen (the cell it
+  // draws last is the bottom-right one; frames may show less before).
   void Start(PtySession& s) {
     ASSERT_TRUE(s.Started()) << s.Error();
-    ASSERT_TRUE(s.WaitForText("term_child prêt")) << s.Dump();
+    ASSERT_TRUE(s.WaitUntil([&] { return s.RowCp437(25).back() == '\xdb'; })) << s.Dump();
   }
 
   // The terminal is as the program found it.
@@ -136,12 +137,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TerminalE2E, ClosedTerminalEndsTheProgramWithItsCleanup) {
-  PtySession& s = Launch(Options());
-  Start(s);
-  s.Hangup();
-  int status = s.WaitExit();
-  EXPECT_GT(status, 0);  // hang-up (129) or end of input (1), never a success
-  EXPECT_TRUE(CleanupRan());
+  // With SIGHUP the hang-up signal ends it; under nohup the end of input does.
+  for (bool nohup : {false, true}) {
+    e2e::PtyOptions o = Options();
+    if (nohup) o.env.push_back("TERM_CHILD_NOHUP=1");
+    PtySession& s = Launch(o);
+    Start(s);
+    s.Hangup();
+    EXPECT_EQ(s.WaitExit(), nohup ? 1 : 128 + SIGHUP) << s.Dump();
+    EXPECT_TRUE(CleanupRan());
+    fs::remove(mark_);
+  }
 }
 
 TEST_F(TerminalE2E, SecondSignalWhileQuittingEndsAtOnce) {
