@@ -1,32 +1,116 @@
-// Provisional terminal entry: runs the body on a scripted console. The real
-// terminal back end replaces it.
+// The program's way onto the terminal and every way off it: each exit path
+// restores the terminal first, so what the program says last is printed on
+// the user's main screen in cooked mode.
 #include "common/terminal.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <string>
 
 #include "common/cp437.h"
 #include "common/errors.h"
-#include "common/script_backend.h"
+#include "common/term_backend.h"
+#include "common/term_signals.h"
+#include "common/term_tty.h"
+
+namespace {
+
+const char* g_program = "vorlix";
+
+// An exception nobody could catch (thrown while unwinding, or from a
+// noexcept function): put the terminal back before the process dies.
+void OnTerminate() {
+  MarkQuitting();
+  RestoreTerminal();
+  std::fprintf(stderr, "%s: erreur interne\n", g_program);
+  std::abort();
+}
+
+void RegisterLastResorts() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::atexit(RestoreTerminal);  // also covers an exit() from deep inside
+  std::set_terminate(OnTerminate);
+}
+
+// One line on the user's terminal: cp437 made readable, no line breaks.
+std::string OneLine(std::string_view cp437) {
+  std::string s = Cp437ToUtf8(cp437);
+  for (char& c : s)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return s;
+}
+
+void RunCleanup(void (*cleanup)()) {
+  if (!cleanup) return;
+  try {
+    cleanup();
+  } catch (...) {
+    // Quitting anyway: a failing cleanup must not keep the terminal raw.
+  }
+}
+
+[[noreturn]] void Leave(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::exit(status);
+}
+
+}  // namespace
 
 std::unique_ptr<Backend> MakeTerminalBackend() {
-  return nullptr;
+  auto backend = MakeTerminalBackendOn(TerminalOptionsFromEnv());
+  if (backend) RegisterLastResorts();
+  return backend;
 }
-void RestoreTerminal() {}
+
+void RestoreTerminal() {
+  TtyRestore();
+}
 
 void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
-  InstallScriptConsole();
+  g_program = program;
+  std::unique_ptr<Backend> backend = MakeTerminalBackend();
+  if (!backend) {
+    std::fprintf(stderr, "%s: pas de terminal\n", program);
+    Leave(1);
+  }
+  InstallConsole(std::move(backend));
   try {
     body();
   } catch (const ProgramEnd& e) {
+    MarkQuitting();
+    RestoreTerminal();
     std::fputs(Cp437ToUtf8(e.text).c_str(), e.to_stderr ? stderr : stdout);
-    std::exit(e.status);
+    Leave(e.status);
+  } catch (const QuitSignal& q) {
+    MarkQuitting();
+    RunCleanup(cleanup);
+    RestoreTerminal();
+    Leave(q.status);
   } catch (const RunError& e) {
-    std::fprintf(stderr, "%s: %s\n", program, e.Report().c_str());
-    std::exit(1);
+    MarkQuitting();
+    RestoreTerminal();
+    std::fprintf(stderr, "%s: %s\n", program, OneLine(e.Report()).c_str());
+    Leave(1);
+  } catch (const std::exception& e) {
+    MarkQuitting();
+    RunCleanup(cleanup);
+    RestoreTerminal();
+    std::fprintf(stderr, "%s: erreur interne (%s)\n", program, OneLine(e.what()).c_str());
+    Leave(1);
   } catch (...) {
-    if (cleanup) cleanup();
-    std::exit(1);
+    MarkQuitting();
+    RunCleanup(cleanup);
+    RestoreTerminal();
+    std::fprintf(stderr, "%s: erreur interne\n", program);
+    Leave(1);
   }
-  std::exit(0);
+  MarkQuitting();
+  RestoreTerminal();
+  Leave(0);
 }

@@ -1,5 +1,12 @@
 // The terminal back end: the real terminal in raw mode on the alternate
 // screen with xterm mouse reporting; frames send only changed cells.
+//
+// Handing the terminal to a child program: Console::Suspend() turns the
+// mouse off, shows the cursor, restores cooked mode and sets
+// VORLIX_SHARED_SCREEN=1 in the environment; a back end that starts with
+// that variable set (a vx_vore run meanwhile) draws on the same alternate
+// screen without entering or leaving it. Console::Resume() sets the
+// terminal up again, and the next frame repaints in full.
 #pragma once
 
 #include <memory>
@@ -20,5 +27,6 @@ void RestoreTerminal();
 // non-zero exit, a RunError the platform's error report
 // ("vorlix: File not found (vx_dat.cfg)", status 1). `cleanup` (may be
 // null) runs before the terminal is restored when the program is made to
-// quit (QuitSignal) or dies of an unexpected exception.
+// quit (QuitSignal) or dies of an unexpected exception. Without a terminal
+// it prints "<program>: pas de terminal" and exits with status 1.
 [[noreturn]] void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)());

@@ -1,0 +1,206 @@
+#include "common/term_backend.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <strings.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "common/errors.h"
+#include "common/term_input.h"
+#include "common/term_signals.h"
+#include "common/term_tty.h"
+
+namespace {
+
+// A poll that finds nothing waits this long for input: loops that poll all
+// the time idle instead of spinning, and a key still arrives at once.
+constexpr int kIdleWaitMs = 10;
+// Frames sent while the program prints without polling.
+constexpr double kTickInterval = 0.03;
+constexpr const char* kSharedScreenVar = "VORLIX_SHARED_SCREEN";
+
+double MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+class TerminalBackend : public Backend {
+ public:
+  explicit TerminalBackend(const TerminalOptions& options)
+      : options_(options), renderer_(options.charset), parser_(options.charset == Charset::kCp437) {
+    UpdateSize();
+  }
+
+  void Present(const Screen& screen) override;
+  void Tick(const Screen& screen) override;
+  std::string PollKey() override;
+  MouseState ReadMouse() override { return parser_.mouse(); }
+  bool MousePresent() override { return options_.mouse; }
+  double Clock() override;
+  void Sleep(double seconds) override;
+  void Beep(int ticks) override;
+  void Suspend() override;
+  void Resume() override;
+
+ private:
+  void ThrowIfQuitting() const;
+  void ApplyTerminalEvents();
+  void ReadInput(int timeout_ms);
+  void Send(const std::string& bytes);
+  void UpdateSize();
+
+  TerminalOptions options_;
+  FrameRenderer renderer_;
+  InputParser parser_;
+  std::string frame_;
+  double last_frame_ = -1;
+  bool ended_ = false;  // end of input, or the terminal is gone
+  bool suspended_ = false;
+  std::optional<std::string> saved_shared_;  // the variable's value before Suspend
+};
+
+void TerminalBackend::ThrowIfQuitting() const {
+  if (int sig = QuitSignalNumber()) throw QuitSignal{128 + sig};
+  if (ended_) throw QuitSignal{1};
+}
+
+void TerminalBackend::ApplyTerminalEvents() {
+  if (suspended_) return;  // the child owns the terminal; Resume sets it up
+  if (TakeContinue()) {
+    TtyResume();  // the stop gave the shell its settings back
+    UpdateSize();
+  }
+  if (TakeResize()) UpdateSize();
+}
+
+void TerminalBackend::UpdateSize() {
+  int rows = 0, cols = 0;
+  if (!TtySize(options_.out_fd, rows, cols)) rows = cols = 0;  // unknown: assume it fits
+  renderer_.SetTerminalSize(rows, cols);
+  renderer_.Invalidate();
+}
+
+void TerminalBackend::Send(const std::string& bytes) {
+  if (ended_ || bytes.empty()) return;
+  if (!WriteAll(options_.out_fd, bytes.data(), bytes.size())) ended_ = true;
+}
+
+void TerminalBackend::Present(const Screen& screen) {
+  if (suspended_ || ended_) return;
+  ApplyTerminalEvents();
+  parser_.SetMouseLimits(kCols, screen.rows);
+  frame_.clear();
+  renderer_.Render(screen, frame_);
+  Send(frame_);  // one write per frame
+  last_frame_ = MonotonicNow();
+}
+
+void TerminalBackend::Tick(const Screen& screen) {
+  ThrowIfQuitting();
+  if (MonotonicNow() - last_frame_ >= kTickInterval) Present(screen);
+}
+
+void TerminalBackend::ReadInput(int timeout_ms) {
+  pollfd pfd{options_.in_fd, POLLIN, 0};
+  int n = poll(&pfd, 1, timeout_ms);
+  if (n <= 0) return;  // nothing, or a signal: the caller looks at the flags
+  char buf[4096];
+  ssize_t got = read(options_.in_fd, buf, sizeof buf);
+  if (got > 0) {
+    parser_.Feed(std::string_view(buf, static_cast<size_t>(got)), MonotonicNow());
+  } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+    ended_ = true;  // EOF or EIO: nobody will ever type again
+  }
+}
+
+std::string TerminalBackend::PollKey() {
+  ThrowIfQuitting();
+  ApplyTerminalEvents();
+  ReadInput(0);
+  if (!parser_.HasPending()) ReadInput(kIdleWaitMs);
+  ThrowIfQuitting();
+  parser_.StepMouse();
+  return parser_.NextKey(MonotonicNow());
+}
+
+double TerminalBackend::Clock() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  time_t secs = ts.tv_sec;
+  tm local{};
+  localtime_r(&secs, &local);
+  return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
+         static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void TerminalBackend::Sleep(double seconds) {
+  ThrowIfQuitting();
+  if (seconds > 0) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(seconds);
+    ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+    nanosleep(&ts, nullptr);  // a signal cuts it short, which is what we want
+  }
+  ThrowIfQuitting();
+}
+
+void TerminalBackend::Beep(int) {
+  Send("\a");  // the terminal's bell; it does not wait for the tone
+}
+
+void TerminalBackend::Suspend() {
+  if (suspended_) return;
+  SetTerminalHandedOver(true);
+  TtyPause();
+  // A vx_vore started now draws on our alternate screen and must not leave it.
+  if (const char* v = std::getenv(kSharedScreenVar)) saved_shared_ = v;
+  setenv(kSharedScreenVar, "1", 1);
+  suspended_ = true;
+}
+
+void TerminalBackend::Resume() {
+  if (!suspended_) return;
+  if (saved_shared_) {
+    setenv(kSharedScreenVar, saved_shared_->c_str(), 1);
+  } else {
+    unsetenv(kSharedScreenVar);
+  }
+  saved_shared_.reset();
+  suspended_ = false;
+  SetTerminalHandedOver(false);
+  TakeContinue();  // whatever stopped meanwhile, the set-up below covers it
+  TtyResume();
+  UpdateSize();     // the child drew over everything: repaint in full
+  parser_.Clear();  // the child had the keys and the mouse meanwhile
+}
+
+bool IsOff(const char* v) {
+  return v && strcasecmp(v, "off") == 0;
+}
+
+}  // namespace
+
+TerminalOptions TerminalOptionsFromEnv() {
+  TerminalOptions o;
+  o.charset = ChooseCharset(std::getenv("VORLIX_CHARSET"), std::getenv("TERM"));
+  o.mouse = !IsOff(std::getenv("VORLIX_MOUSE"));
+  const char* shared = std::getenv(kSharedScreenVar);
+  o.shared_screen = shared && std::string(shared) == "1";
+  return o;
+}
+
+std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& options) {
+  if (!isatty(options.in_fd) || !isatty(options.out_fd)) return nullptr;
+  InstallTermSignals();
+  TtyModes modes;
+  modes.mouse = options.mouse;
+  modes.shared_screen = options.shared_screen;
+  if (!TtyBegin(options.in_fd, options.out_fd, modes)) return nullptr;
+  return std::make_unique<TerminalBackend>(options);
+}

@@ -1,0 +1,25 @@
+// The console's back end on a real terminal: frames out through the frame
+// renderer, keys and mouse in through the input parser, signals noted by the
+// terminal signal handlers and acted on at the next poll.
+#pragma once
+
+#include <memory>
+
+#include "common/console.h"
+#include "common/term_render.h"
+
+struct TerminalOptions {
+  int in_fd = 0;
+  int out_fd = 1;
+  Charset charset = Charset::kUtf8;
+  bool mouse = true;           // false: no mouse driver (VORLIX_MOUSE=off)
+  bool shared_screen = false;  // started by a program that owns the screen
+};
+
+// The options the environment asks for (VORLIX_CHARSET, TERM, VORLIX_MOUSE,
+// VORLIX_SHARED_SCREEN).
+TerminalOptions TerminalOptionsFromEnv();
+
+// Sets the terminal up (raw mode, screen, mouse, signal handlers) and
+// returns its back end; nullptr when `in_fd` is not a terminal.
+std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& options);

@@ -1,0 +1,100 @@
+#include "common/term_signals.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "common/term_tty.h"
+
+namespace {
+
+volatile sig_atomic_t g_quit_signal = 0;
+volatile sig_atomic_t g_quitting = 0;
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_handed_over = 0;
+
+// No SA_RESTART: a signal must cut a poll or a sleep short so the console
+// sees it at once.
+void Install(int sig, void (*handler)(int), bool keep_ignored) {
+  struct sigaction old {};
+  if (keep_ignored && sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(sig, &sa, nullptr);
+}
+
+void OnQuit(int sig) {
+  if (g_quitting) {
+    // Already on the way out and asked again: do not wait for anything.
+    TtyRestoreFromSignal();
+    _exit(128 + sig);
+  }
+  g_quitting = 1;
+  g_quit_signal = sig;
+}
+
+void OnResize(int) {
+  g_resized = 1;
+}
+
+void OnContinue(int) {
+  g_continued = 1;
+}
+
+void OnStop(int) {
+  int saved_errno = errno;
+  // The shell gets its terminal back while we are stopped, unless a child
+  // program is using it (the child puts it back itself).
+  if (!g_handed_over) TtyRestoreFromSignal();
+  // Stop for real with the default action; execution resumes here once
+  // the process is continued.
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(SIGTSTP);
+  Install(SIGTSTP, OnStop, false);
+  g_continued = 1;
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void InstallTermSignals() {
+  // A signal ignored at start (nohup, a background job) stays ignored.
+  Install(SIGHUP, OnQuit, true);
+  Install(SIGINT, OnQuit, true);
+  Install(SIGQUIT, OnQuit, true);
+  Install(SIGTERM, OnQuit, false);
+  Install(SIGWINCH, OnResize, false);
+  Install(SIGCONT, OnContinue, false);
+  Install(SIGTSTP, OnStop, true);
+}
+
+int QuitSignalNumber() {
+  return g_quit_signal;
+}
+
+void MarkQuitting() {
+  g_quitting = 1;
+}
+
+bool TakeResize() {
+  if (!g_resized) return false;
+  g_resized = 0;
+  return true;
+}
+
+bool TakeContinue() {
+  if (!g_continued) return false;
+  g_continued = 0;
+  return true;
+}
+
+void SetTerminalHandedOver(bool handed_over) {
+  g_handed_over = handed_over ? 1 : 0;
+}

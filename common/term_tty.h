@@ -1,0 +1,36 @@
+// The terminal device itself: its saved settings, raw mode, the mode
+// sequences that set it up and put it back, and writes that survive partial
+// writes and signals. One terminal per process.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct TtyModes {
+  bool mouse = true;           // xterm mouse reporting
+  bool shared_screen = false;  // a parent owns the alternate screen: leave it alone
+};
+
+// The bytes that set the terminal up for the console, and that undo it (in
+// the reverse order). `screen`: include the alternate screen switch.
+std::string TtySetupSequence(const TtyModes& modes, bool screen);
+std::string TtyRestoreSequence(const TtyModes& modes, bool screen);
+
+// Saves the terminal's settings, puts it in raw mode (signals kept) and
+// sends the setup sequence. False when `in_fd` is not a terminal.
+bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes);
+// Hands the terminal to a child program: mouse off, cursor shown, the saved
+// settings; the screen mode stays as it is.
+void TtyPause();
+// Takes the terminal back after TtyPause (or after the process was stopped).
+void TtyResume();
+// Puts everything back, drains reports still in flight. Idempotent.
+void TtyRestore();
+// The same without the drain, safe inside a signal handler.
+void TtyRestoreFromSignal();
+
+// Writes all of `data`, looping over partial writes, EINTR and a full
+// buffer; false when the terminal is gone.
+bool WriteAll(int fd, const char* data, size_t len);
+// The terminal's size in cells; false when unknown.
+bool TtySize(int fd, int& rows, int& cols);

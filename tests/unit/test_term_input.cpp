@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/term_input.h"
+
+namespace {
+
+std::string Ext(int scan) {
+  return std::string(1, '\0') + static_cast<char>(scan);
+}
+
+// Every key the parser gives for `bytes` fed at once, read long after.
+std::vector<std::string> KeysOf(const std::string& bytes, bool cp437 = false) {
+  InputParser p(cp437);
+  p.Feed(bytes, 0.0);
+  std::vector<std::string> keys;
+  for (std::string k = p.NextKey(1.0); !k.empty(); k = p.NextKey(1.0)) keys.push_back(k);
+  return keys;
+}
+
+struct KeyCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> keys;
+};
+
+class KeyTable : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyTable, GivesTheConsoleKeys) {
+  EXPECT_EQ(KeysOf(GetParam().bytes), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, KeyTable,
+    ::testing::Values(
+        KeyCase{"Printable", "aZ1~ ", {"a", "Z", "1", "~", " "}},
+        KeyCase{"EnterIsCrForCrAndLf", "\r\n", {"\r", "\r"}},
+        KeyCase{"BackspaceForDelAndCtrlH", "\x7f\x08", {"\b", "\b"}}, KeyCase{"Tab", "\t", {"\t"}},
+        KeyCase{"NulDropped", std::string("a\0b", 3), {"a", "b"}},
+        KeyCase{"CsiArrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {Ext(72), Ext(80), Ext(77), Ext(75)}},
+        KeyCase{"Ss3Arrows", "\x1bOA\x1bOB\x1bOC\x1bOD", {Ext(72), Ext(80), Ext(77), Ext(75)}},
+        KeyCase{"ModifiedArrowIsTheArrow", "\x1b[1;5A\x1b[1;2D", {Ext(72), Ext(75)}},
+        KeyCase{"HomeEndAllForms",
+                "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+                {Ext(71), Ext(79), Ext(71), Ext(79), Ext(71), Ext(79), Ext(71), Ext(79)}},
+        KeyCase{
+            "EditingKeys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {Ext(82), Ext(83), Ext(73), Ext(81)}},
+        KeyCase{"F1ToF4Ss3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {Ext(59), Ext(60), Ext(61), Ext(62)}},
+        KeyCase{"F1ToF10Tilde",
+                "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+                {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63), Ext(64), Ext(65), Ext(66), Ext(67),
+                 Ext(68)}},
+        KeyCase{"LinuxConsoleF1F5", "\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},
+        KeyCase{"UnknownCsiSwallowed", "\x1b[200~x\x1b[?1;2cy\x1b[Z\x1b[24~z", {"x", "y", "z"}},
+        KeyCase{"EscBeforeALetterIsEscape", "\x1bx", {"\x1b", "x"}},
+        KeyCase{"EscEscThenArrow", "\x1b\x1b[A", {"\x1b", Ext(72)}},
+        KeyCase{"CsiCutByAControlByte", "\x1b[1\rq", {"\r", "q"}},
+        KeyCase{"Utf8ToCp437", "é\xc3\x89", {"\x82", "\x90"}},
+        KeyCase{"Utf8WithoutCp437Dropped", "a€b", {"a", "b"}},
+        KeyCase{"GlyphOfAControlByteDropped", "←⌂x", {"x"}},  // would be Escape, Backspace
+        KeyCase{"BrokenUtf8Dropped", "\xff\xc3(\x80z", {"(", "z"}},
+        KeyCase{"OverlongUtf8Dropped", "\xc1\x81\xe0\x81\x81k", {"k"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InputParser, Cp437TerminalSendsItsOwnBytes) {
+  EXPECT_EQ(KeysOf("\x82\xc9", true), (std::vector<std::string>{"\x82", "\xc9"}));
+}
+
+TEST(InputParser, SequenceSplitAcrossReadsIsOneKey) {
+  struct Split {
+    std::vector<std::string> parts;
+    std::string key;
+  };
+  for (const Split& s : {Split{{"\x1b", "[", "A"}, Ext(72)}, Split{{"\x1b[1", "5~"}, Ext(63)},
+                         Split{{"\x1bO", "S"}, Ext(62)}, Split{{"\xc3", "\xa9"}, "\x82"},
+                         Split{{"\xe2\x94", "\x80"}, "\xc4"}}) {
+    InputParser p;
+    double t = 0;
+    for (const std::string& part : s.parts) {
+      EXPECT_EQ(p.NextKey(t), "") << "nothing before the sequence is whole";
+      p.Feed(part, t);
+      t += 0.01;
+    }
+    EXPECT_EQ(p.NextKey(t), s.key);
+    EXPECT_EQ(p.NextKey(t + 1), "");
+  }
+}
+
+TEST(InputParser, LoneEscapeIsEscapeOnlyAfterTheWait) {
+  InputParser p;
+  p.Feed("\x1b", 10.0);
+  EXPECT_EQ(p.NextKey(10.0), "");
+  EXPECT_EQ(p.NextKey(10.0 + kEscapeWait / 2), "");
+  EXPECT_EQ(p.NextKey(10.0 + kEscapeWait), "\x1b");
+  EXPECT_EQ(p.NextKey(11.0), "");
+}
+
+TEST(InputParser, UnfinishedSequenceIsDroppedNotTyped) {
+  InputParser p;
+  p.Feed("\x1b[1;", 0.0);
+  EXPECT_EQ(p.NextKey(1.0), "");
+  p.Feed("A", 2.0);  // a new key, not the end of the old sequence
+  EXPECT_EQ(p.NextKey(2.0), "A");
+}
+
+TEST(InputParser, EndlessSequenceIsDropped) {
+  InputParser p;
+  p.Feed("\x1b[" + std::string(100, '1'), 0.0);
+  p.Feed(std::string(100, '2'), 0.01);
+  p.Feed("Ax", 0.02);  // the whole sequence goes, nothing of it is typed
+  EXPECT_EQ(p.NextKey(0.02), "x");
+  EXPECT_EQ(p.NextKey(0.02), "");
+}
+
+// Mouse -----------------------------------------------------------------
+
+std::string Press(int col, int row, int button = 0) {
+  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+         "M";
+}
+std::string Release(int col, int row, int button = 0) {
+  return "\x1b[<" + std::to_string(button) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+         "m";
+}
+std::string Motion(int col, int row, int button = 0) {
+  return Press(col, row, button + 32);
+}
+
+struct MouseStep {
+  int buttons, col, row;
+};
+
+// The mouse state each poll sees.
+std::vector<MouseStep> Polls(const std::string& bytes, int polls) {
+  InputParser p;
+  p.Feed(bytes, 0.0);
+  std::vector<MouseStep> seen;
+  for (int i = 0; i < polls; ++i) {
+    p.StepMouse();
+    seen.push_back({p.mouse().buttons, p.mouse().x / 8 + 1, p.mouse().y / 8 + 1});
+  }
+  return seen;
+}
+
+void ExpectSteps(const std::vector<MouseStep>& got, const std::vector<MouseStep>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].buttons, want[i].buttons) << "poll " << i;
+    EXPECT_EQ(got[i].col, want[i].col) << "poll " << i;
+    EXPECT_EQ(got[i].row, want[i].row) << "poll " << i;
+  }
+}
+
+TEST(InputParserMouse, PressAndReleaseTogetherAreSeenByTwoPolls) {
+  ExpectSteps(Polls(Press(5, 7) + Release(5, 7), 3), {{1, 5, 7}, {0, 5, 7}, {0, 5, 7}});
+}
+
+TEST(InputParserMouse, PixelsAreEightPerCell) {
+  InputParser p;
+  p.Feed(Press(1, 1), 0);
+  p.StepMouse();
+  EXPECT_EQ(p.mouse().x, 0);
+  EXPECT_EQ(p.mouse().y, 0);
+  p.Feed(Press(80, 25, 2), 0);
+  p.StepMouse();
+  EXPECT_EQ(p.mouse().buttons, 3);
+  EXPECT_EQ(p.mouse().x, 79 * 8);
+  EXPECT_EQ(p.mouse().y, 24 * 8);
+}
+
+TEST(InputParserMouse, DragMovesThePositionWhileHeld) {
+  std::string bytes = Press(2, 2) + Motion(5, 3) + Motion(9, 4) + Release(9, 4);
+  // The motions collapse, but the reached position is seen held down.
+  ExpectSteps(Polls(bytes, 3), {{1, 2, 2}, {1, 9, 4}, {0, 9, 4}});
+}
+
+TEST(InputParserMouse, RightButtonAndWheelAndMiddle) {
+  ExpectSteps(Polls(Press(3, 4, 2), 1), {{2, 3, 4}});
+  ExpectSteps(Polls(Press(3, 4, 64) + Press(3, 4, 65), 1), {{0, 1, 1}});  // wheel: nothing
+  ExpectSteps(Polls(Press(3, 4, 1), 1), {{0, 3, 4}});  // middle: not a button of the driver
+}
+
+TEST(InputParserMouse, PositionKeptInsideTheScreen) {
+  InputParser p;
+  p.SetMouseLimits(80, 25);
+  p.Feed(Press(120, 40), 0);
+  p.StepMouse();
+  EXPECT_EQ(p.mouse().x, 79 * 8);
+  EXPECT_EQ(p.mouse().y, 24 * 8);
+}
+
+TEST(InputParserMouse, MalformedReportsAreSwallowed) {
+  for (std::string bad : {"\x1b[<0;5M", "\x1b[<0:1;1;1M", "\x1b[<0;;1M", "\x1b[<0;0;1M",
+                          "\x1b[<0;1;1;1M", "\x1b[<0;1;1x", "\x1b[<0;1234567;1M", "\x1b[<;1;1M"}) {
+    InputParser p;
+    p.Feed(bad + "k", 0.0);
+    EXPECT_EQ(p.NextKey(1.0), "k") << bad;
+    EXPECT_EQ(p.NextKey(1.0), "") << bad;
+    p.StepMouse();
+    EXPECT_EQ(p.mouse().buttons, 0) << bad;
+    EXPECT_EQ(p.mouse().x, 0) << bad;
+  }
+}
+
+TEST(InputParserMouse, ReportSplitAcrossReadsIsNotTyped) {
+  InputParser p;
+  p.Feed("\x1b[<0;1", 0.0);
+  EXPECT_EQ(p.NextKey(0.01), "");
+  p.Feed("2;3M", 0.02);
+  EXPECT_EQ(p.NextKey(0.02), "");
+  p.StepMouse();
+  EXPECT_EQ(p.mouse().buttons, 1);
+  EXPECT_EQ(p.mouse().x, 11 * 8);
+}
+
+TEST(InputParserMouse, ClearForgetsHeldButtons) {
+  InputParser p;
+  p.Feed(Press(4, 4) + "a", 0.0);
+  p.StepMouse();
+  p.Clear();
+  EXPECT_EQ(p.mouse().buttons, 0);
+  EXPECT_EQ(p.NextKey(1.0), "");
+  EXPECT_FALSE(p.HasPending());
+}
+
+}  // namespace
