@@ -26,10 +26,12 @@ constexpr int kBoxLeft = 10;
 // An area file holds its header and at most this many further lines.
 constexpr long kAreaLineLimit = 20000;
 
-// A progress box three rows high at (top, kBoxLeft) with its shadow; the
-// spinner stands two columns inside the right border.
+// A progress box three rows high at (top, kBoxLeft); its shadow lies one
+// row lower and two columns further right. The spinner stands two columns
+// inside the right border.
 void DrawProgressBox(int top, int width, const std::string& text) {
-  DrawShadowedBox(top, kBoxLeft, 3, width);
+  DrawShadow(top + 1, kBoxLeft + 2, 3, width);
+  DrawFrame(top, kBoxLeft, 3, width);
   Con().Locate(top + 1, kBoxLeft + 2);
   Con().Print(text);
 }

@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/numtext.h"
+#include "main/entry_tables.h"
 #include "main/state.h"
 
 namespace {
@@ -41,12 +42,6 @@ float RateOfChoice(int32_t choice) {
 float StoreSingle(double v) {
   if (std::fabs(v) > FLT_MAX) Raise(ErrCode::Overflow);
   return static_cast<float>(v);
-}
-
-double EntrySize(float entry) {
-  double i = RoundEven(entry);
-  if (i < 0 || i >= static_cast<double>(V.EntrySizes.size())) Raise(ErrCode::SubscriptOutOfRange);
-  return V.EntrySizes[static_cast<size_t>(i)];
 }
 
 // Appends the whole units of t and leaves the rest of t below one unit.

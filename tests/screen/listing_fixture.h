@@ -2,6 +2,7 @@
 // listing in the scratch folder, and a console that records the spinner.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,19 +12,28 @@
 #include "main/state.h"
 #include "support/fixtures.h"
 
-// Records every new character that appears in one cell: the spinner's
-// sequence of steps.
-class SpinnerRecorder : public ScriptBackend {
+// The scripted console, recording every new character that appears in one
+// cell (the spinner's sequence of steps), with a hook run before each poll.
+class RecordingBackend : public ScriptBackend {
  public:
-  SpinnerRecorder(int row, int col) : row_(row), col_(col) {}
   void Tick(const Screen& screen) override {
+    if (row_ == 0) return;
     char c = static_cast<char>(screen.At(row_, col_).ch);
     if (c != ' ' && (seen.empty() || seen.back() != c)) seen += c;
   }
+  std::string PollKey() override {
+    if (on_poll) on_poll(polls + 1);
+    return ScriptBackend::PollKey();
+  }
+  void Watch(int row, int col) {
+    row_ = row;
+    col_ = col;
+  }
   std::string seen;
+  std::function<void(int poll)> on_poll;
 
  private:
-  int row_, col_;
+  int row_ = 0, col_ = 0;
 };
 
 // Lines joined with CR LF, each ended by it.
@@ -45,7 +55,7 @@ class ListingTest : public ScreenTest {
     V.HomeDir = dir_;
     V.AreaMarker = "Zone";
     V.ListingPath = "files.lst";
-    V.ColourScheme = 1;
+    V.ColourScheme = 2;  // no colour of the scheme is the blank screen's 0
     ApplyColourScheme(V);
     V.ScreenLines = 25;
     V.TagState = -1;
@@ -53,10 +63,11 @@ class ListingTest : public ScreenTest {
     V.EntryNames.assign(3, "");
     V.EntrySizes.assign(3, 0);
   }
-  // Replaces the console by one that records the spinner at (row, col).
-  SpinnerRecorder& RecordSpinner(int row, int col) {
-    auto rec = std::make_unique<SpinnerRecorder>(row, col);
-    SpinnerRecorder& ref = *rec;
+  // A fresh console that records the spinner at (row, col).
+  RecordingBackend& RecordSpinner(int row, int col) {
+    auto rec = std::make_unique<RecordingBackend>();
+    rec->Watch(row, col);
+    RecordingBackend& ref = *rec;
     InstallConsole(std::move(rec));
     script_ = &ref;
     return ref;

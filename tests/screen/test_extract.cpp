@@ -28,7 +28,7 @@ float Extract(float area) {
 }
 
 TEST_F(ExtractTest, ExampleAreaGoesToTheAreaFileAndTheTables) {
-  SpinnerRecorder& rec = RecordSpinner(16, 37);
+  RecordingBackend& rec = RecordSpinner(16, 37);
   WriteFile("files.lst", ExampleListing());
   EXPECT_EQ(Extract(1), 1);
   EXPECT_EQ(ReadFile("tmp"), CrLf({kHeader1, kEntry, kMore}));
@@ -45,7 +45,8 @@ TEST_F(ExtractTest, ProgressBoxWithShadowAndText) {
   EXPECT_EQ(Row(16, 10, 30), "│ Chargement du répertoire"_cp + " | " + "│"_cp);
   EXPECT_EQ(Row(17, 10, 30), BottomBorder(30));
   for (int col : {12, 41}) EXPECT_EQ(CellBg(Con().CellAt(18, col)), V.ShadowBg);
-  EXPECT_EQ(CellBg(Con().CellAt(16, 40)), V.ShadowBg);
+  for (int col : {40, 41}) EXPECT_EQ(CellBg(Con().CellAt(16, col)), V.ShadowBg);
+  EXPECT_EQ(CellBg(Con().CellAt(18, 11)), 0);
   EXPECT_EQ(CellBg(Con().CellAt(16, 12)), V.BoxBg);
 }
 
@@ -70,7 +71,7 @@ TEST_F(ExtractTest, HeaderOnTheLastLineMakesAnAreaOfOneLine) {
 TEST_F(ExtractTest, AreaThatDoesNotExistLeavesTheAreaFileEmpty) {
   WriteFile("files.lst", ExampleListing());
   for (float area : {0.0f, -1.0f, 3.0f}) {
-    SpinnerRecorder& rec = RecordSpinner(16, 37);
+    RecordingBackend& rec = RecordSpinner(16, 37);
     WriteFile("tmp", "old\r\n");
     EXPECT_EQ(Extract(area), 0) << area;
     EXPECT_EQ(ReadFile("tmp"), "");

@@ -22,7 +22,7 @@ std::string ExampleListing() {
 const std::string kBlock = "\r\n   FILES.LST\r\n  -----------\r\n";
 
 TEST_F(IndexTest, ExampleListingNamesItsAreasAndAppendsTheListingBlock) {
-  SpinnerRecorder& rec = RecordSpinner(10, 47);
+  RecordingBackend& rec = RecordSpinner(10, 47);
   WriteFile("files.lst", ExampleListing());
   WriteFile("tagList", "logo\r\n");
   V.AreaCount = 7;
@@ -55,7 +55,8 @@ TEST_F(IndexTest, ProgressBoxWithShadowAndText) {
   // The shadow shows as the column right of the box and the row below it.
   EXPECT_EQ(Row(12, 12, 40), std::string(40, ' '));
   for (int col : {12, 51}) EXPECT_EQ(CellBg(Con().CellAt(12, col)), V.ShadowBg);
-  EXPECT_EQ(CellBg(Con().CellAt(10, 50)), V.ShadowBg);
+  // Its shadow lies two columns further right.
+  for (int col : {50, 51}) EXPECT_EQ(CellBg(Con().CellAt(10, col)), V.ShadowBg);
   EXPECT_EQ(CellBg(Con().CellAt(12, 11)), 0);  // left of the shadow: untouched
   EXPECT_EQ(Row(13, 12, 40), std::string(40, ' '));
 }
@@ -72,7 +73,7 @@ TEST_F(IndexTest, HeaderTrimmingRemovesBlanksAndHighCharactersOnly) {
 
 TEST_F(IndexTest, ListingWithoutHeadersHasNoAreasButGetsItsBlock) {
   for (std::string body : {CrLf({"Liste", "README.TXT  12 lisez-moi"}), std::string()}) {
-    SpinnerRecorder& rec = RecordSpinner(10, 47);
+    RecordingBackend& rec = RecordSpinner(10, 47);
     std::remove("tagList");
     WriteFile("files.lst", body);
     float count = -1;
@@ -155,7 +156,7 @@ TEST_F(IndexTest, LongListingIsIndexedInFull) {
 }
 
 TEST_F(IndexTest, SpinnerWrapsAfterFourSteps) {
-  SpinnerRecorder& rec = RecordSpinner(10, 47);
+  RecordingBackend& rec = RecordSpinner(10, 47);
   WriteFile("files.lst", CrLf({"Zone 1", "Zone 2", "x", "Zone 3"}));
   float count = 0;
   IndexAreas(count);

@@ -1,0 +1,10 @@
+// Reading the area and entry tables by the real-valued indexes the screens
+// carry: rounded to the nearest whole number, and an index outside a table
+// is the platform's "Subscript out of range", never a stray read.
+#pragma once
+
+#include <string>
+
+const std::string& AreaText(float area);
+const std::string& EntryName(float entry);
+double EntrySize(float entry);
