@@ -8,15 +8,22 @@
 
 namespace {
 template <typename T>
+bool Holds(const std::vector<T>& table, double i) {
+  return i >= 0 && i < static_cast<double>(table.size());
+}
+
+template <typename T>
 const T& Element(const std::vector<T>& table, float index) {
   double i = RoundEven(index);
-  if (!(i >= 0 && i < static_cast<double>(table.size()))) Raise(ErrCode::SubscriptOutOfRange);
+  if (!Holds(table, i)) Raise(ErrCode::SubscriptOutOfRange);
   return table[static_cast<size_t>(i)];
 }
 }  // namespace
 
 const std::string& AreaText(float area) {
-  return Element(V.AreaNames, area);
+  static const std::string kNone;
+  double i = RoundEven(area);
+  return Holds(V.AreaNames, i) ? V.AreaNames[static_cast<size_t>(i)] : kNone;
 }
 const std::string& EntryName(float entry) {
   return Element(V.EntryNames, entry);

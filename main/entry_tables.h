@@ -5,6 +5,9 @@
 
 #include <string>
 
+// The area's text. A failed index empties the area table while the entry
+// tables still describe the area extracted before, so an area the table
+// does not hold has the empty text.
 const std::string& AreaText(float area);
 const std::string& EntryName(float entry);
 double EntrySize(float entry);

@@ -59,6 +59,7 @@ void BringIntoRange(ListView& v) {
 // Every row with the current entry's name is reversed, not only the
 // current row.
 void DrawListRows(const ListView& v) {
+  if (v.h <= 0) return;
   Console& c = Con();
   const std::string& current = EntryName(static_cast<float>(v.current));
   for (int k = 0; k < v.h; ++k) {

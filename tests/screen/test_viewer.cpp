@@ -325,6 +325,19 @@ TEST_F(ViewerTest, StatusPanelTexts) {
             Pad("Fichier    : OUTILS.ZIP : 999 octets =-> 27s / 37.5 CPS", 74) + "│"_cp);
 }
 
+TEST_F(ViewerTest, AfterAFailedIndexTheAreaExtractedBeforeHasNoName) {
+  Load(ManyEntries(3), 1);
+  V.ListingPath = "absent.lst";
+  float count = 0;
+  EXPECT_THROW(IndexAreas(count), RunError);
+  ASSERT_EQ(V.AreaNames.size(), 1u);
+  script_->Type("m");
+  EXPECT_FALSE(View());
+  EXPECT_EQ(Row(4, 4, 30), Pad("Répertoire :"_cp, 30));
+  EXPECT_EQ(Row(5, 4, 21), "Fichier    : F001.ZIP");
+  EXPECT_NE(ReadFile("tagList").find("\r\n> \r\n  F001.ZIP"), std::string::npos);
+}
+
 TEST_F(ViewerTest, EmptyAreaShowsAnEmptyListAndTagsNothing) {
   Load(CrLf({"Zone A", "Zone B", EntryLine("B.ZIP", 2, "b")}), 1);
   std::string tags = ReadFile("tagList");
