@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,9 +153,11 @@ void BM_ExtractLastArea(benchmark::State& state) {
   state.counters["entries"] = count;
 }
 
-// One Down in the viewer at 50 rows on an area of 20000 lines, with the
-// tables reversed as a sort leaves them: each move looks its entry up near
-// the end of the area file.
+// Downs in the viewer at 50 rows on an area of 20000 lines, with the tables
+// reversed as a sort leaves them: each move looks its entry up near the
+// end of the area file. An iteration is the opening redraw and kMoves more.
+constexpr int kMoves = 100;
+
 void BM_MoveOneEntry(benchmark::State& state) {
   std::string path = g_scratch + "/area20000.lst";
   gen::WriteListing(path, 20004, 1);
@@ -169,19 +170,17 @@ void BM_MoveOneEntry(benchmark::State& state) {
   std::reverse(V.EntryNames.begin() + 1, V.EntryNames.end());
   std::reverse(V.EntrySizes.begin() + 1, V.EntrySizes.end());
   auto& script = static_cast<ScriptBackend&>(Con().backend());
-  const int kMoves = 100;
   for (auto _ : state) {
     for (int i = 0; i < kMoves; ++i) script.Ext(80);
-    auto start = std::chrono::steady_clock::now();
     float area = 1;
     try {
       ViewEntries(area);
     } catch (const ScriptStop&) {
     }
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    state.SetIterationTime(took.count() / kMoves);
   }
   state.counters["entries"] = count;
+  state.counters["per_redraw"] = benchmark::Counter(
+      kMoves + 1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Keeps each benchmark's time for the ratios printed at the end.
@@ -244,7 +243,7 @@ void PrepareListing() {
 BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractLastArea)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   ParseOptions(argc, argv);
@@ -279,7 +278,8 @@ int main(int argc, char** argv) {
                   t["BM_ExtractLastArea"] / grep);
   }
   if (t.count("BM_MoveOneEntry"))
-    std::printf("one move in a 20000-line area: %.3f ms\n", t["BM_MoveOneEntry"] * 1e3);
+    std::printf("one move in a 20000-line area: %.3f ms a redraw\n",
+                t["BM_MoveOneEntry"] / (kMoves + 1) * 1e3);
   fs::current_path("/");
   fs::remove_all(g_scratch);
   return 0;
