@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +39,21 @@ std::set<TextFile*>& OpenFiles() {
     default:
       Raise(ErrCode::DeviceUnavailable, name);
   }
+}
+
+// The first CR or LF at or after i, or n: the scan that splits every line,
+// so it looks at 16 bytes at a time where SSE2 is there.
+size_t FindLineEnd(const char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr)));
+    if (hits) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+  return i;
 }
 
 bool WriteAll(int fd, const char* p, size_t n) {
@@ -197,8 +215,7 @@ bool TextFile::TakeLine(size_t start, std::string_view& line) {
   for (;;) {
     const char* base = buf_.data();
     size_t n = buf_.size();
-    size_t i = start;
-    while (i < n && base[i] != '\n' && base[i] != '\r') ++i;
+    size_t i = FindLineEnd(base, start, n);
     if (i < n && !(base[i] == '\r' && i + 1 == n && !at_end_)) {
       line = std::string_view(base + start, i - start);
       size_t next = i + 1;

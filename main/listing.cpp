@@ -1,17 +1,166 @@
-// Provisional listing engine; the real one replaces it.
+// The listing engine. A listing can be far larger than memory, so both
+// operations stream it: only the header texts (IndexAreas) and the entries
+// of one area (ExtractArea) are kept.
+//
+// Each operation reads the listing once. The counting and naming passes of
+// the index, and the copying and filling passes of the extraction, see the
+// same lines, so one read gives the same tables; the spinner then turns for
+// the second pass after the read, so it shows the same sequence of steps.
 #include "main/listing.h"
 
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/cp437.h"
+#include "common/numtext.h"
+#include "common/textfile.h"
+#include "main/boxes.h"
 #include "main/state.h"
 
-void IndexAreas(float& count) {
-  count = 0;
+namespace {
+
+constexpr int kIndexRow = 9, kIndexWidth = 40;
+constexpr int kExtractRow = 15, kExtractWidth = 30;
+constexpr int kBoxLeft = 10;
+// An area file holds its header and at most this many further lines.
+constexpr long kAreaLineLimit = 20000;
+
+// A progress box three rows high at (top, kBoxLeft); its shadow lies one
+// row lower and two columns further right. The spinner stands two columns
+// inside the right border.
+void DrawProgressBox(int top, int width, const std::string& text) {
+  DrawShadow(top + 1, kBoxLeft + 2, 3, width);
+  DrawFrame(top, kBoxLeft, 3, width);
+  Con().Locate(top + 1, kBoxLeft + 2);
+  Con().Print(text);
 }
-void ExtractArea(float, float& count) {
-  count = 0;
+
+void TurnSpinner(int& step, long times, int top, int width) {
+  for (long i = 0; i < times; ++i) AdvanceSpinner(step, top + 1, kBoxLeft + width - 3);
 }
+
+bool IsTrimmed(char c) {
+  return c == ' ' || static_cast<unsigned char>(c) > 127;
+}
+
+// The header text without the blanks and the box and accented characters
+// that frame it. A line made only of those gives the empty text.
+std::string TrimHeader(std::string_view line) {
+  size_t a = 0, b = line.size();
+  while (a < b && IsTrimmed(line[a])) ++a;
+  while (b > a && IsTrimmed(line[b - 1])) --b;
+  return std::string(line.substr(a, b - a));
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The block that introduces this listing's tags in the tag list file.
+void AppendListingBlock() {
+  TextFile tags = TextFile::Open("tagList", FileMode::Append);
+  tags.WriteLine("");
+  tags.WriteLine("   " + UpperAscii(V.ListingPath));
+  tags.WriteLine("  " + std::string(V.ListingPath.size() + 2, '-'));
+  tags.Close();
+}
+
+// The trimmed text of every header line, from index 1; the spinner turns
+// once per header.
+std::vector<std::string> ReadAreaNames(int& step) {
+  std::vector<std::string> names(1);
+  TextFile in = TextFile::Open(V.ListingPath, FileMode::Input);
+  std::string_view line;
+  while (in.NextLineContaining(V.AreaMarker, line)) {
+    AdvanceSpinner(step, kIndexRow + 1, kBoxLeft + kIndexWidth - 3);
+    names.emplace_back(TrimHeader(line));
+  }
+  in.Close();
+  return names;
+}
+
+// What one extraction gathers before it replaces the entry tables.
+struct AreaScan {
+  long headers = 0;  // header lines read up to the chosen one
+  std::vector<std::string> names = std::vector<std::string>(1);
+  std::vector<double> sizes = std::vector<double>(1);
+};
+
+// Skips to header number `area`; false when the listing has no such area.
+bool SkipToArea(TextFile& in, float area, AreaScan& scan, int& step, std::string_view& line) {
+  while (in.NextLineContaining(V.AreaMarker, line)) {
+    ++scan.headers;
+    AdvanceSpinner(step, kExtractRow + 1, kBoxLeft + kExtractWidth - 3);
+    if (static_cast<float>(scan.headers) == area) return true;
+  }
+  return false;
+}
+
+// Copies the lines after the header up to the next header, the end of the
+// listing or the line limit, and keeps the entries among them.
+void CopyAreaLines(TextFile& in, TextFile& out, AreaScan& scan) {
+  std::string_view line;
+  for (long n = 1; in.NextLine(line); ++n) {
+    if (IsHeaderLine(line) || n > kAreaLineLimit) return;
+    out.WriteLine(line);
+    if (!IsEntryLine(line)) continue;
+    scan.names.emplace_back(line.substr(0, 12));
+    scan.sizes.push_back(line.size() > 12 ? ReadNumber(line.substr(12, 8)) : 0.0);
+  }
+}
+
+}  // namespace
+
 bool IsHeaderLine(std::string_view line) {
+  if (V.AreaMarker.empty()) return !line.empty();
   return line.find(V.AreaMarker) != std::string_view::npos;
 }
+
 bool IsEntryLine(std::string_view line) {
   return line.substr(0, 9).find('.') != std::string_view::npos;
+}
+
+void IndexAreas(float& count) {
+  try {
+    DrawProgressBox(kIndexRow, kIndexWidth, "Chargement des répertoires"_cp);
+    int step = 0;
+    std::vector<std::string> names = ReadAreaNames(step);
+    long areas = static_cast<long>(names.size()) - 1;
+    V.AreaNames = std::move(names);
+    TurnSpinner(step, areas, kIndexRow, kIndexWidth);
+    AppendListingBlock();
+    count = static_cast<float>(areas);
+  } catch (...) {
+    // The caller keeps its old AreaCount after a failure: empty both so
+    // the area chooser never reads names that are not there.
+    V.AreaNames.assign(1, std::string());
+    V.AreaCount = 0;
+    V.AreaCountInt = 0;
+    throw;
+  }
+}
+
+void ExtractArea(float area, float& count) {
+  DrawProgressBox(kExtractRow, kExtractWidth, "Chargement du répertoire"_cp);
+  int step = 0;
+  AreaScan scan;
+  TextFile in = TextFile::Open(V.ListingPath, FileMode::Input);
+  TextFile out = TextFile::Open(AreaFilePath(), FileMode::Output);
+  std::string_view header;
+  if (SkipToArea(in, area, scan, step, header)) {
+    out.WriteLine(header);
+    CopyAreaLines(in, out, scan);
+  }
+  in.Close();
+  out.Close();
+  long entries = static_cast<long>(scan.names.size()) - 1;
+  TurnSpinner(step, scan.headers + entries, kExtractRow, kExtractWidth);
+  V.EntryNames = std::move(scan.names);
+  V.EntrySizes = std::move(scan.sizes);
+  // The tag list file has no block yet for the area just extracted.
+  if (V.TagState == 1) V.TagState = 0;
+  count = static_cast<float>(entries);
 }

@@ -1,7 +1,65 @@
-// Provisional transfer time; the real one replaces it.
+// The transfer time of an entry: its size over the rate of CpsChoice, as
+// hours, minutes and seconds. Each step works from the single-precision t
+// and stores its result back as a single-precision real; the remainders are
+// computed at double precision, so 999 bytes at 1 CPS give 16mn 40s.
 #include "main/transfer.h"
 
-void TransferTimeText(float&, std::string& text, float& rate) {
-  text = " 1s";
-  rate = 1;
+#include <cfloat>
+#include <cmath>
+
+#include "common/errors.h"
+#include "common/numtext.h"
+#include "main/entry_tables.h"
+#include "main/state.h"
+
+namespace {
+
+float RateOfChoice(int32_t choice) {
+  switch (choice) {
+    case 0:
+      return 37.5f;
+    case 1:
+      return 150;
+    case 2:
+      return 1800;
+    case 3:
+      return 2400;
+    case 4:
+      return 3600;
+    case 5:
+      return 4200;
+    case 6:
+      return 5000;
+    case 7:
+      return 14400;
+    default:
+      return 1;
+  }
+}
+
+// Storing a value into a single-precision real: one too large for it is the
+// platform's "Overflow".
+float StoreSingle(double v) {
+  if (std::fabs(v) > FLT_MAX) Raise(ErrCode::Overflow);
+  return static_cast<float>(v);
+}
+
+// Appends the whole units of t and leaves the rest of t below one unit.
+void TakeUnits(float& t, double unit, const char* suffix, std::string& text) {
+  double whole = std::floor(static_cast<double>(t) / unit);
+  text += NumText(StoreSingle(whole));
+  text += suffix;
+  t = StoreSingle((static_cast<double>(t) / unit - whole) * unit);
+}
+
+}  // namespace
+
+void TransferTimeText(float& entry, std::string& text, float& rate) {
+  rate = RateOfChoice(V.CpsChoice);
+  float t = StoreSingle(EntrySize(entry) / static_cast<double>(rate));
+  text.clear();
+  if (t >= 3600) TakeUnits(t, 3600, "h", text);
+  if (t >= 60) TakeUnits(t, 60, "mn", text);
+  text += NumText(StoreSingle(std::floor(static_cast<double>(t)) + 1));
+  text += "s";
 }

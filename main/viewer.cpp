@@ -1,6 +1,180 @@
-// Provisional entry viewer; the real one replaces it.
+// The entry viewer: the entry list of the area extracted last, with the
+// detail box and the status panel of the current entry. It alternates a
+// redraw pass, which draws only what may have changed, with polls of the
+// mouse and the keyboard.
 #include "main/viewer.h"
 
-void ViewEntries(float&) {}
-void ShowEntryDetail(float) {}
-void ShowEntryStatus(float, float) {}
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/console.h"
+#include "common/cp437.h"
+#include "main/boxes.h"
+#include "main/entry_tables.h"
+#include "main/state.h"
+#include "main/taglist.h"
+
+namespace {
+
+constexpr int kListTop = 10;
+constexpr int kNameCol = 63, kNameWidth = 12;
+constexpr int kScrollCol = 75;
+
+// The state of one run of the viewer.
+struct ListView {
+  int current = 1;  // index into the entry tables
+  int top = 0;      // entries above the first visible row
+  int h = 0;        // visible rows, fixed for the run
+  int thumb = 0;    // row of the thumb last drawn
+  int shown = 0;    // the entry whose detail and status are on screen
+};
+
+enum class PollResult { kNothing, kMove, kEnd };
+
+int ListRows() {
+  return V.ScreenLines - 13;
+}
+
+void DrawEntryList() {
+  int sl = V.ScreenLines;
+  DrawShadowedBox(9, 62, sl - 10, 15);
+  Console& c = Con();
+  for (int r = kListTop; r <= sl - 3; ++r) {
+    c.Locate(r, kNameCol);
+    c.PrintBlanks(kNameWidth);
+  }
+}
+
+// Moves bring the values back in this order, so the list stops at its ends
+// and the selection then moves within the last (or first) screenful.
+void BringIntoRange(ListView& v) {
+  int count = V.EntryCountInt;
+  if (v.top < 0) v.top = 0;
+  if (v.current < 1) v.current = 1;
+  if (v.current > count) v.current = count;
+  if (v.top > count - v.h) v.top = count - v.h;
+}
+
+// Every row with the current entry's name is reversed, not only the
+// current row.
+void DrawListRows(const ListView& v) {
+  if (v.h <= 0) return;
+  Console& c = Con();
+  const std::string& current = EntryName(static_cast<float>(v.current));
+  for (int k = 0; k < v.h; ++k) {
+    const std::string& name = EntryName(static_cast<float>(v.top + k + 1));
+    if (name == current) {
+      c.Color(V.BoxBg, V.BoxFg);
+    } else {
+      c.Color(V.BoxFg, V.BoxBg);
+    }
+    c.Locate(kListTop + k, kNameCol);
+    c.Print(name);
+    c.PrintBlanks(kNameWidth - std::min(kNameWidth, static_cast<int>(name.size())));
+    c.Locate(kListTop + k, kScrollCol);
+    c.Print("░"_cp);
+  }
+}
+
+void DrawScrollMarks(ListView& v) {
+  Console& c = Con();
+  c.Color(V.BoxFg, V.BoxBg);
+  int count = V.EntryCountInt;
+  if (count <= ListRows()) return;
+  c.Locate(kListTop, kScrollCol);
+  c.Print("\x18");
+  c.Locate(V.ScreenLines - 3, kScrollCol);
+  c.Print("\x19");
+  float g = static_cast<float>(v.current - v.h) / static_cast<float>(count - v.h);
+  g = std::clamp(g, 0.0f, 1.0f);
+  v.thumb = static_cast<int>(std::floor(11.0f + static_cast<float>(v.h - 2) * g));
+  c.Locate(v.thumb, kScrollCol);
+  c.Print("█"_cp);
+}
+
+void RedrawPass(ListView& v, float area) {
+  MouseHide();
+  BringIntoRange(v);
+  DrawListRows(v);
+  DrawScrollMarks(v);
+  if (v.current != v.shown) {
+    ShowEntryDetail(static_cast<float>(v.current));
+    v.shown = v.current;
+    ShowEntryStatus(area, static_cast<float>(v.current));
+  }
+  MouseShow();
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return s;
+}
+
+// A press on the scroll column acts as a key; the arrow rows win over the
+// page tests.
+int ScrollColumnKey(const ListView& v, int key) {
+  int row = V.MouseRow;
+  if (row > v.thumb) key = V.KeyPageDown;
+  if (row < v.thumb) key = V.KeyPageUp;
+  if (row == kListTop) key = V.KeyUp;
+  if (row == V.ScreenLines - 3) key = V.KeyDown;
+  return key;
+}
+
+PollResult PollOnce(ListView& v, float area) {
+  MouseShow();
+  MousePoll(V);
+  std::string key = Con().InKey();
+  std::string upper = UpperAscii(key);
+  // Extended keys give their scan code here, and the letters with that
+  // code act like them.
+  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
+  if (upper == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
+
+  bool left = V.MouseButtons == 1;
+  if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
+  if (left && V.MouseCol == kScrollCol) code = ScrollColumnKey(v, code);
+  if (left && V.MouseCol >= kNameCol && V.MouseCol < kNameCol + kNameWidth &&
+      V.MouseRow >= kListTop && V.MouseRow <= V.ScreenLines - 4) {
+    v.current = V.MouseRow - kListTop + v.top + 1;
+    return PollResult::kMove;
+  }
+
+  int step = 0;
+  if (code == 0) return PollResult::kNothing;
+  if (code == V.KeyDown) {
+    step = 1;
+  } else if (code == V.KeyUp) {
+    step = -1;
+  } else if (code == V.KeyPageDown) {
+    step = ListRows();
+  } else if (code == V.KeyPageUp) {
+    step = -ListRows();
+  } else {
+    return PollResult::kNothing;
+  }
+  v.top += step;
+  v.current += step;
+  return PollResult::kMove;
+}
+
+}  // namespace
+
+void ViewEntries(float& area) {
+  ListView v;
+  v.h = std::min(static_cast<int>(V.EntryCountInt), ListRows());
+  DrawEntryList();
+  for (;;) {
+    RedrawPass(v, area);
+    PollResult r;
+    do {
+      r = PollOnce(v, area);
+    } while (r == PollResult::kNothing);
+    if (r == PollResult::kEnd) {
+      MouseHide();
+      return;
+    }
+  }
+}

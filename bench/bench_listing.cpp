@@ -1,0 +1,286 @@
+// vx_bench: the listing engine on a large listing, against `grep -c -F` on
+// the same file in the same run, and the entry viewer's move in a
+// 20000-line area.
+//
+//   vx_bench [--listing=PATH] [--lines=N] [--areas=N] [benchmark flags]
+//
+// Without --listing a listing of N lines (2000000) in N areas (20000) is
+// generated once in the temporary folder and reused. The spinner draws on
+// the scripted console, which coalesces nothing and sends no frame at all,
+// so what is timed is the engine with its spinner calls.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/errors.h"
+#include "common/numtext.h"
+#include "common/script_backend.h"
+#include "listing_gen.h"
+#include "main/listing.h"
+#include "main/state.h"
+#include "main/viewer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+  std::string listing;
+  long lines = 2000000;
+  long areas = 20000;
+};
+Options g_opt;
+std::string g_scratch;  // the current folder of the run: tagList and tmp
+long g_area_count = 0;  // areas of the listing, found by the first index
+
+void ResetState(const std::string& listing) {
+  V = VorlixState{};
+  V.KeyDown = 80;
+  V.KeyUp = 72;
+  V.KeyPageUp = 73;
+  V.KeyPageDown = 81;
+  V.AreaMarker = gen::kMarker;
+  V.ListingPath = listing;
+  V.HomeDir = g_scratch;
+  V.ScreenLines = 50;
+  V.LineStart = 1;
+  V.LineLength = 78;
+  V.CpsChoice = 3;
+  V.ColourScheme = 1;
+  ApplyColourScheme(V);
+  V.TagState = -1;
+  Con().SetHeight(50);
+}
+
+// grep in the C locale, its fastest form. Its output goes to a file: with
+// /dev/null grep would stop at the first match.
+void RunGrep(const std::string& path) {
+  std::string out = g_scratch + "/grep.out";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const char* path_var = std::getenv("PATH");
+  std::vector<std::string> env = {"LC_ALL=C", "PATH=" + std::string(path_var ? path_var : "")};
+  char* envp[] = {env[0].data(), env[1].data(), nullptr};
+  std::string marker = gen::kMarker;
+  char* argv[] = {const_cast<char*>("grep"),       const_cast<char*>("-c"),
+                  const_cast<char*>("-F"),         marker.data(),
+                  const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "grep", &actions, nullptr, argv, envp);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    std::fprintf(stderr, "vx_bench: cannot run grep\n");
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    std::fprintf(stderr, "vx_bench: grep failed\n");
+    std::exit(1);
+  }
+}
+
+long ProcStatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+// Resets the peak resident size to the current one (Linux 4.0 and later).
+bool ResetPeak() {
+  std::ofstream out("/proc/self/clear_refs");
+  out << "5";
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+double NamesBytes() {
+  double bytes = static_cast<double>(V.AreaNames.capacity() * sizeof(std::string));
+  for (const std::string& s : V.AreaNames)
+    if (s.capacity() > 15) bytes += static_cast<double>(s.capacity() + 1);
+  return bytes;
+}
+
+void BM_GrepCount(benchmark::State& state) {
+  for (auto _ : state) RunGrep(g_opt.listing);
+}
+
+void BM_IndexAreas(benchmark::State& state) {
+  ResetState(g_opt.listing);
+  float count = 0;
+  for (auto _ : state) IndexAreas(count);
+  state.counters["areas"] = count;
+
+  // One more run, measured for memory from a clean start.
+  V.AreaNames = std::vector<std::string>();
+  malloc_trim(0);
+  long before = ProcStatusKb("VmRSS:");
+  if (ResetPeak()) {
+    IndexAreas(count);
+    double peak = static_cast<double>(ProcStatusKb("VmHWM:") - before) * 1024.0;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["names_MB"] = NamesBytes() / 1e6;
+    state.counters["beyond_names_MB"] = (peak - NamesBytes()) / 1e6;
+  }
+  g_area_count = static_cast<long>(count);
+}
+
+void BM_ExtractLastArea(benchmark::State& state) {
+  ResetState(g_opt.listing);
+  float count = 0;
+  for (auto _ : state) ExtractArea(static_cast<float>(g_area_count), count);
+  state.counters["entries"] = count;
+}
+
+// Downs in the viewer at 50 rows on an area of 20000 lines, with the tables
+// reversed as a sort leaves them: each move looks its entry up near the
+// end of the area file. An iteration is the opening redraw and kMoves more.
+constexpr int kMoves = 100;
+
+void BM_MoveOneEntry(benchmark::State& state) {
+  std::string path = g_scratch + "/area20000.lst";
+  gen::WriteListing(path, 20004, 1);
+  ResetState(path);
+  float count = 0;
+  IndexAreas(count);
+  ExtractArea(1, count);
+  V.EntryCount = count;
+  V.EntryCountInt = ToInt16(count);
+  std::reverse(V.EntryNames.begin() + 1, V.EntryNames.end());
+  std::reverse(V.EntrySizes.begin() + 1, V.EntrySizes.end());
+  auto& script = static_cast<ScriptBackend&>(Con().backend());
+  for (auto _ : state) {
+    for (int i = 0; i < kMoves; ++i) script.Ext(80);
+    float area = 1;
+    try {
+      ViewEntries(area);
+    } catch (const ScriptStop&) {
+    }
+  }
+  state.counters["entries"] = count;
+  state.counters["per_redraw"] = benchmark::Counter(
+      kMoves + 1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Keeps each benchmark's time for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      const std::string& name = r.run_name.function_name;
+      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (median || (r.run_type == Run::RT_Iteration && !medians_.count(name))) {
+        seconds[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        if (median) medians_[name] = true;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+
+ private:
+  std::map<std::string, bool> medians_;
+};
+
+// Takes our own flags out of argv before the library sees it.
+void ParseOptions(int& argc, char** argv) {
+  int out = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--listing=", 0) == 0) {
+      g_opt.listing = a.substr(10);
+    } else if (a.rfind("--lines=", 0) == 0) {
+      g_opt.lines = std::atol(a.c_str() + 8);
+    } else if (a.rfind("--areas=", 0) == 0) {
+      g_opt.areas = std::atol(a.c_str() + 8);
+    } else {
+      argv[out++] = argv[i];
+    }
+  }
+  argc = out;
+}
+
+void PrepareListing() {
+  if (!g_opt.listing.empty()) {
+    g_opt.listing = fs::absolute(g_opt.listing).string();
+    return;
+  }
+  g_opt.listing = (fs::temp_directory_path() / ("vx_bench_" + std::to_string(g_opt.lines) + "_" +
+                                                std::to_string(g_opt.areas) + ".lst"))
+                      .string();
+  if (fs::exists(g_opt.listing)) return;
+  std::fprintf(stderr, "vx_bench: writing %s\n", g_opt.listing.c_str());
+  if (!gen::WriteListing(g_opt.listing, g_opt.lines, g_opt.areas)) {
+    std::perror(g_opt.listing.c_str());
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractLastArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  ParseOptions(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  PrepareListing();
+
+  std::string tmpl = (fs::temp_directory_path() / "vx_bench-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) return 1;
+  g_scratch = tmpl;
+  fs::current_path(g_scratch);
+  InstallScriptConsole();
+  RunGrep(g_opt.listing);  // the listing in the page cache before anything is timed
+  {
+    ResetState(g_opt.listing);
+    float count = 0;
+    IndexAreas(count);
+    g_area_count = static_cast<long>(count);
+  }
+
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& t = reporter.seconds;
+  std::printf("\nlisting %s: %ld areas\n", g_opt.listing.c_str(), g_area_count);
+  if (t.count("BM_GrepCount") && t["BM_GrepCount"] > 0) {
+    double grep = t["BM_GrepCount"];
+    if (t.count("BM_IndexAreas"))
+      std::printf("IndexAreas             / grep -c -F: %.2f (target 1.5)\n",
+                  t["BM_IndexAreas"] / grep);
+    if (t.count("BM_ExtractLastArea"))
+      std::printf("ExtractArea, last area / grep -c -F: %.2f (target 2)\n",
+                  t["BM_ExtractLastArea"] / grep);
+  }
+  if (t.count("BM_MoveOneEntry"))
+    std::printf("one move in a 20000-line area: %.3f ms a redraw\n",
+                t["BM_MoveOneEntry"] / (kMoves + 1) * 1e3);
+  fs::current_path("/");
+  fs::remove_all(g_scratch);
+  return 0;
+}

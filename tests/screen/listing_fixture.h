@@ -1,0 +1,79 @@
+// What the listing and viewer scenarios share: a fresh state with a
+// listing in the scratch folder, and a console that records the spinner.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/script_backend.h"
+#include "main/state.h"
+#include "support/fixtures.h"
+
+// The scripted console, recording every new character that appears in one
+// cell (the spinner's sequence of steps), with a hook run before each poll.
+class RecordingBackend : public ScriptBackend {
+ public:
+  void Tick(const Screen& screen) override {
+    if (row_ == 0) return;
+    char c = static_cast<char>(screen.At(row_, col_).ch);
+    if (c != ' ' && (seen.empty() || seen.back() != c)) seen += c;
+  }
+  std::string PollKey() override {
+    if (on_poll) on_poll(polls + 1);
+    return ScriptBackend::PollKey();
+  }
+  void Watch(int row, int col) {
+    row_ = row;
+    col_ = col;
+  }
+  std::string seen;
+  std::function<void(int poll)> on_poll;
+
+ private:
+  int row_ = 0, col_ = 0;
+};
+
+// Lines joined with CR LF, each ended by it.
+inline std::string CrLf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+class ListingTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    V = VorlixState{};
+    V.KeyDown = 80;
+    V.KeyUp = 72;
+    V.KeyPageUp = 73;
+    V.KeyPageDown = 81;
+    V.HomeDir = dir_;
+    V.AreaMarker = "Zone";
+    V.ListingPath = "files.lst";
+    V.ColourScheme = 2;  // no colour of the scheme is the blank screen's 0
+    ApplyColourScheme(V);
+    V.ScreenLines = 25;
+    V.TagState = -1;
+    V.AreaNames.assign(2, "");
+    V.EntryNames.assign(3, "");
+    V.EntrySizes.assign(3, 0);
+  }
+  // A fresh console that records the spinner at (row, col).
+  RecordingBackend& RecordSpinner(int row, int col) {
+    auto rec = std::make_unique<RecordingBackend>();
+    rec->Watch(row, col);
+    RecordingBackend& ref = *rec;
+    InstallConsole(std::move(rec));
+    script_ = &ref;
+    return ref;
+  }
+  void SetHeight(int rows) {
+    V.ScreenLines = static_cast<int16_t>(rows);
+    Con().SetHeight(rows);
+  }
+};

@@ -1,0 +1,76 @@
+// Line splitting of text files, which the listing engine's speed rests on.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/textfile.h"
+#include "support/fixtures.h"
+
+namespace {
+
+class TextLinesTest : public TempDirTest {
+ protected:
+  std::vector<std::string> Lines(const std::string& bytes) {
+    WriteFile("t.txt", bytes);
+    TextFile f = TextFile::Open("t.txt", FileMode::Input);
+    std::vector<std::string> lines;
+    std::string_view v;
+    while (f.NextLine(v)) lines.emplace_back(v);
+    f.Close();
+    return lines;
+  }
+};
+
+using L = std::vector<std::string>;
+
+TEST_F(TextLinesTest, CrLfLfAndCrEndALine) {
+  EXPECT_EQ(Lines("a\r\nbb\nccc\rdddd"), (L{"a", "bb", "ccc", "dddd"}));
+  EXPECT_EQ(Lines("x\r\n"), (L{"x"}));
+  EXPECT_EQ(Lines("\r\n\r\n\n"), (L{"", "", ""}));
+  EXPECT_EQ(Lines("\n\r"), (L{"", ""}));
+  EXPECT_EQ(Lines(""), L{});
+}
+
+TEST_F(TextLinesTest, EveryLengthWithEveryEnding) {
+  const char* kEnds[] = {"\r\n", "\n", "\r"};
+  std::string bytes;
+  L expected;
+  for (int len = 0; len <= 40; ++len) {
+    for (const char* end : kEnds) {
+      std::string line(static_cast<size_t>(len), 'x');
+      if (len > 0) line[static_cast<size_t>(len) - 1] = 'y';
+      bytes += line + end;
+      expected.push_back(line);
+    }
+  }
+  EXPECT_EQ(Lines(bytes), expected);
+}
+
+TEST_F(TextLinesTest, CrLfAcrossTheReadChunkIsOneEnding) {
+  std::string first((1u << 20) - 1, 'a');  // its CR is the chunk's last byte
+  L lines = Lines(first + "\r\nb\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], first);
+  EXPECT_EQ(lines[1], "b");
+}
+
+TEST_F(TextLinesTest, CtrlZEndsTheFile) {
+  EXPECT_EQ(Lines("a\r\nb\x1a\r\nc\r\n"), (L{"a", "b"}));
+}
+
+TEST_F(TextLinesTest, NextLineContainingSkipsToWholeLines) {
+  WriteFile("t.txt", "one\r\ntwo Zone x\r\nthree\nZone4");
+  TextFile f = TextFile::Open("t.txt", FileMode::Input);
+  std::string_view v;
+  ASSERT_TRUE(f.NextLineContaining("Zone", v));
+  EXPECT_EQ(v, "two Zone x");
+  ASSERT_TRUE(f.NextLine(v));
+  EXPECT_EQ(v, "three");
+  ASSERT_TRUE(f.NextLineContaining("Zone", v));
+  EXPECT_EQ(v, "Zone4");
+  EXPECT_FALSE(f.NextLineContaining("Zone", v));
+  f.Close();
+}
+
+}  // namespace
