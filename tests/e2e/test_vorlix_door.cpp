@@ -1,0 +1,74 @@
+// Door mode: vorlix opens its one listing straight into the entry viewer.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/vorlix_fixture.h"
+
+using e2e::PtySession;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
+    lines.push_back(text.substr(start, p - start));
+  return lines;
+}
+
+}  // namespace
+
+class DoorE2E : public VorlixE2E {
+ protected:
+  PtySession& StartInViewer() {
+    UseDoorMode();
+    PtySession& s = Launch(Options());
+    EXPECT_TRUE(s.Started()) << s.Error();
+    EXPECT_TRUE(s.WaitForRowText(1, "Retour Menu Principal")) << s.Dump();
+    EXPECT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets")) << s.Dump();
+    return s;
+  }
+};
+
+TEST_F(DoorE2E, OpenPageTagLeaveAndQuit) {
+  PtySession& s = StartInViewer();
+  EXPECT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 1 : Utilitaires DOS"));
+  EXPECT_TRUE(Exists("tmp"));
+
+  s.Send(e2e::kDown);
+  ASSERT_TRUE(s.WaitForRowText(5, "ANNUDOS.ZIP")) << s.Dump();
+  s.Send("m");
+  s.Send(e2e::kPgDn);
+  ASSERT_TRUE(s.WaitForRowText(5, "EDITEXT3.ZIP : 96512 octets =-> 41s / 2400 CPS")) << s.Dump();
+  s.Send(" ");
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Bells() >= 2; })) << "each tag beeps";
+
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "Quitter   Répertoire   Outils")) << s.Dump();
+  s.MouseClick(1, 5);  // "Quitter"
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+  EXPECT_FALSE(Exists("tmp")) << "the area file goes when vorlix quits";
+
+  std::vector<std::string> lines = Lines(ReadFile("tagList"));
+  ASSERT_EQ(lines.size(), 11u) << ReadFile("tagList");
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5], "   FICHIERS.LST");
+  EXPECT_EQ(lines[6], "  --------------");
+  EXPECT_EQ(lines[7], "");
+  EXPECT_EQ(lines[8], "> Zone 1 : Utilitaires DOS");
+  EXPECT_EQ(lines[9], "  ANNUDOS.ZIP   88410 soit  37s / 2400 CPS");
+  EXPECT_EQ(lines[10], "  EDITEXT3.ZIP  96512 soit  41s / 2400 CPS");
+}
+
+TEST_F(DoorE2E, TerminationErasesTheAreaFileAndRestoresTheTerminal) {
+  PtySession& s = StartInViewer();
+  ASSERT_TRUE(Exists("tmp"));
+  s.Signal(SIGTERM);
+  EXPECT_NE(s.WaitExit(), 0);
+  ExpectRestored(s);
+  EXPECT_FALSE(Exists("tmp"));
+}
