@@ -35,20 +35,10 @@ class MenuTest : public ScreenTest {
     ApplyColourScheme(V);
     V.ScreenLines = 25;
     Con().MouseReset();
-    SetShellHook([this](const std::string& line) {
-      commands_.push_back(line);
-      if (on_command_) on_command_(line);
-      return true;
-    });
-  }
-  void TearDown() override {
-    SetShellHook(nullptr);
-    ScreenTest::TearDown();
   }
   // Runs the menu until the script runs out.
   void RunMenuToEnd() { EXPECT_THROW(MainMenu(), ScriptStop); }
-  std::vector<std::string> commands_;
-  std::function<void(const std::string&)> on_command_;
+  ShellRecorder shell_;
 };
 
 const std::vector<std::string> kQuitCommands = {"if exist tmp erase tmp", "vx_logo"};
@@ -147,28 +137,28 @@ TEST_F(MenuTest, DrawsTheBarAndTheDeskInBothModes) {
 
 TEST_F(MenuTest, HelpRunsTheCompanionThenRedraws) {
   bool pointer_hidden = false;
-  on_command_ = [&](const std::string&) {
+  shell_.on_command = [&](const std::string&) {
     pointer_hidden = !Con().PointerVisible();
     Con().Locate(5, 1);
     Con().Print("Bad command or file name");
   };
   script_->Click(1, 52).Idle(1);
   RunMenuToEnd();
-  EXPECT_EQ(commands_, std::vector<std::string>{"vx_vore.exe menu_aide"});
+  EXPECT_EQ(shell_.commands, std::vector<std::string>{"vx_vore.exe menu_aide"});
   EXPECT_TRUE(pointer_hidden);
   EXPECT_EQ(Row(5, 1, 24), std::string(24, ' '));
   EXPECT_EQ(Row(1), NormalBar());
 }
 
 TEST_F(MenuTest, ConfigurationReadsTheSettingsAgain) {
-  on_command_ = [&](const std::string&) {
+  shell_.on_command = [&](const std::string&) {
     std::string bytes = "t\r\nu\r\n 1 \r\n 3 \r\n 2 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n";
     for (int i = 0; i < 8; ++i) bytes += "\r\n";
     WriteFile("vx_dat.cfg", bytes);
   };
   script_->Key("c").Idle(1);
   RunMenuToEnd();
-  EXPECT_EQ(commands_, std::vector<std::string>{"vx_vore.exe menu_configuration"});
+  EXPECT_EQ(shell_.commands, std::vector<std::string>{"vx_vore.exe menu_configuration"});
   EXPECT_EQ(V.CpsChoice, 2);
   EXPECT_EQ(Con().Rows(), 43);
   EXPECT_EQ(Con().CellAt(1, 1).attr, 0x1D);   // scheme 3: 13 on 1
@@ -190,7 +180,7 @@ TEST_F(MenuTest, AreaAndToolsWithoutAListingShowImpossible) {
   script_->Click(1, 15).Wait(1).Click(1, 1).Idle(1);
   RunMenuToEnd();
   EXPECT_EQ(Row(12, 35, 22), std::string(22, ' '));
-  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(shell_.commands.empty());
 }
 
 TEST_F(MenuTest, AreaAndToolsWithAListingOpenTheirMenus) {
@@ -206,7 +196,7 @@ TEST_F(MenuTest, DoorModeIgnoresConfigurationAndOtherButtons) {
   script_->Key("c").Mouse(1, 1, 36).Mouse(1, 1, 48).Mouse(2, 1, 4).Mouse(3, 1, 4).Mouse(0, 1, 4);
   script_->Idle(1);
   RunMenuToEnd();
-  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(shell_.commands.empty());
   EXPECT_EQ(Row(1), DoorBar());
 }
 
@@ -239,7 +229,7 @@ TEST_P(MenuQuit, EndsTheProgramCleanly) {
   V.ScreenLines = 43;
   int rows_at_logo = 0, fg_at_logo = -1, bg_at_logo = -1;
   std::string row1_at_logo;
-  on_command_ = [&](const std::string& line) {
+  shell_.on_command = [&](const std::string& line) {
     if (line != "vx_logo") return;
     rows_at_logo = Con().Rows();
     fg_at_logo = Con().Fg();
@@ -258,7 +248,7 @@ TEST_P(MenuQuit, EndsTheProgramCleanly) {
     EXPECT_EQ(e.status, 0);
     EXPECT_TRUE(e.text.empty());
   }
-  EXPECT_EQ(commands_, kQuitCommands);
+  EXPECT_EQ(shell_.commands, kQuitCommands);
   EXPECT_EQ(rows_at_logo, 25);
   EXPECT_EQ(fg_at_logo, 7);
   EXPECT_EQ(bg_at_logo, 0);

@@ -38,15 +38,6 @@ class StartUpTest : public ScreenTest {
     WriteFile("vorlix.cfg", CrLf({"[CRITERE_REPERTOIRE]", "AREA", "[DEBUT_LIGNE]", "1",
                                   "[FIN_LIGNE]", "53", "[FICHIERBBS]", "C:\\SITE.LST", "[END]"}));
     WriteFile("vx_dat.cfg", CrLf(SettingsLines(" 0 ")));
-    SetShellHook([this](const std::string& line) {
-      commands_.push_back(line);
-      if (on_command_) on_command_(line);
-      return true;
-    });
-  }
-  void TearDown() override {
-    SetShellHook(nullptr);
-    ScreenTest::TearDown();
   }
   // The lines of a file, without their CR LF.
   std::vector<std::string> Lines(const std::string& name) {
@@ -60,8 +51,7 @@ class StartUpTest : public ScreenTest {
     }
     return lines;
   }
-  std::vector<std::string> commands_;
-  std::function<void(const std::string&)> on_command_;
+  ShellRecorder shell_;
 };
 
 TEST_F(StartUpTest, TagListStartLines) {
@@ -139,7 +129,7 @@ TEST_F(StartUpTest, FailureBeforeTheSettingsIsTrappedOnce) {
 }
 
 TEST_F(StartUpTest, TrapShowsTheErrorBox) {
-  on_command_ = [](const std::string&) { Raise(ErrCode::DeviceFault, "vx_vore.exe"); };
+  shell_.on_command = [](const std::string&) { Raise(ErrCode::DeviceFault, "vx_vore.exe"); };
   script_->Key("?").Idle(2);
   EXPECT_THROW(StartUp(), ScriptStop);
   EXPECT_EQ(Row(12, 35, 22), "│  E R R E U R ... ! │"_cp);
@@ -150,7 +140,7 @@ TEST_F(StartUpTest, TrapShowsTheErrorBox) {
 
 TEST_F(StartUpTest, TrapClosesFilesAndRestartsWithAFreshTagList) {
   std::unique_ptr<TextFile> left_open;
-  on_command_ = [&](const std::string&) {
+  shell_.on_command = [&](const std::string&) {
     TextFile f = TextFile::Open("tagList", FileMode::Append);
     f.WriteLine("");
     f.WriteLine("   C:\\SOME.LST");
@@ -173,7 +163,7 @@ TEST_F(StartUpTest, TrapClosesFilesAndRestartsWithAFreshTagList) {
 class TrapWithTags : public StartUpTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TrapWithTags, KeepsTheTagsOfTheRun) {
-  on_command_ = [&](const std::string&) {
+  shell_.on_command = [&](const std::string&) {
     TextFile f = TextFile::Open("tagList", FileMode::Append);
     f.WriteLine("");
     f.WriteLine("> AREA 1");
@@ -193,7 +183,7 @@ TEST_P(TrapWithTags, KeepsTheTagsOfTheRun) {
 INSTANTIATE_TEST_SUITE_P(TagStates, TrapWithTags, ::testing::Values(0, 1));
 
 TEST_F(StartUpTest, SecondFailureEndsTheProgram) {
-  on_command_ = [](const std::string&) { Raise(ErrCode::FileNotFound, "x"); };
+  shell_.on_command = [](const std::string&) { Raise(ErrCode::FileNotFound, "x"); };
   script_->Key("?").Key("\r").Key("?");
   try {
     StartUp();
@@ -201,7 +191,7 @@ TEST_F(StartUpTest, SecondFailureEndsTheProgram) {
   } catch (const RunError& e) {
     EXPECT_EQ(e.Report(), "File not found (x)");
   }
-  EXPECT_EQ(commands_.size(), 2u);
+  EXPECT_EQ(shell_.commands.size(), 2u);
   EXPECT_EQ(script_->beeps.size(), 1u);
 }
 
@@ -217,7 +207,7 @@ TEST_F(StartUpTest, DoorStartOpensTheDoorListing) {
   std::vector<std::string> lines = Lines("tagList");
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0].size(), 47u);
-  EXPECT_TRUE(commands_.empty());
+  EXPECT_TRUE(shell_.commands.empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/console.h"
+#include "common/shell.h"
 
 namespace fs = std::filesystem;
 
@@ -44,4 +45,16 @@ void ScreenTest::SetUp() {
 
 std::string ScreenTest::Row(int row, int col, int len) {
   return Con().TextAt(row, col, len);
+}
+
+ShellRecorder::ShellRecorder() {
+  SetShellHook([this](const std::string& line) {
+    commands.push_back(line);
+    if (on_command) on_command(line);
+    return true;
+  });
+}
+
+ShellRecorder::~ShellRecorder() {
+  SetShellHook(nullptr);
 }

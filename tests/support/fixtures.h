@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/script_backend.h"
 
@@ -27,4 +29,14 @@ class ScreenTest : public TempDirTest {
   ScriptBackend* script_ = nullptr;
   // The text of a screen row, columns col..col+len-1.
   std::string Row(int row, int col = 1, int len = 80);
+};
+
+// Takes every command line given to the shell instead of running it, for as
+// long as it lives; `on_command` (when set) runs for each line.
+class ShellRecorder {
+ public:
+  ShellRecorder();
+  ~ShellRecorder();
+  std::vector<std::string> commands;
+  std::function<void(const std::string&)> on_command;
 };
