@@ -10,13 +10,6 @@ bool IsLegalChar(unsigned char c) {
   return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-std::string UpperAscii(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
-
 static bool AllLegal(std::string_view s) {
   for (unsigned char c : s)
     if (!IsLegalChar(c)) return false;

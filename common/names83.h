@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text.h"
+
 namespace dos {
 
 // Upper-case letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~. Blanks,
 // dots, separators, wildcards, control bytes and bytes above 127 are not.
 bool IsLegalChar(unsigned char c);
-// Letters a to z turned to upper case; every other byte unchanged.
-std::string UpperAscii(std::string_view s);
 // "BASE" or "BASE.EXT": 1 to 8 legal characters, then at most one dot and
 // 1 to 3 legal characters. The name must already be upper case.
 bool IsValid83(std::string_view name);

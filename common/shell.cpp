@@ -16,6 +16,7 @@
 #include "common/errors.h"
 #include "common/names83.h"
 #include "common/spawn.h"
+#include "common/text.h"
 
 namespace {
 ShellHook g_hook;
@@ -51,8 +52,7 @@ void Say(std::string_view message) {
 // followed by the end, a blank or one of `joined` ("cd\" and "cd.." need no
 // blank).
 bool IsCommand(std::string_view line, std::string_view word, std::string_view joined = "") {
-  if (line.size() < word.size() || dos::UpperAscii(line.substr(0, word.size())) != word)
-    return false;
+  if (line.size() < word.size() || UpperAscii(line.substr(0, word.size())) != word) return false;
   if (line.size() == word.size()) return true;
   char next = line[word.size()];
   return IsBlank(next) || joined.find(next) != std::string_view::npos;
@@ -115,7 +115,7 @@ std::string FindProgram(const std::string& name) {
 }
 
 bool IsProgramName(const std::string& name) {
-  for (unsigned char c : dos::UpperAscii(name))
+  for (unsigned char c : UpperAscii(name))
     if (c != '.' && !dos::IsLegalChar(c)) return false;
   return !name.empty() && name != "." && name != "..";
 }
@@ -123,12 +123,12 @@ bool IsProgramName(const std::string& name) {
 // Runs a program and waits; the terminal is the child's meanwhile.
 void RunProgram(const std::vector<std::string>& words) {
   std::string name = words[0];
-  if (name.size() > 4 && dos::UpperAscii(name.substr(name.size() - 4)) == ".EXE")
+  if (name.size() > 4 && UpperAscii(name.substr(name.size() - 4)) == ".EXE")
     name.resize(name.size() - 4);
   std::string path = IsProgramName(name) ? FindProgram(name) : "";
   if (path.empty()) {
     // The logo at exit is optional: nothing is said when there is none.
-    if (dos::UpperAscii(name) != "VX_LOGO") Say("Bad command or file name");
+    if (UpperAscii(name) != "VX_LOGO") Say("Bad command or file name");
     return;
   }
   std::vector<std::string> args = words;

@@ -10,6 +10,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/numtext.h"
+#include "common/text.h"
 #include "common/textfile.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
@@ -74,13 +75,6 @@ void DrawDetailBox() {
     c.Print(text);
     c.PrintBlanks(kDetailWidth - static_cast<int>(text.size()));
   }
-}
-
-std::string TrimBlanks(std::string_view s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return std::string();
-  size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
 }
 
 }  // namespace

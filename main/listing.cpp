@@ -14,6 +14,7 @@
 #include "common/console.h"
 #include "common/cp437.h"
 #include "common/numtext.h"
+#include "common/text.h"
 #include "common/textfile.h"
 #include "main/boxes.h"
 #include "main/state.h"
@@ -51,12 +52,6 @@ std::string TrimHeader(std::string_view line) {
   while (a < b && IsTrimmed(line[a])) ++a;
   while (b > a && IsTrimmed(line[b - 1])) --b;
   return std::string(line.substr(a, b - a));
-}
-
-std::string UpperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 // The block that introduces this listing's tags in the tag list file.

@@ -1,21 +1,9 @@
 #include "main/site_config.h"
 
 #include "common/numtext.h"
+#include "common/text.h"
 #include "common/textfile.h"
 #include "main/state.h"
-
-std::string TrimBlanks(const std::string& text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  size_t last = text.find_last_not_of(' ');
-  return text.substr(first, last - first + 1);
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return text;
-}
 
 namespace {
 

@@ -12,7 +12,3 @@ void ReadSiteConfig();
 // Sets ProgramVersion to 1 and replaces "vx_dat.cfg" with the current
 // settings and ListingSlots.
 void WriteUserSettings();
-
-// Blanks removed at both ends; a to z turned to upper case.
-std::string TrimBlanks(const std::string& text);
-std::string UpperAscii(std::string text);

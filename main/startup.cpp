@@ -11,6 +11,7 @@
 #include "common/errors.h"
 #include "common/numtext.h"
 #include "common/shell.h"
+#include "common/text.h"
 #include "common/textfile.h"
 #include "main/area_chooser.h"
 #include "main/file_menu.h"

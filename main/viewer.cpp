@@ -10,6 +10,7 @@
 
 #include "common/console.h"
 #include "common/cp437.h"
+#include "common/text.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
 #include "main/state.h"
@@ -104,12 +105,6 @@ void RedrawPass(ListView& v, float area) {
     ShowEntryStatus(area, static_cast<float>(v.current));
   }
   MouseShow();
-}
-
-std::string UpperAscii(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return s;
 }
 
 // A press on the scroll column acts as a key; the arrow rows win over the
