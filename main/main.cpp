@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <string>
 
+#include "common/cp437.h"
 #include "common/dosfs.h"
 #include "common/errors.h"
 #include "common/terminal.h"
+#include "main/preflight.h"
 #include "main/startup.h"
 
 #ifndef VORLIX_DEMO_SOURCE
@@ -27,11 +29,12 @@ void Cleanup() {
 }
 
 int Refuse(const std::string& problem, bool demo_hint) {
-  std::fprintf(stderr, "vorlix: %s\n", problem.c_str());
+  // The problems are cp437 text; the user's terminal reads UTF-8.
+  std::fprintf(stderr, "vorlix : %s\n", Cp437ToUtf8(problem).c_str());
   if (demo_hint)
     std::fprintf(stderr,
-                 "vorlix: ready-made vorlix.cfg and vx_dat.cfg are in %s and in %s;\n"
-                 "vorlix: copy them into the folder you start vorlix in.\n",
+                 "vorlix : des fichiers vorlix.cfg et vx_dat.cfg tout prêts se trouvent dans %s\n"
+                 "vorlix : et dans %s ; copiez-les dans le dossier où vous lancez vorlix.\n",
                  VORLIX_DEMO_SOURCE, VORLIX_DEMO_INSTALLED);
   return 1;
 }

@@ -24,11 +24,6 @@ MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, b
 // Re-creates the tag list file with its four start lines.
 void InitTagList();
 
-// Before the terminal is set up: why vorlix.cfg or vx_dat.cfg cannot serve
-// (missing, short, a bad line), or "" when both read cleanly. Leaves the
-// state record as it was at load.
-std::string ConfigProblem();
-
 // Removes the area file from HomeDir, quietly (the program is being made
 // to quit).
 void EraseAreaFile();

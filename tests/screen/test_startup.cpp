@@ -12,6 +12,7 @@
 #include "common/errors.h"
 #include "common/shell.h"
 #include "common/textfile.h"
+#include "main/preflight.h"
 #include "main/startup.h"
 #include "main/state.h"
 #include "support/fixtures.h"
@@ -235,17 +236,17 @@ std::vector<std::string> SettingsWith(int line, const std::string& text) {
 const std::vector<std::string> kSite = {"[DOOR_BBS]", "0"};
 
 const ProblemCase kProblems[] = {
-    {"NoSiteFile", {}, SettingsLines("0"), {"vorlix.cfg", "missing"}},
+    {"NoSiteFile", {}, SettingsLines("0"), {"vorlix.cfg", "absent"}},
     {"HeaderOnLastLine",
      {"[DOOR_BBS]", "0", "[FIN_LIGNE]"},
      SettingsLines("0"),
-     {"vorlix.cfg, line 3"}},
+     {"vorlix.cfg, ligne 3"}},
     {"SiteOverflow", {"[DEBUT_LIGNE]", "99999"}, SettingsLines("0"), {"vorlix.cfg", "DEBUT_LIGNE"}},
-    {"NoSettingsFile", kSite, {}, {"vx_dat.cfg", "missing"}},
-    {"ShortSettings", kSite, Short16(), {"vx_dat.cfg has 16 lines", "17"}},
-    {"BadLinesChoice", kSite, SettingsLines(" 3 "), {"vx_dat.cfg, line 3", "is 3"}},
-    {"SchemeOverflow", kSite, SettingsWith(4, "70000"), {"vx_dat.cfg, line 4"}},
-    {"SpeedOverflow", kSite, SettingsWith(5, "9999999999"), {"vx_dat.cfg, line 5"}},
+    {"NoSettingsFile", kSite, {}, {"vx_dat.cfg", "absent"}},
+    {"ShortSettings", kSite, Short16(), {"vx_dat.cfg a 16 lignes", "17"}},
+    {"BadLinesChoice", kSite, SettingsLines(" 3 "), {"vx_dat.cfg, ligne 3", "est 3"}},
+    {"SchemeOverflow", kSite, SettingsWith(4, "70000"), {"vx_dat.cfg, ligne 4"}},
+    {"SpeedOverflow", kSite, SettingsWith(5, "9999999999"), {"vx_dat.cfg, ligne 5"}},
 };
 
 class StartProblem : public StartUpTest, public ::testing::WithParamInterface<ProblemCase> {};
