@@ -28,13 +28,27 @@ constexpr int kBoxLeft = 10;
 constexpr long kAreaLineLimit = 20000;
 
 // A progress box three rows high at (top, kBoxLeft); its shadow lies one
-// row lower and two columns further right. The spinner stands two columns
-// inside the right border.
+// row lower and two columns further right. It comes up shadow, face, top
+// and bottom edges, sides, text. The spinner stands two columns inside the
+// right border.
 void DrawProgressBox(int top, int width, const std::string& text) {
   DrawShadow(top + 1, kBoxLeft + 2, 3, width);
-  DrawFrame(top, kBoxLeft, 3, width);
-  Con().Locate(top + 1, kBoxLeft + 2);
-  Con().Print(text);
+  Console& c = Con();
+  c.Color(V.BoxFg, V.BoxBg);
+  for (int r = top; r < top + 3; ++r) {
+    c.Locate(r, kBoxLeft);
+    c.PrintBlanks(width);
+  }
+  c.Locate(top, kBoxLeft);
+  c.Print(TopBorder(width));
+  c.Locate(top + 2, kBoxLeft);
+  c.Print(BottomBorder(width));
+  c.Locate(top + 1, kBoxLeft);
+  c.Print("│"_cp);
+  c.Locate(top + 1, kBoxLeft + width - 1);
+  c.Print("│"_cp);
+  c.Locate(top + 1, kBoxLeft + 2);
+  c.Print(text);
 }
 
 void TurnSpinner(int& step, long times, int top, int width) {

@@ -13,10 +13,12 @@
 #include "support/fixtures.h"
 
 // The scripted console, recording every new character that appears in one
-// cell (the spinner's sequence of steps), with a hook run before each poll.
+// cell (the spinner's sequence of steps), with hooks run after each print
+// and before each poll.
 class RecordingBackend : public ScriptBackend {
  public:
   void Tick(const Screen& screen) override {
+    if (on_tick) on_tick(screen);
     if (row_ == 0) return;
     char c = static_cast<char>(screen.At(row_, col_).ch);
     if (c != ' ' && (seen.empty() || seen.back() != c)) seen += c;
@@ -30,6 +32,7 @@ class RecordingBackend : public ScriptBackend {
     col_ = col;
   }
   std::string seen;
+  std::function<void(const Screen&)> on_tick;
   std::function<void(int poll)> on_poll;
 
  private:

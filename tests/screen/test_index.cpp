@@ -61,6 +61,34 @@ TEST_F(IndexTest, ProgressBoxWithShadowAndText) {
   EXPECT_EQ(Row(13, 12, 40), std::string(40, ' '));
 }
 
+// Both progress boxes: the order in which their parts first show on screen.
+TEST_F(IndexTest, ProgressBoxesDrawShadowFaceEdgesSidesThenText) {
+  WriteFile("files.lst", ExampleListing());
+  for (auto [top, width] : {std::pair{9, 40}, std::pair{15, 30}}) {
+    RecordingBackend& rec = RecordSpinner(0, 0);
+    std::string order;
+    rec.on_tick = [&, top = top, width = width](const Screen& s) {
+      const std::pair<char, bool> kParts[] = {
+          {'S', CellBg(s.At(top + 3, 12)) == V.ShadowBg},
+          {'F', CellBg(s.At(top + 1, 11)) == V.BoxBg},
+          {'T', s.At(top, 10).ch == 0xDA},
+          {'B', s.At(top + 2, 10).ch == 0xC0},
+          {'|', s.At(top + 1, 10).ch == 0xB3 || s.At(top + 1, 9 + width).ch == 0xB3},
+          {'C', s.At(top + 1, 12).ch == 'C'},
+      };
+      for (auto [part, shown] : kParts)
+        if (shown && order.find(part) == std::string::npos) order += part;
+    };
+    float count = 0;
+    if (top == 9) {
+      IndexAreas(count);
+    } else {
+      ExtractArea(1, count);
+    }
+    EXPECT_EQ(order, "SFTB|C") << "box at row " << top;
+  }
+}
+
 TEST_F(IndexTest, HeaderTrimmingRemovesBlanksAndHighCharactersOnly) {
   V.AreaMarker = "r";
   WriteFile("files.lst", CrLf({"  ══ Zone 1 : Utilitaires ══  "_cp, "Éditeurs ═══"_cp,
