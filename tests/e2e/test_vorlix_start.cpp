@@ -43,8 +43,25 @@ TEST_F(VorlixE2E, MissingSiteConfigurationIsExplainedWithTheTerminalUntouched) {
   ASSERT_TRUE(s.Started());
   EXPECT_EQ(s.WaitExit(), 1);
   EXPECT_TRUE(s.WaitForText("vorlix.cfg", 1.0)) << s.Dump();
+  // It says where ready-made configuration files are.
+  EXPECT_NE(s.Raw().find(VORLIX_SOURCE_DIR "/demo"), std::string::npos) << s.Raw();
   EXPECT_EQ(s.AltScreenSwitches(), 0);
   ExpectRestored(s);
+}
+
+// The door listing is missing: the trap shows its box, the restart point
+// fails again, and that second failure ends vorlix with the platform's
+// report on the restored terminal.
+TEST_F(VorlixE2E, SecondFailureEndsWithThePlatformReport) {
+  WriteFile("vorlix.cfg", "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\nABSENT.LST\r\n");
+  PtySession& s = Launch(Options());
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
+  s.Send(e2e::kEnter);
+  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  ExpectRestored(s);
+  EXPECT_TRUE(s.WaitForText("vorlix: File not found (ABSENT.LST)", 1.0)) << s.Dump();
 }
 
 TEST_F(VorlixE2E, WithoutAMouseTheMessageStaysReadable) {

@@ -183,12 +183,27 @@ TEST_F(MenuTest, AreaAndToolsWithoutAListingShowImpossible) {
   EXPECT_TRUE(shell_.commands.empty());
 }
 
+// Each run ends on the poll right after the item: a box shown by mistake
+// would still be on the screen, waiting.
 TEST_F(MenuTest, AreaAndToolsWithAListingOpenTheirMenus) {
   V.ListingPath = "C:\\BBS\\FILES.LST";
-  script_->Key("r").Idle(1).Click(1, 28).Idle(1);
-  RunMenuToEnd();
-  EXPECT_EQ(Row(12, 35, 22), std::string(22, ' '));
-  EXPECT_EQ(Row(1), NormalBar());
+  struct {
+    const char* key;
+    int click_col;  // 0: the key
+  } const kItems[] = {{"r", 0}, {"o", 0}, {"", 15}, {"", 28}};
+  for (const auto& item : kItems) {
+    script_ = &InstallScriptConsole();
+    Con().MouseReset();
+    if (item.click_col) {
+      script_->Click(1, item.click_col);
+    } else {
+      script_->Key(item.key);
+    }
+    script_->Idle(1);
+    RunMenuToEnd();
+    EXPECT_EQ(Row(12, 35, 22), std::string(22, ' ')) << item.key << item.click_col;
+    EXPECT_EQ(Row(1), NormalBar());
+  }
 }
 
 TEST_F(MenuTest, DoorModeIgnoresConfigurationAndOtherButtons) {
