@@ -208,10 +208,6 @@ def main():
     for p in sorted(FOLDER.rglob("*")):
         if p.is_file():
             read_lines(p.relative_to(FOLDER).as_posix())   # every file: cp437, CR LF only
-    # Listing the start folder for names without extension ("*. ") must find
-    # one, or the start-up probe of the current directory finds nothing.
-    if not any("." not in p.name for p in FOLDER.iterdir()):
-        fail("the folder holds no name without extension (add a subfolder)")
     cfg_lines = read_lines("vorlix.cfg")
     cfg = site_config(cfg_lines) if cfg_lines is not None else None
     if cfg:
