@@ -13,7 +13,7 @@ std::string NumText(float v);
 // The same at double precision (16 significant digits, "D" exponent).
 std::string NumTextD(double v);
 
-// Number reading from a text: blanks, tabs, CR and LF anywhere are skipped,
+// Number reading from a text: blanks, tabs and line feeds anywhere are skipped,
 // the longest leading numeric part counts, no number gives 0.
 double ReadNumber(std::string_view text);
 // Number reading from a file line: leading blanks skipped, the number ends at
