@@ -108,10 +108,25 @@ int32_t ToInt32(double v) {
   return static_cast<int32_t>(r);
 }
 
+// A "#", or a point with a "#" after it, starts the numeric field.
+static bool StartsField(std::string_view format, size_t i) {
+  return format[i] == '#' || (format[i] == '.' && i + 1 < format.size() && format[i + 1] == '#');
+}
+
 std::string FormatUsing(std::string_view format, double v) {
-  size_t point = format.find('.');
-  int width = static_cast<int>(format.size());
-  int decimals = point == std::string_view::npos ? 0 : width - static_cast<int>(point) - 1;
+  size_t start = 0;
+  while (start < format.size() && !StartsField(format, start)) ++start;
+  if (start == format.size()) Raise(ErrCode::IllegalFunctionCall);  // no field to print into
+  size_t end = start;
+  bool point = false;
+  while (end < format.size() && (format[end] == '#' || (!point && StartsField(format, end)))) {
+    point = point || format[end] == '.';
+    ++end;
+  }
+  std::string_view field = format.substr(start, end - start);
+  size_t dot = field.find('.');
+  int width = static_cast<int>(field.size());
+  int decimals = dot == std::string_view::npos ? 0 : width - static_cast<int>(dot) - 1;
   // The format rounds halves away from zero.
   double scale = std::pow(10.0, decimals);
   double r = std::round(v * scale) / scale;
@@ -119,5 +134,5 @@ std::string FormatUsing(std::string_view format, double v) {
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, r);
   std::string s(buf);
   if (static_cast<int>(s.size()) > width) s = "%" + s;
-  return s;
+  return std::string(format.substr(0, start)) + s + std::string(format.substr(end));
 }

@@ -26,6 +26,8 @@ double RoundEven(double v);
 int16_t ToInt16(double v);
 int32_t ToInt32(double v);
 
-// A real through a numeric format of "#" places and an optional point, such
-// as "###.##": right-aligned, rounded; a value that does not fit gets "%".
+// A real through a numeric format: its field of "#" places and an optional
+// point, such as "###.##", shows the value right-aligned and rounded (a value
+// that does not fit gets "%"); the text around the field stays as it is.
+// A format without a field is an illegal function call.
 std::string FormatUsing(std::string_view format, double v);

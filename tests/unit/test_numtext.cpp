@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/cp437.h"
 #include "common/errors.h"
 #include "common/numtext.h"
 
@@ -102,4 +103,11 @@ TEST(FormatUsing, ThreePlacesTwoDecimals) {
   EXPECT_EQ(FormatUsing("###.##", 0.125), "  0.13");
   EXPECT_EQ(FormatUsing("###.##", -1.5), " -1.50");
   EXPECT_EQ(FormatUsing("###.##", 1000.0), "%1000.00");
+}
+
+TEST(FormatUsing, TextAroundTheFieldStays) {
+  EXPECT_EQ(FormatUsing("│  Version ###.##                   │"_cp, 2.346f),
+            "│  Version   2.35                   │"_cp);
+  EXPECT_EQ(FormatUsing("soit ##. fin", 12.0), "soit 12. fin");  // a point after the field is text
+  EXPECT_THROW(FormatUsing("Version", 1.0), RunError);
 }
