@@ -22,6 +22,8 @@ static void Decompose(double v, int digits, std::string& mant, int& exp10) {
 }
 
 static std::string Standard(double v, int digits, char exp_letter) {
+  // No number of the platform is infinite: whatever made one has overflowed.
+  if (!std::isfinite(v)) Raise(ErrCode::Overflow);
   std::string sign = v < 0 ? "-" : " ";
   if (v == 0) return " 0";
   std::string mant;
@@ -81,7 +83,9 @@ double ReadNumber(std::string_view text) {
       ex += s[j++], edigits = true;
     if (edigits) num += ex;
   }
-  return std::strtod(num.c_str(), nullptr);
+  double v = std::strtod(num.c_str(), nullptr);
+  if (!std::isfinite(v)) Raise(ErrCode::Overflow);  // "1E999999" fits in a size field
+  return v;
 }
 
 double ReadNumberField(std::string_view line) {

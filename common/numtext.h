@@ -9,12 +9,14 @@
 
 // Standard text of a single-precision real: a leading blank or a minus sign,
 // at most 7 significant digits, no trailing zeros, exponent form where needed.
+// An infinite or undefined value raises "Overflow".
 std::string NumText(float v);
 // The same at double precision (16 significant digits, "D" exponent).
 std::string NumTextD(double v);
 
 // Number reading from a text: blanks, tabs and line feeds anywhere are skipped,
-// the longest leading numeric part counts, no number gives 0.
+// the longest leading numeric part counts, no number gives 0; a number
+// beyond the double range raises "Overflow".
 double ReadNumber(std::string_view text);
 // Number reading from a file line: leading blanks skipped, the number ends at
 // the next blank, comma or the end of the line.

@@ -96,6 +96,23 @@ TEST(Rounding, SixteenBitOverflowRaises) {
   EXPECT_EQ(ToInt32(70000.0), 70000);
 }
 
+TEST(Overflow, NumbersBeyondTheRange) {
+  // A size field of eight characters can hold a number no real can.
+  for (const char* text : {"1E999999", "-1D400", "  9 E 9999"}) {
+    try {
+      ReadNumber(text);
+      ADD_FAILURE() << text;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code, ErrCode::Overflow) << text;
+    }
+  }
+  EXPECT_THROW(ReadNumberField(" 1E400 "), RunError);
+  EXPECT_EQ(ReadNumber("1E-999"), 0);  // too small is zero
+  EXPECT_THROW(NumTextD(INFINITY), RunError);
+  EXPECT_THROW(NumText(-INFINITY), RunError);
+  EXPECT_THROW(NumTextD(NAN), RunError);
+}
+
 TEST(FormatUsing, ThreePlacesTwoDecimals) {
   EXPECT_EQ(FormatUsing("###.##", 1.0f), "  1.00");
   EXPECT_EQ(FormatUsing("###.##", 12.5f), " 12.50");
