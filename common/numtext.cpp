@@ -1,6 +1,7 @@
 #include "common/numtext.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,11 @@ int32_t ToInt32(double v) {
   double r = RoundEven(v);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) Raise(ErrCode::Overflow);
   return static_cast<int32_t>(r);
+}
+
+float ToSingle(double v) {
+  if (!(std::fabs(v) <= FLT_MAX)) Raise(ErrCode::Overflow);
+  return static_cast<float>(v);
 }
 
 // A "#", or a point with a "#" after it, starts the numeric field.

@@ -27,6 +27,8 @@ double RoundEven(double v);
 // Whole-number conversions; a value out of range raises "Overflow".
 int16_t ToInt16(double v);
 int32_t ToInt32(double v);
+// A real stored at single precision; beyond the single range "Overflow".
+float ToSingle(double v);
 
 // A real through a numeric format: its field of "#" places and an optional
 // point, such as "###.##", shows the value right-aligned and rounded (a value
