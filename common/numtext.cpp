@@ -1,6 +1,7 @@
 #include "common/numtext.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@ static void Decompose(double v, int digits, std::string& mant, int& exp10) {
 }
 
 static std::string Standard(double v, int digits, char exp_letter) {
+  // No number of the platform is infinite: whatever made one has overflowed.
+  if (!std::isfinite(v)) Raise(ErrCode::Overflow);
   std::string sign = v < 0 ? "-" : " ";
   if (v == 0) return " 0";
   std::string mant;
@@ -56,9 +59,10 @@ std::string NumTextD(double v) {
 }
 
 double ReadNumber(std::string_view text) {
+  // Blanks, tabs and line feeds go; a carriage return ends the number.
   std::string s;
   for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') s += c;
+    if (c != ' ' && c != '\t' && c != '\n') s += c;
   size_t i = 0;
   std::string num;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
@@ -80,7 +84,9 @@ double ReadNumber(std::string_view text) {
       ex += s[j++], edigits = true;
     if (edigits) num += ex;
   }
-  return std::strtod(num.c_str(), nullptr);
+  double v = std::strtod(num.c_str(), nullptr);
+  if (!std::isfinite(v)) Raise(ErrCode::Overflow);  // "1E999999" fits in a size field
+  return v;
 }
 
 double ReadNumberField(std::string_view line) {
@@ -107,10 +113,30 @@ int32_t ToInt32(double v) {
   return static_cast<int32_t>(r);
 }
 
+float ToSingle(double v) {
+  if (!(std::fabs(v) <= FLT_MAX)) Raise(ErrCode::Overflow);
+  return static_cast<float>(v);
+}
+
+// A "#", or a point with a "#" after it, starts the numeric field.
+static bool StartsField(std::string_view format, size_t i) {
+  return format[i] == '#' || (format[i] == '.' && i + 1 < format.size() && format[i + 1] == '#');
+}
+
 std::string FormatUsing(std::string_view format, double v) {
-  size_t point = format.find('.');
-  int width = static_cast<int>(format.size());
-  int decimals = point == std::string_view::npos ? 0 : width - static_cast<int>(point) - 1;
+  size_t start = 0;
+  while (start < format.size() && !StartsField(format, start)) ++start;
+  if (start == format.size()) Raise(ErrCode::IllegalFunctionCall);  // no field to print into
+  size_t end = start;
+  bool point = false;
+  while (end < format.size() && (format[end] == '#' || (!point && StartsField(format, end)))) {
+    point = point || format[end] == '.';
+    ++end;
+  }
+  std::string_view field = format.substr(start, end - start);
+  size_t dot = field.find('.');
+  int width = static_cast<int>(field.size());
+  int decimals = dot == std::string_view::npos ? 0 : width - static_cast<int>(dot) - 1;
   // The format rounds halves away from zero.
   double scale = std::pow(10.0, decimals);
   double r = std::round(v * scale) / scale;
@@ -118,5 +144,5 @@ std::string FormatUsing(std::string_view format, double v) {
   std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, r);
   std::string s(buf);
   if (static_cast<int>(s.size()) > width) s = "%" + s;
-  return s;
+  return std::string(format.substr(0, start)) + s + std::string(format.substr(end));
 }

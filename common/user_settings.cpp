@@ -23,7 +23,7 @@ void ReadUserSettings(UserState& s) {
   s.ColourScheme = ToInt16(ReadNumberField(f.ReadLine()));
   s.CpsChoice = ToInt32(ReadNumberField(f.ReadLine()));
   for (int i = 0; i < 3; ++i) ReadNumberField(f.ReadLine());
-  s.ProgramVersion = static_cast<float>(ReadNumberField(f.ReadLine()));
+  s.ProgramVersion = ToSingle(ReadNumberField(f.ReadLine()));
   for (int i = 1; i <= 5; ++i) s.ListingSlots[i] = f.ReadLine();
   for (int i = 0; i < 3; ++i) f.ReadLine();
   f.Close();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/cp437.h"
 #include "common/errors.h"
 #include "common/numtext.h"
 
@@ -58,7 +59,7 @@ TEST(NumberReading, FromText) {
       {"12E", 12},
       {"+4", 4},
       {"-", 0},
-      {"1 2\r3", 123},
+      {"1 2\n3\r4", 123},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.v) << '"' << c.text << '"';
 }
@@ -95,6 +96,23 @@ TEST(Rounding, SixteenBitOverflowRaises) {
   EXPECT_EQ(ToInt32(70000.0), 70000);
 }
 
+TEST(Overflow, NumbersBeyondTheRange) {
+  // A size field of eight characters can hold a number no real can.
+  for (const char* text : {"1E999999", "-1D400", "  9 E 9999"}) {
+    try {
+      ReadNumber(text);
+      ADD_FAILURE() << text;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code, ErrCode::Overflow) << text;
+    }
+  }
+  EXPECT_THROW(ReadNumberField(" 1E400 "), RunError);
+  EXPECT_EQ(ReadNumber("1E-999"), 0);  // too small is zero
+  EXPECT_THROW(NumTextD(INFINITY), RunError);
+  EXPECT_THROW(NumText(-INFINITY), RunError);
+  EXPECT_THROW(NumTextD(NAN), RunError);
+}
+
 TEST(FormatUsing, ThreePlacesTwoDecimals) {
   EXPECT_EQ(FormatUsing("###.##", 1.0f), "  1.00");
   EXPECT_EQ(FormatUsing("###.##", 12.5f), " 12.50");
@@ -102,4 +120,11 @@ TEST(FormatUsing, ThreePlacesTwoDecimals) {
   EXPECT_EQ(FormatUsing("###.##", 0.125), "  0.13");
   EXPECT_EQ(FormatUsing("###.##", -1.5), " -1.50");
   EXPECT_EQ(FormatUsing("###.##", 1000.0), "%1000.00");
+}
+
+TEST(FormatUsing, TextAroundTheFieldStays) {
+  EXPECT_EQ(FormatUsing("│  Version ###.##                   │"_cp, 2.346f),
+            "│  Version   2.35                   │"_cp);
+  EXPECT_EQ(FormatUsing("soit ##. fin", 12.0), "soit 12. fin");  // a point after the field is text
+  EXPECT_THROW(FormatUsing("Version", 1.0), RunError);
 }

@@ -84,6 +84,8 @@ TEST_F(UserSettingsTest, ScreenLinesOnlyForChoicesZeroToTwo) {
 TEST_F(UserSettingsTest, Failures) {
   std::vector<std::string> short_file = Settings("0", "0", "1");
   short_file.pop_back();
+  std::vector<std::string> huge_version = Settings("0", "0", "1");
+  huge_version[8] = " 1E+39 ";  // a double, but no single
   struct {
     std::vector<std::string> lines;
     ErrCode code;
@@ -92,12 +94,13 @@ TEST_F(UserSettingsTest, Failures) {
       {Settings("32768", "0", "1"), ErrCode::Overflow},
       {Settings("0", "-40000", "1"), ErrCode::Overflow},
       {Settings("0", "0", "3000000000"), ErrCode::Overflow},
+      {huge_version, ErrCode::Overflow},
   };
   for (const auto& f : kFailures) {
     WriteLines(f.lines);
     try {
       ReadUserSettings(V);
-      ADD_FAILURE() << "no failure for " << f.lines[2] << f.lines[3] << f.lines[4];
+      ADD_FAILURE() << "no failure for " << f.lines[2] << f.lines[3] << f.lines[4] << f.lines[8];
     } catch (const RunError& e) {
       EXPECT_EQ(e.code, f.code);
     }
