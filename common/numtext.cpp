@@ -59,10 +59,9 @@ std::string NumTextD(double v) {
 }
 
 double ReadNumber(std::string_view text) {
-  // Blanks, tabs and line feeds go; a carriage return ends the number.
   std::string s;
   for (char c : text)
-    if (c != ' ' && c != '\t' && c != '\n') s += c;
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') s += c;
   size_t i = 0;
   std::string num;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];

@@ -14,7 +14,7 @@ std::string NumText(float v);
 // The same at double precision (16 significant digits, "D" exponent).
 std::string NumTextD(double v);
 
-// Number reading from a text: blanks, tabs and line feeds anywhere are skipped,
+// Number reading from a text: blanks, tabs, CR and LF anywhere are skipped,
 // the longest leading numeric part counts, no number gives 0; a number
 // beyond the double range raises "Overflow".
 double ReadNumber(std::string_view text);

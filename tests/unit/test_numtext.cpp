@@ -59,7 +59,7 @@ TEST(NumberReading, FromText) {
       {"12E", 12},
       {"+4", 4},
       {"-", 0},
-      {"1 2\n3\r4", 123},
+      {"1 2\r3", 123},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.v) << '"' << c.text << '"';
 }
