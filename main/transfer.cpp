@@ -4,7 +4,6 @@
 // computed at double precision, so 999 bytes at 1 CPS give 16mn 40s.
 #include "main/transfer.h"
 
-#include <cfloat>
 #include <cmath>
 
 #include "common/errors.h"
@@ -37,29 +36,22 @@ float RateOfChoice(int32_t choice) {
   }
 }
 
-// Storing a value into a single-precision real: one too large for it is the
-// platform's "Overflow".
-float StoreSingle(double v) {
-  if (std::fabs(v) > FLT_MAX) Raise(ErrCode::Overflow);
-  return static_cast<float>(v);
-}
-
 // Appends the whole units of t and leaves the rest of t below one unit.
 void TakeUnits(float& t, double unit, const char* suffix, std::string& text) {
   double whole = std::floor(static_cast<double>(t) / unit);
-  text += NumText(StoreSingle(whole));
+  text += NumText(ToSingle(whole));
   text += suffix;
-  t = StoreSingle((static_cast<double>(t) / unit - whole) * unit);
+  t = ToSingle((static_cast<double>(t) / unit - whole) * unit);
 }
 
 }  // namespace
 
 void TransferTimeText(float& entry, std::string& text, float& rate) {
   rate = RateOfChoice(V.CpsChoice);
-  float t = StoreSingle(EntrySize(entry) / static_cast<double>(rate));
+  float t = ToSingle(EntrySize(entry) / static_cast<double>(rate));
   text.clear();
   if (t >= 3600) TakeUnits(t, 3600, "h", text);
   if (t >= 60) TakeUnits(t, 60, "mn", text);
-  text += NumText(StoreSingle(std::floor(static_cast<double>(t)) + 1));
+  text += NumText(ToSingle(std::floor(static_cast<double>(t)) + 1));
   text += "s";
 }
