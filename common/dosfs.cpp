@@ -135,13 +135,18 @@ bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
   return true;
 }
 
-// The host name in a folder that a DOS name component means: the host name
-// itself, then a short name, then a host name in another letter case.
+// The host name in a folder that a DOS name component means: a short name,
+// then the first host name equal to it without regard to case, so every
+// spelling ("tagList", "TagList") means the same entry even when the folder
+// holds several of them. A hidden name, or a folder that cannot be read,
+// goes by the exact host name only.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
   if (name.find('\0') != std::string::npos) return std::nullopt;
-  if (Exists(Child(folder, name))) return name;
   std::vector<std::string> names;
-  if (!ReadNames(folder, names)) return std::nullopt;
+  if (IsHidden(name) || !ReadNames(folder, names)) {
+    if (Exists(Child(folder, name))) return name;
+    return std::nullopt;
+  }
   std::string u = UpperAscii(name);
   std::vector<std::string> shorts = ShortNames(names);
   for (size_t i = 0; i < names.size(); ++i)
