@@ -1,6 +1,7 @@
 #include "common/textfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,18 +104,16 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
   }
+  if (mode == FileMode::Input) {
+    // Only a plain file reads as text: a folder is not a file, and a pipe
+    // or a device (C:\DEV\ZERO) would block the open or never end.
+    struct stat st;
+    if (::stat(f.host_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      Raise(S_ISDIR(st.st_mode) ? ErrCode::FileNotFound : ErrCode::DeviceUnavailable, f.name_);
+  }
   const std::string& path = mode == FileMode::Replace ? f.temp_ : f.host_;
   f.fd_ = ::open(path.c_str(), flags, 0644);
   if (f.fd_ < 0) RaiseErrno(errno, f.name_);
-  if (mode == FileMode::Input) {
-    // A folder opens on Linux but cannot be read as a file.
-    char probe;
-    if (::pread(f.fd_, &probe, 0, 0) < 0 && errno == EISDIR) {
-      ::close(f.fd_);
-      f.fd_ = -1;
-      Raise(ErrCode::FileNotFound, f.name_);
-    }
-  }
   f.Register();
   return f;
 }
