@@ -135,19 +135,42 @@ bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
   return true;
 }
 
-// The host name in a folder that a DOS name component means: the host name
-// itself, then a short name, then a host name in another letter case.
+// A host name equal to an upper-cased name when a to z count as A to Z.
+bool SameLetters(std::string_view host, std::string_view upper) {
+  if (host.size() != upper.size()) return false;
+  for (size_t i = 0; i < host.size(); ++i) {
+    char c = host[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
+// The host name in a folder that a DOS name component means: the first
+// host name in name order equal to it without regard to case, so every
+// spelling ("tagList", "TagList") means the same entry even when the folder
+// holds several of them; otherwise the entry with that "~N" short name (no
+// alias equals an upper-cased host name, so the two never disagree). A
+// hidden name, or a folder that cannot be read, goes by the exact host name.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
   if (name.find('\0') != std::string::npos) return std::nullopt;
-  if (Exists(Child(folder, name))) return name;
+  DIR* d = IsHidden(name) ? nullptr : ::opendir(folder.c_str());
+  if (!d) {
+    if (Exists(Child(folder, name))) return name;
+    return std::nullopt;
+  }
+  std::string u = UpperAscii(name);
+  std::optional<std::string> first;
+  while (dirent* e = ::readdir(d))
+    if (SameLetters(e->d_name, u) && (!first || NameOrder(e->d_name, *first))) first = e->d_name;
+  ::closedir(d);
+  // Any other short name is an alias.
+  if (first || u.find('~') == std::string::npos) return first;
   std::vector<std::string> names;
   if (!ReadNames(folder, names)) return std::nullopt;
-  std::string u = UpperAscii(name);
   std::vector<std::string> shorts = ShortNames(names);
   for (size_t i = 0; i < names.size(); ++i)
     if (shorts[i] == u) return names[i];
-  for (const std::string& n : names)
-    if (UpperAscii(n) == u) return n;
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "common/names83.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace dos {
@@ -60,16 +61,21 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& hosts) {
     std::string u = UpperAscii(hosts[i]);
     if (IsValid83(u) && upper.count(u) == 1) shorts[i] = u;
   }
+  // The numbers below next[BASE.EXT] are all taken: a folder of many long
+  // names with one base is named in one pass, not by counting from 1 again.
+  std::map<std::string, int> next;
   for (size_t i = 0; i < hosts.size(); ++i) {
     if (IsHidden(hosts[i]) || !shorts[i].empty()) continue;
     const std::string& h = hosts[i];
     size_t dot = h.rfind('.');
     std::string base = LegalPart(h.substr(0, dot), 6);
     std::string ext = dot == std::string::npos ? "" : LegalPart(h.substr(dot + 1), 3);
-    for (int n = 1;; ++n) {
+    int& n = next.try_emplace(base + "." + ext, 1).first->second;
+    for (;; ++n) {
       std::string a = Alias(base, ext, n);
       if (used.insert(a).second) {
         shorts[i] = a;
+        ++n;
         break;
       }
     }

@@ -1,11 +1,13 @@
 #include "common/textfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,18 +104,16 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
   }
+  if (mode == FileMode::Input) {
+    // Only a plain file reads as text: a folder is not a file, and a pipe
+    // or a device (C:\DEV\ZERO) would block the open or never end.
+    struct stat st;
+    if (::stat(f.host_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      Raise(S_ISDIR(st.st_mode) ? ErrCode::FileNotFound : ErrCode::DeviceUnavailable, f.name_);
+  }
   const std::string& path = mode == FileMode::Replace ? f.temp_ : f.host_;
   f.fd_ = ::open(path.c_str(), flags, 0644);
   if (f.fd_ < 0) RaiseErrno(errno, f.name_);
-  if (mode == FileMode::Input) {
-    // A folder opens on Linux but cannot be read as a file.
-    char probe;
-    if (::pread(f.fd_, &probe, 0, 0) < 0 && errno == EISDIR) {
-      ::close(f.fd_);
-      f.fd_ = -1;
-      Raise(ErrCode::FileNotFound, f.name_);
-    }
-  }
   f.Register();
   return f;
 }
@@ -212,10 +212,11 @@ bool TextFile::Eof() {
 
 // Cuts the line that starts at `start`, loading more input as needed.
 bool TextFile::TakeLine(size_t start, std::string_view& line) {
+  size_t from = start;  // no line end between start and from
   for (;;) {
     const char* base = buf_.data();
     size_t n = buf_.size();
-    size_t i = FindLineEnd(base, start, n);
+    size_t i = FindLineEnd(base, from, n);
     if (i < n && !(base[i] == '\r' && i + 1 == n && !at_end_)) {
       line = std::string_view(base + start, i - start);
       size_t next = i + 1;
@@ -229,9 +230,11 @@ bool TextFile::TakeLine(size_t start, std::string_view& line) {
       pos_ = n;
       return true;
     }
-    // The line goes on beyond the buffer: keep it and read more.
+    // The line goes on beyond the buffer: keep it and read more. The scan
+    // goes on where it stopped, so a long line is looked at only once.
     pos_ = start;
     Fill();  // moves the kept line to the front of the buffer
+    from = pos_ + (i - start);
     start = pos_;
   }
 }
@@ -253,11 +256,14 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
     }
     return false;
   }
+  if (pos_ >= buf_.size() && !Fill()) return false;
+  // No line end between pos_ and tail, no match starting between pos_ and
+  // scan: after a refill only the new bytes are looked at.
+  size_t scan = pos_, tail = pos_;
   for (;;) {
-    if (pos_ >= buf_.size() && !Fill()) return false;
     const char* base = buf_.data();
     size_t n = buf_.size();
-    const void* hit = memmem(base + pos_, n - pos_, needle.data(), needle.size());
+    const void* hit = memmem(base + scan, n - scan, needle.data(), needle.size());
     if (hit) {
       size_t at = static_cast<const char*>(hit) - base;
       size_t start = at;
@@ -270,12 +276,17 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
     }
     // Keep the last partial line: a match may still start in it.
     size_t cut = n;
-    while (cut > pos_ && base[cut - 1] != '\n' && base[cut - 1] != '\r') --cut;
+    while (cut > tail && base[cut - 1] != '\n' && base[cut - 1] != '\r') --cut;
+    if (cut == tail) cut = pos_;
+    size_t next_scan = std::max(cut, n - std::min(n, needle.size() - 1));
     pos_ = cut;
     if (!Fill()) {
       pos_ = buf_.size();
       return false;
     }
+    // Fill dropped the bytes before cut.
+    scan = next_scan - cut;
+    tail = n - cut;
   }
 }
 

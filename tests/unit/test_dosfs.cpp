@@ -123,6 +123,22 @@ TEST_F(DosTest, CreatingReusesAFileInAnyCase) {
   }
 }
 
+TEST_F(DosTest, EverySpellingMeansOneEntryWhenSeveralCasesExist) {
+  WriteFile("tagList", "written by the program");
+  WriteFile("TagList", "left by another tool");
+  MakeDir("bbs/in");
+  MakeDir("Bbs/In");
+  // The first in name order, whatever spelling the program uses.
+  for (const char* name : {"tagList", "taglist", "TagList", "TAGLIST"}) {
+    EXPECT_EQ(dos::ResolveExisting(name), Host("TagList")) << name;
+    EXPECT_EQ(dos::ResolveForCreate(name), Host("TagList")) << name;
+  }
+  for (const char* dir : {"bbs\\in", "Bbs\\In", "BBS\\IN"}) {
+    ASSERT_TRUE(dos::ChangeDir(std::string("\\") + dir)) << dir;
+    EXPECT_EQ(dos::CurrentHostDir(), Host("Bbs/In")) << dir;
+  }
+}
+
 TEST_F(DosTest, EachDriveKeepsItsDirectory) {
   MakeDir("c/bbs");
   MakeDir("d/x");

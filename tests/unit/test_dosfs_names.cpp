@@ -36,6 +36,8 @@ TEST(Names83, ShortNamesOfAFolder) {
       {{"\xC3\xA9t\xC3\xA9.txt"}, {"T~1.TXT"}},
       // An alias never takes a name another file already has.
       {{"longname1.txt", "LONGNA~1.TXT"}, {"LONGNA~2.TXT", "LONGNA~1.TXT"}},
+      {{"longname1.txt", "longname2.txt", "longname3.txt", "LONGNA~2.TXT"},
+       {"LONGNA~1.TXT", "LONGNA~3.TXT", "LONGNA~4.TXT", "LONGNA~2.TXT"}},
   };
   for (const Case& c : cases) EXPECT_EQ(dos::ShortNames(c.hosts), c.shorts) << c.hosts[0];
 }

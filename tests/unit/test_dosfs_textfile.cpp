@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/errors.h"
 #include "common/textfile.h"
@@ -70,6 +72,21 @@ TEST_F(TextFileTest, OpenFailuresCarryTheName) {
       EXPECT_EQ(e.Report(), std::string(ErrMessage(c.code)) + " (" + c.name + ")");
     }
   }
+}
+
+TEST_F(TextFileTest, OnlyPlainFilesOpenForReading) {
+  ASSERT_EQ(::mkfifo(Host("fifo").c_str(), 0644), 0);
+  // A writer, so that a faulty open returns instead of waiting for one.
+  int writer = ::open(Host("fifo").c_str(), O_RDWR | O_NONBLOCK);
+  for (const char* name : {"FIFO", "/dev/zero"}) {
+    try {
+      TextFile::Open(name, FileMode::Input);
+      ADD_FAILURE() << name;
+    } catch (const RunError& e) {
+      EXPECT_EQ(e.code, ErrCode::DeviceUnavailable) << name;
+    }
+  }
+  ::close(writer);
 }
 
 TEST_F(TextFileTest, WritesCrLfToTheFileOfThatNameInAnyCase) {

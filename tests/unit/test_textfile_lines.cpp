@@ -55,6 +55,23 @@ TEST_F(TextLinesTest, CrLfAcrossTheReadChunkIsOneEnding) {
   EXPECT_EQ(lines[1], "b");
 }
 
+TEST_F(TextLinesTest, LinesOverSeveralReadChunksComeWhole) {
+  const size_t kChunk = 1u << 20;
+  std::string marked(2 * kChunk + kChunk / 2, 'x');
+  marked.replace(2 * kChunk - 2, 4, "Zone");        // the marker straddles a chunk end
+  std::string plain(kChunk + kChunk / 2 - 3, 'y');  // its CR is a chunk's last byte
+  std::string bytes = marked + "\r\n" + plain + "\r\nZone\r\n";
+  EXPECT_EQ(Lines(bytes), (L{marked, plain, "Zone"}));
+  TextFile f = TextFile::Open("t.txt", FileMode::Input);
+  std::string_view v;
+  ASSERT_TRUE(f.NextLineContaining("Zone", v));
+  EXPECT_EQ(v, marked);
+  ASSERT_TRUE(f.NextLineContaining("Zone", v));
+  EXPECT_EQ(v, "Zone");
+  EXPECT_FALSE(f.NextLineContaining("Zone", v));
+  f.Close();
+}
+
 TEST_F(TextLinesTest, CtrlZEndsTheFile) {
   EXPECT_EQ(Lines("a\r\nb\x1a\r\nc\r\n"), (L{"a", "b"}));
 }
