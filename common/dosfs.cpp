@@ -15,6 +15,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/names83.h"
+#include "common/text.h"
 
 namespace dos {
 namespace {
@@ -79,16 +80,8 @@ void ReadDriveMap() {
   for (Drive& d : g.drives) d = Drive{};
   const char* env = std::getenv("VORLIX_DRIVES");
   std::string map = env && *env ? env : "C=/";
-  size_t pos = 0;
-  while (pos <= map.size()) {
-    size_t end = map.find(';', pos);
-    if (end == std::string::npos) end = map.size();
-    std::string item = map.substr(pos, end - pos);
-    pos = end + 1;
-    size_t b = item.find_first_not_of(' ');
-    if (b == std::string::npos) continue;
-    item = item.substr(b);
-    while (!item.empty() && item.back() == ' ') item.pop_back();
+  for (const std::string& piece : SplitOn(map, ';')) {
+    std::string item = TrimBlanks(piece);
     // "X=/folder"; anything else names no drive.
     if (item.size() < 3 || item[1] != '=' || item[2] != '/') continue;
     int letter = UpperAscii(item.substr(0, 1))[0] - 'A';

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "common/text.h"
+
 bool IsProgramFile(const std::string& host) {
   struct stat st;
   return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
@@ -19,12 +21,7 @@ std::string FindOnPath(const std::string& name) {
   if (name.find('/') != std::string::npos) return IsProgramFile(name) ? name : "";
   const char* env = std::getenv("PATH");
   std::string path = env ? env : "";
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t end = path.find(':', pos);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(pos, end - pos);
-    pos = end + 1;
+  for (const std::string& dir : SplitOn(path, ':')) {
     // An empty or relative entry would make the current folder decide.
     if (dir.empty() || dir[0] != '/') continue;
     std::string candidate = dir + "/" + name;

@@ -13,3 +13,14 @@ std::string TrimBlanks(std::string_view s) {
   size_t b = s.find_last_not_of(' ');
   return std::string(s.substr(a, b - a + 1));
 }
+
+std::vector<std::string> SplitOn(std::string_view s, char separator) {
+  std::vector<std::string> pieces;
+  size_t pos = 0;
+  for (;;) {
+    size_t end = s.find(separator, pos);
+    pieces.emplace_back(s.substr(pos, end == std::string_view::npos ? end : end - pos));
+    if (end == std::string_view::npos) return pieces;
+    pos = end + 1;
+  }
+}
