@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/errors.h"
 #include "common/numtext.h"
-#include "common/script_backend.h"
+#include "common/term/console.h"
+#include "common/term/script_backend.h"
 #include "listing_gen.h"
 #include "main/listing.h"
 #include "main/state.h"

@@ -1,4 +1,4 @@
-#include "common/console.h"
+#include "common/term/console.h"
 #include "common/user_state.h"
 
 void MouseShow() {

@@ -1,5 +1,5 @@
+#include "common/dos/textfile.h"
 #include "common/numtext.h"
-#include "common/textfile.h"
 #include "common/user_state.h"
 
 int LinesForChoice(int choice) {

@@ -1,7 +1,7 @@
 #include "main/boxes.h"
 
-#include "common/console.h"
 #include "common/cp437.h"
+#include "common/term/console.h"
 #include "main/state.h"
 
 void DrawShadow(int top, int left, int height, int width) {

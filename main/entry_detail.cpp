@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
 #include "common/cp437.h"
+#include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "common/numtext.h"
+#include "common/term/console.h"
 #include "common/text.h"
-#include "common/textfile.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
 #include "main/listing.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/cp437.h"
+#include "common/dos/textfile.h"
 #include "common/numtext.h"
+#include "common/term/console.h"
 #include "common/text.h"
-#include "common/textfile.h"
 #include "main/boxes.h"
 #include "main/state.h"
 

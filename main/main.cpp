@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/cp437.h"
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
 #include "common/errors.h"
-#include "common/terminal.h"
+#include "common/term/terminal.h"
 #include "main/preflight.h"
 #include "main/startup.h"
 

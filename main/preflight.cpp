@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/cp437.h"
+#include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "common/numtext.h"
-#include "common/textfile.h"
 #include "common/user_state.h"
 #include "main/site_config.h"
 #include "main/state.h"

@@ -2,8 +2,8 @@
 // reading a listing back off the screen: the same "C:\BBS" form, but exact
 // in any folder (a root with no extension-less name would make the listing
 // fail, a long listing would scroll the directory line away).
-#include "common/console.h"
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
+#include "common/term/console.h"
 #include "main/toolkit.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "main/site_config.h"
 
+#include "common/dos/textfile.h"
 #include "common/numtext.h"
 #include "common/text.h"
-#include "common/textfile.h"
 #include "main/state.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/console.h"
 #include "common/cp437.h"
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
+#include "common/dos/shell.h"
+#include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "common/numtext.h"
-#include "common/shell.h"
+#include "common/term/console.h"
 #include "common/text.h"
-#include "common/textfile.h"
 #include "main/area_chooser.h"
 #include "main/file_menu.h"
 #include "main/listing.h"

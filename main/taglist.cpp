@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "common/console.h"
+#include "common/dos/textfile.h"
 #include "common/numtext.h"
-#include "common/textfile.h"
+#include "common/term/console.h"
 #include "main/entry_tables.h"
 #include "main/state.h"
 #include "main/transfer.h"

@@ -1,8 +1,8 @@
 #include "main/toolkit.h"
 
-#include "common/console.h"
 #include "common/cp437.h"
 #include "common/errors.h"
+#include "common/term/console.h"
 #include "main/boxes.h"
 #include "main/state.h"
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "common/console.h"
 #include "common/cp437.h"
+#include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"

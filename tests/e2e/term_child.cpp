@@ -21,10 +21,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/console.h"
 #include "common/cp437.h"
 #include "common/errors.h"
-#include "common/terminal.h"
+#include "common/term/console.h"
+#include "common/term/terminal.h"
 
 namespace {
 

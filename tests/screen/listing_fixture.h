@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/script_backend.h"
+#include "common/term/console.h"
+#include "common/term/script_backend.h"
 #include "main/state.h"
 #include "support/fixtures.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/console.h"
+#include "common/dos/shell.h"
 #include "common/errors.h"
-#include "common/shell.h"
+#include "common/term/console.h"
 #include "unit/test_dosfs_fixture.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/cp437.h"
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
+#include "common/dos/shell.h"
 #include "common/errors.h"
-#include "common/shell.h"
+#include "common/term/console.h"
 #include "common/user_state.h"
 #include "main/startup.h"
 #include "main/state.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/console.h"
-#include "common/shell.h"
+#include "common/dos/shell.h"
+#include "common/term/console.h"
 #include "main/toolkit.h"
 #include "unit/test_dosfs_fixture.h"
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/cp437.h"
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
+#include "common/dos/shell.h"
+#include "common/dos/textfile.h"
 #include "common/errors.h"
-#include "common/shell.h"
-#include "common/textfile.h"
+#include "common/term/console.h"
 #include "main/preflight.h"
 #include "main/startup.h"
 #include "main/state.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/console.h"
 #include "common/cp437.h"
 #include "common/errors.h"
+#include "common/term/console.h"
 #include "common/user_state.h"
 #include "main/state.h"
 #include "main/toolkit.h"

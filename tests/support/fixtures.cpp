@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/console.h"
-#include "common/shell.h"
+#include "common/dos/shell.h"
+#include "common/term/console.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/script_backend.h"
+#include "common/term/script_backend.h"
 
 // Makes a fresh temporary folder the current folder; removes it afterwards.
 class TempDirTest : public ::testing::Test {

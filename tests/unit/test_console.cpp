@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/console.h"
 #include "common/cp437.h"
 #include "common/errors.h"
+#include "common/term/console.h"
 #include "support/fixtures.h"
 
 using ConsoleTest = ScreenTest;

@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "common/dos/names83.h"
 #include "common/errors.h"
-#include "common/names83.h"
 #include "test_dosfs_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
 #include "support/fixtures.h"
 
 // Sets an environment variable for one test and puts the old value back.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/names83.h"
+#include "common/dos/names83.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "common/dos/textfile.h"
 #include "common/errors.h"
-#include "common/textfile.h"
 #include "test_dosfs_fixture.h"
 
 namespace {

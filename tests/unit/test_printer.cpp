@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "common/dos/printer.h"
+#include "common/dos/textfile.h"
 #include "common/errors.h"
-#include "common/printer.h"
-#include "common/textfile.h"
 #include "test_dosfs_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-#include "common/console.h"
-#include "common/shell.h"
+#include "common/dos/shell.h"
+#include "common/term/console.h"
 #include "test_dosfs_fixture.h"
 
 namespace {

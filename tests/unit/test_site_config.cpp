@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/cp437.h"
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
 #include "common/errors.h"
 #include "main/site_config.h"
 #include "main/state.h"

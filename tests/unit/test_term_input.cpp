@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/term_input.h"
+#include "common/term/term_input.h"
 
 namespace {
 

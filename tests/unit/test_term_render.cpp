@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/term_render.h"
+#include "common/term/term_render.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/term_tty.h"
+#include "common/term/term_tty.h"
 
 namespace {
 

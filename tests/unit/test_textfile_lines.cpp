@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/textfile.h"
+#include "common/dos/textfile.h"
 #include "support/fixtures.h"
 
 namespace {

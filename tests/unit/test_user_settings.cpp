@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
 #include "common/errors.h"
 #include "common/user_state.h"
 #include "main/site_config.h"

@@ -1,4 +1,4 @@
-#include "common/term_render.h"
+#include "common/term/term_render.h"
 
 #include <strings.h>
 

@@ -1,7 +1,7 @@
 // The program's way onto the terminal and every way off it: each exit path
 // restores the terminal first, so what the program says last is printed on
 // the user's main screen in cooked mode.
-#include "common/terminal.h"
+#include "common/term/terminal.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 
 #include "common/cp437.h"
 #include "common/errors.h"
-#include "common/term_backend.h"
-#include "common/term_signals.h"
-#include "common/term_tty.h"
+#include "common/term/term_backend.h"
+#include "common/term/term_signals.h"
+#include "common/term/term_tty.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "common/spawn.h"
+#include "common/dos/spawn.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The command shell: drive changes, "cd", "if exist", "erase" and running a
 // program by name. Every line is taken apart here; nothing is handed to
 // /bin/sh, so a folder name is only ever a folder name.
-#include "common/shell.h"
+#include "common/dos/shell.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <csignal>
 #include <vector>
 
-#include "common/console.h"
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
+#include "common/dos/names83.h"
+#include "common/dos/spawn.h"
 #include "common/errors.h"
-#include "common/names83.h"
-#include "common/spawn.h"
+#include "common/term/console.h"
 #include "common/text.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "common/term_signals.h"
+#include "common/term/term_signals.h"
 
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include "common/term_tty.h"
+#include "common/term/term_tty.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The drive map, the current directory of each drive and the resolution of
 // DOS paths against host folders.
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "common/cp437.h"
+#include "common/dos/names83.h"
 #include "common/errors.h"
-#include "common/names83.h"
 #include "common/text.h"
 
 namespace dos {

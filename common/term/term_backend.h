@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "common/console.h"
-#include "common/term_render.h"
+#include "common/term/console.h"
+#include "common/term/term_render.h"
 
 struct TerminalOptions {
   int in_fd = 0;

@@ -1,4 +1,4 @@
-#include "common/term_tty.h"
+#include "common/term/term_tty.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "common/term_signals.h"
+#include "common/term/term_signals.h"
 
 namespace {
 

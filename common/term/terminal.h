@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "common/console.h"
+#include "common/term/console.h"
 
 // Sets the terminal up and returns its back end. Without a terminal on
 // standard input and output, returns nullptr.

@@ -1,4 +1,4 @@
-#include "common/term_backend.h"
+#include "common/term/term_backend.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -11,9 +11,9 @@
 #include <string>
 
 #include "common/errors.h"
-#include "common/term_input.h"
-#include "common/term_signals.h"
-#include "common/term_tty.h"
+#include "common/term/term_input.h"
+#include "common/term/term_signals.h"
+#include "common/term/term_tty.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The printer "LPT1": a file appended to, or a command fed through a pipe.
-#include "common/printer.h"
+#include "common/dos/printer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/dos/spawn.h"
 #include "common/errors.h"
-#include "common/spawn.h"
 
 namespace {
 const char kDevice[] = "LPT1";

@@ -1,4 +1,4 @@
-#include "common/textfile.h"
+#include "common/dos/textfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <set>
 
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
+#include "common/dos/printer.h"
 #include "common/errors.h"
-#include "common/printer.h"
 
 namespace {
 constexpr size_t kChunk = 1 << 20;

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/dosfs.h"
+#include "common/dos/dosfs.h"
+#include "common/dos/names83.h"
+#include "common/dos/shell.h"
 #include "common/errors.h"
-#include "common/names83.h"
-#include "common/shell.h"
+#include "common/term/console.h"
 
 namespace {
 constexpr int kCellsPerRow = 4;

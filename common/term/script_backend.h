@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
+#include "common/term/console.h"
 
 class ScriptBackend : public Backend {
  public:

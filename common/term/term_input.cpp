@@ -1,4 +1,4 @@
-#include "common/term_input.h"
+#include "common/term/term_input.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/console.h"
+#include "common/term/console.h"
 
 enum class Charset { kUtf8, kCp437 };
 

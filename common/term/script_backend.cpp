@@ -1,4 +1,4 @@
-#include "common/script_backend.h"
+#include "common/term/script_backend.h"
 
 #include "common/errors.h"
 

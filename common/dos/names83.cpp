@@ -1,4 +1,4 @@
-#include "common/names83.h"
+#include "common/dos/names83.h"
 
 #include <algorithm>
 #include <map>

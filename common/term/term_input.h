@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
+#include "common/term/console.h"
 
 // How long a lone ESC waits for the rest of a sequence before it counts as
 // the Escape key. Also the time after which an unfinished sequence is dropped.
