@@ -14,3 +14,11 @@ void MousePoll(UserState& s) {
   s.MouseRow = static_cast<int16_t>(m.y / 8 + 1);
   s.MouseButtons = static_cast<int16_t>(m.buttons);
 }
+
+void MouseIgnoreHeld() {
+  Con().MouseIgnoreHeld();
+}
+
+bool ScrollStepDue() {
+  return Con().ScrollStepDue();
+}

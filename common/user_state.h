@@ -34,6 +34,13 @@ void ApplyColourScheme(UserState& s);
 void MouseShow();
 void MouseHide();
 void MousePoll(UserState& s);
+// A button already down counts only once released: called by every menu,
+// box and dialog as it is drawn, so a click never acts on two screens.
+void MouseIgnoreHeld();
+// The one rule for a held left button on a scroll column or arrow: true at
+// the press, then after about 0.4 s held, about 12 times a second. Callers
+// ask it on each pass that sees the button there and step only when true.
+bool ScrollStepDue();
 
 // Reads "vx_dat.cfg" (17 lines), sets the settings, ScreenLines (for
 // LinesChoice 0 to 2 only) and applies the colour scheme.

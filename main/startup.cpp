@@ -103,19 +103,10 @@ void StartSequence() {
   ReadUserSettings(V);
 }
 
-// Door mode: the door listing at its first area, straight into the viewer.
+// Door mode: the door listing at its first area, straight into the viewer,
+// by the same steps as any listing load.
 void DoorStart() {
-  MouseHide();
-  Con().ClearScreen();
-  DrawBar("  Retour Menu Principal");
-  Con().Color(V.BoxFg, V.DeskBg);
-  ClearDesk();
-  IndexAreas(V.AreaCount);
-  V.AreaCountInt = ToInt16(V.AreaCount);
-  V.CurrentArea = 1;
-  ExtractArea(V.CurrentArea, V.EntryCount);
-  V.EntryCountInt = ToInt16(V.EntryCount);
-  ViewEntries(V.CurrentArea);
+  LoadListing();
 }
 
 // The tag list file is ready before a door viewing, so the tags made there
@@ -189,6 +180,11 @@ MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, b
 }
 
 void DrawMainMenu() {
+  // Setting the height clears the screen, also when that height is already
+  // in force, so no row keeps the colours of an earlier screen.
+  Con().Color(V.MenuFg, V.MenuBg);
+  Con().SetHeight(V.ScreenLines);
+  Con().ClearScreen();
   DrawBar(V.DoorMode == 1 ? "  Quitter   Répertoire   Outils                    ?"_cp
                           : "  Fichier   Répertoire   Outils    Configuration   ?"_cp);
   Con().Color(V.DeskFg, V.DeskBg);

@@ -139,8 +139,57 @@ void Console::MouseHidePointer() {
   --pointer_level_;
 }
 
+namespace {
+// Seconds from one clock reading to a later one, also across midnight.
+double Since(double from, double now) {
+  double d = now - from;
+  return d < 0 ? d + 86400.0 : d;
+}
+}  // namespace
+
 MouseState Console::MouseRead() {
-  return backend_->ReadMouse();
+  MouseState m = backend_->ReadMouse();
+  if (ignore_held_) {
+    if (m.buttons == 0) {
+      ignore_held_ = false;
+    } else {
+      m.buttons = 0;
+    }
+  }
+  if ((m.buttons & 1) && !(last_buttons_ & 1)) {
+    ++presses_;
+    press_time_ = Timer();
+  }
+  last_buttons_ = m.buttons;
+  return m;
+}
+
+void Console::MouseIgnoreHeld() {
+  backend_->SettleMouse();
+  ignore_held_ = true;
+  last_buttons_ = 0;
+}
+
+bool Console::ScrollStepDue() {
+  double now = Timer();
+  if (stepped_press_ != presses_) {
+    // A new press steps at once, then waits before it repeats.
+    stepped_press_ = presses_;
+    repeat_from_ = press_time_;
+    repeat_wait_ = kRepeatDelay;
+    return true;
+  }
+  double held = Since(repeat_from_, now);
+  if (held < repeat_wait_) return false;
+  // Keep the beat of the repeats, unless the loop fell far behind it.
+  repeat_from_ = held < repeat_wait_ + kRepeatInterval ? repeat_from_ + repeat_wait_ : now;
+  if (repeat_from_ >= 86400.0) repeat_from_ -= 86400.0;
+  repeat_wait_ = kRepeatInterval;
+  return true;
+}
+
+void Console::AcceptPaste(bool on) {
+  backend_->AcceptPaste(on);
 }
 
 double Console::Timer() {

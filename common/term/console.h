@@ -51,7 +51,14 @@ class Backend {
   virtual void Tick(const Screen& screen) { (void)screen; }
   // The next key string, or "" when none comes within a short idle wait.
   virtual std::string PollKey() = 0;
+  // Takes in the input waiting now and applies the next mouse change.
   virtual MouseState ReadMouse() = 0;
+  // Applies every mouse report already received, so the state read next is
+  // the state of now (clicks aimed at an earlier screen are not replayed).
+  virtual void SettleMouse() {}
+  // Pasted text is delivered as keys while a line editor is open, and
+  // dropped everywhere else.
+  virtual void AcceptPaste(bool on) { (void)on; }
   virtual bool MousePresent() = 0;
   // Seconds since local midnight.
   virtual double Clock() = 0;
@@ -98,6 +105,17 @@ class Console {
   void MouseHidePointer();
   bool PointerVisible() const { return pointer_level_ == 0; }
   MouseState MouseRead();
+  // A button down now counts only once it has been released: each screen
+  // calls this as it is drawn, so the press that closed the screen before
+  // it never acts on it.
+  void MouseIgnoreHeld();
+  // For a held left button on a scroll column or arrow: true at the press,
+  // then, once it has been held kRepeatDelay, every kRepeatInterval.
+  bool ScrollStepDue();
+  static constexpr double kRepeatDelay = 0.4;
+  static constexpr double kRepeatInterval = 1.0 / 12;
+  // Whether a paste reaches the program as keys (a line editor is open).
+  void AcceptPaste(bool on);
 
   // Clock and speaker.
   double Timer();
@@ -124,6 +142,15 @@ class Console {
   int top_ = 1, bottom_ = 25;
   int fg_ = 7, bg_ = 0;
   int pointer_level_ = -1;
+
+  // Mouse rules on top of the driver state.
+  bool ignore_held_ = false;  // report no button until all are released
+  int last_buttons_ = 0;      // the buttons the last read reported
+  unsigned presses_ = 0;      // left-button presses seen so far
+  double press_time_ = 0;     // clock at the last press
+  unsigned stepped_press_ = 0;
+  double repeat_from_ = 0;
+  double repeat_wait_ = 0;
 };
 
 // The program's one console.

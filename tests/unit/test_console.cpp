@@ -72,3 +72,46 @@ TEST_F(ConsoleTest, WaitSurvivesMidnight) {
   EXPECT_GT(script_->clock, 0.19);
   EXPECT_LT(script_->clock, 1.0);
 }
+
+TEST_F(ConsoleTest, AButtonHeldFromTheScreenBeforeCountsOnlyOnceReleased) {
+  Console& c = Con();
+  script_->Mouse(1, 1, 5).Idle(3).Mouse(0, 1, 5).Mouse(1, 1, 5);
+  c.InKey();  // the press reaches the screen before
+  EXPECT_EQ(c.MouseRead().buttons, 1);
+  c.MouseIgnoreHeld();  // a new screen is drawn
+  for (int i = 0; i < 3; ++i) {
+    c.InKey();
+    EXPECT_EQ(c.MouseRead().buttons, 0) << "still held, pass " << i;
+  }
+  c.InKey();  // released
+  EXPECT_EQ(c.MouseRead().buttons, 0);
+  c.InKey();  // pressed again: this one counts
+  EXPECT_EQ(c.MouseRead().buttons, 1);
+}
+
+TEST_F(ConsoleTest, HeldScrollPressStepsOnceThenRepeatsAfterTheDelay) {
+  Console& c = Con();
+  script_->step = 0.01;
+  script_->Mouse(1, 10, 75).Idle(200).Mouse(0, 10, 75).Mouse(1, 10, 75);
+  std::vector<double> steps;
+  double start = 0;
+  for (int i = 0; i < 201; ++i) {
+    c.InKey();
+    if (c.MouseRead().buttons != 1) continue;
+    if (i == 0) start = c.Timer();
+    if (c.ScrollStepDue()) steps.push_back(c.Timer() - start);
+  }
+  // Two seconds held: the press, then repeats from 0.4 s at 12 a second.
+  ASSERT_GE(steps.size(), 2u);
+  EXPECT_DOUBLE_EQ(steps[0], 0.0);
+  EXPECT_NEAR(steps[1], Console::kRepeatDelay, 0.011);
+  for (size_t k = 2; k < steps.size(); ++k)
+    EXPECT_NEAR(steps[k] - steps[k - 1], Console::kRepeatInterval, 0.011);
+  EXPECT_NEAR(static_cast<double>(steps.size()), 1 + 1 + (2.0 - 0.4) * 12, 2);
+  c.InKey();  // released
+  c.MouseRead();
+  c.InKey();  // a new press steps at once
+  EXPECT_EQ(c.MouseRead().buttons, 1);
+  EXPECT_TRUE(c.ScrollStepDue());
+  EXPECT_FALSE(c.ScrollStepDue());
+}
