@@ -166,7 +166,7 @@ void BM_MoveOneEntry(benchmark::State& state) {
   IndexAreas(count);
   ExtractArea(1, count);
   V.EntryCount = count;
-  V.EntryCountInt = ToInt16(count);
+  V.EntryCountInt = ToInt32(count);
   std::reverse(V.EntryNames.begin() + 1, V.EntryNames.end());
   std::reverse(V.EntrySizes.begin() + 1, V.EntrySizes.end());
   auto& script = static_cast<ScriptBackend&>(Con().backend());

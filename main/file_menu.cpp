@@ -24,9 +24,9 @@ void LoadListing() {
   c.ClearRegion();
   c.SetRegion(1, V.ScreenLines);
   IndexAreas(V.AreaCount);
-  V.AreaCountInt = ToInt16(V.AreaCount);
+  V.AreaCountInt = ToInt32(V.AreaCount);
   V.CurrentArea = 1;
   ExtractArea(V.CurrentArea, V.EntryCount);
-  V.EntryCountInt = ToInt16(V.EntryCount);
+  V.EntryCountInt = ToInt32(V.EntryCount);
   ViewEntries(V.CurrentArea);
 }

@@ -27,12 +27,12 @@ struct VorlixState : UserState {
   // Listing tables; index 0 is never used.
   std::vector<std::string> AreaNames;
   float AreaCount = 0;
-  int16_t AreaCountInt = 0;
+  int32_t AreaCountInt = 0;  // wide enough for any listing
   float CurrentArea = 0;
   std::vector<std::string> EntryNames;
   std::vector<double> EntrySizes;
   float EntryCount = 0;
-  int16_t EntryCountInt = 0;
+  int32_t EntryCountInt = 0;
   int16_t TagState = 0;
 
   // The lines of the current entry for the detail box (1 to 50).

@@ -56,7 +56,7 @@ class ViewerTest : public ListingTest {
     float count = 0;
     IndexAreas(count);
     V.AreaCount = count;
-    V.AreaCountInt = ToInt16(count);
+    V.AreaCountInt = ToInt32(count);
     Extract(area);
   }
   void Extract(float area) {
@@ -64,7 +64,7 @@ class ViewerTest : public ListingTest {
     float count = 0;
     ExtractArea(area, count);
     V.EntryCount = count;
-    V.EntryCountInt = ToInt16(count);
+    V.EntryCountInt = ToInt32(count);
   }
   // Runs the viewer on CurrentArea; false when the script ran out first.
   bool View() {
