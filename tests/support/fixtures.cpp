@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "common/dos/dosfs.h"
 #include "common/dos/shell.h"
 #include "common/term/console.h"
 
@@ -18,10 +20,18 @@ void TempDirTest::SetUp() {
   ASSERT_NE(made, nullptr);
   dir_ = made;
   fs::current_path(dir_);
+  if (const char* old = std::getenv("VORLIX_DRIVES")) old_drives_ = old;
+  ::setenv("VORLIX_DRIVES", ("C=" + dir_).c_str(), 1);
+  dos::InitDrives();
 }
 
 void TempDirTest::TearDown() {
   fs::current_path(old_cwd_);
+  if (old_drives_) {
+    ::setenv("VORLIX_DRIVES", old_drives_->c_str(), 1);
+  } else {
+    ::unsetenv("VORLIX_DRIVES");
+  }
   std::error_code ec;
   fs::remove_all(dir_, ec);
 }

@@ -1,16 +1,19 @@
 // Shared test fixtures: a scratch folder that is the current folder for the
-// test, and a fresh scripted console.
+// test and drive C:, and a fresh scripted console.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/term/script_backend.h"
 
-// Makes a fresh temporary folder the current folder; removes it afterwards.
+// Makes a fresh temporary folder the current folder and maps drive C: to it
+// (VORLIX_DRIVES, put back afterwards), so DOS names read "C:\..." whatever
+// else lies in the temporary folder; removes it afterwards.
 class TempDirTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -20,6 +23,7 @@ class TempDirTest : public ::testing::Test {
   std::string ReadFile(const std::string& name);
   std::string dir_;
   std::string old_cwd_;
+  std::optional<std::string> old_drives_;
 };
 
 // A scratch folder and a scripted console.
