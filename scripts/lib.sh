@@ -14,6 +14,16 @@ VX_PACKAGES=(
   googletest
   libbenchmark-dev
   libvterm-dev
+  dpkg-dev # dpkg-shlibdeps, for the package test (cpack, Debian dependencies)
+  file     # cpack looks at each file with it
+)
+
+# What scripts/package needs besides: the package checker and the manual
+# page checkers.
+VX_PACKAGE_TOOLS=(
+  lintian
+  mandoc
+  groff-base
 )
 
 vx_say() { printf '==> %s\n' "$*"; }
