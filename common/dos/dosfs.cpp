@@ -243,8 +243,8 @@ struct Parsed {
   std::vector<std::string> parts;  // components to walk, the last may be ""
 };
 
-// Splits a DOS path into its drive, starting directory and components; a
-// letter beyond K: is "Path not found".
+// Splits a DOS path into its drive, starting directory and components
+// without their trailing blanks; a letter beyond K: is "Path not found".
 Parsed ParseDos(std::string_view path) {
   Parsed p;
   p.drive = g.current;
@@ -260,7 +260,10 @@ Parsed ParseDos(std::string_view path) {
   while (pos <= path.size()) {
     size_t end = path.find_first_of("\\/", pos);
     if (end == std::string_view::npos) end = path.size();
-    p.parts.emplace_back(path.substr(pos, end - pos));
+    std::string_view part = path.substr(pos, end - pos);
+    // DOS ignores blanks at the end of a name ("FILES.LST " is FILES.LST).
+    while (part.ends_with(' ')) part.remove_suffix(1);
+    p.parts.emplace_back(part);
     pos = end + 1;
   }
   return p;
@@ -411,7 +414,7 @@ bool ChangeDir(std::string_view path) {
 std::string ResolveExisting(std::string_view path) {
   Sync();
   std::string given(path);
-  if (given.empty()) Raise(ErrCode::BadFileName, given);
+  if (TrimBlanks(given).empty()) Raise(ErrCode::BadFileName, given);
   if (given[0] == '/') {
     if (Exists(given)) return given;
     std::string parent = given.substr(0, given.rfind('/') + 1);
@@ -434,7 +437,7 @@ std::string ResolveExisting(std::string_view path) {
 std::string ResolveForCreate(std::string_view path) {
   Sync();
   std::string given(path);
-  if (given.empty()) Raise(ErrCode::BadFileName, given);
+  if (TrimBlanks(given).empty()) Raise(ErrCode::BadFileName, given);
   if (given[0] == '/') return given;
   Parsed p = ParseDos(path);
   std::vector<std::string> at = WalkFolders(p, p.parts.size() - 1, path);

@@ -127,6 +127,32 @@ TEST_F(DosTest, AliasesHandedOutKeepNamingTheirEntries) {
   EXPECT_EQ(dos::ResolveForCreate("C:\\" + alias), Host("long file name.txt"));
 }
 
+// As DOS does, blanks at the end of a name do not count: a door listing
+// path read from a configuration line with a trailing blank is found.
+TEST_F(DosTest, TrailingBlanksOfANameAreIgnored) {
+  MakeDir("Bbs/Sub");
+  WriteFile("Bbs/fichiers.lst", "x");
+  for (const char* path : {"BBS\\FICHIERS.LST ", "bbs \\fichiers.lst", "C:\\BBS  \\FICHIERS.LST   ",
+                           "BBS\\SUB \\..\\FICHIERS.LST "}) {
+    EXPECT_EQ(dos::ResolveExisting(path), Host("Bbs/fichiers.lst")) << '"' << path << '"';
+    EXPECT_EQ(dos::ResolveForCreate(path), Host("Bbs/fichiers.lst")) << '"' << path << '"';
+  }
+  EXPECT_EQ(dos::ResolveForCreate("BBS\\NEW.TXT  "), Host("Bbs/NEW.TXT"));
+  EXPECT_EQ(dos::ResolveFolder("BBS\\SUB "), Host("Bbs/Sub"));
+  ASSERT_TRUE(dos::ChangeDir("BBS \\SUB "));
+  EXPECT_EQ(dos::CurrentDir(), "C:\\BBS\\SUB");
+  for (const char* blank : {" ", "   "}) {
+    for (auto resolve : {dos::ResolveExisting, dos::ResolveForCreate}) {
+      try {
+        resolve(blank);
+        ADD_FAILURE() << '"' << blank << '"';
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.code, ErrCode::BadFileName);
+      }
+    }
+  }
+}
+
 TEST_F(DosTest, HiddenNamesOpenOnlyByTheirName) {
   WriteFile(".vorlixrc", "x");
   EXPECT_EQ(dos::ResolveExisting(".vorlixrc"), Host(".vorlixrc"));
