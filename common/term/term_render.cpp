@@ -117,9 +117,88 @@ void FrameRenderer::Render(const Screen& screen, std::string& out) {
   if (full) BeginFull(out);
   int rows = std::min(screen.rows, term_rows_);
   int cols = std::min(kCols, term_cols_);
+  if (!full) TryScroll(screen, rows, out);
   for (int r = 1; r <= rows; ++r) RenderRow(screen, r, cols, full, out);
   shown_ = screen;
+  std::fill(std::begin(stale_), std::end(stale_), false);
   valid_ = true;
+}
+
+// The cells of a screen row that the terminal's row `shown_row` already
+// shows.
+int FrameRenderer::Matches(const Screen& screen, int row, int shown_row) const {
+  if (stale_[shown_row - 1]) return 0;
+  int n = 0;
+  for (int c = 1; c <= std::min(kCols, term_cols_); ++c)
+    n += LooksSame(screen.At(row, c), shown_.At(shown_row, c));
+  return n;
+}
+
+// When rows of the screen moved up or down by one (a list that scrolls),
+// the terminal scrolls them inside a scroll region (DECSTBM, then SU or
+// SD) and only what differs after that is sent. The region is the run of
+// rows where the move wins the most cells; the row it brings in is drawn
+// whole. The PC ANSI terminals (iCE colours) have no scroll regions.
+bool FrameRenderer::TryScroll(const Screen& screen, int rows, std::string& out) {
+  if (colours_ != ColourForm::kXterm || rows < 3) return false;
+  constexpr int kMinGain = 24;  // cells: the sequences cost about 14 bytes
+  int best_gain = 0, best_top = 0, best_bottom = 0, best_dir = 0;
+  for (int dir : {1, -1}) {  // 1: rows moved up (SU), -1: down (SD)
+    // Max-sum run of rows r whose screen row matches terminal row r + dir
+    // better than row r.
+    int sum = 0, start = 0;
+    for (int r = dir > 0 ? 1 : 2; r <= (dir > 0 ? rows - 1 : rows); ++r) {
+      int gain = Matches(screen, r, r + dir) - Matches(screen, r, r);
+      if (sum <= 0) {
+        sum = 0;
+        start = r;
+      }
+      sum += gain;
+      // The row scrolled in (below the run going up, above it going down)
+      // loses what it showed.
+      int in_row = dir > 0 ? r + 1 : start - 1;
+      int total = sum - Matches(screen, in_row, in_row);
+      if (total > best_gain) {
+        best_gain = total;
+        best_dir = dir;
+        best_top = dir > 0 ? start : start - 1;
+        best_bottom = dir > 0 ? r + 1 : r;
+      }
+    }
+  }
+  if (best_gain < kMinGain) return false;
+  // On a wider terminal the row scrolled in is blank right of the screen
+  // too: in the terminal's own colours, not in the last ones set.
+  if (term_cols_ > kCols) {
+    out += "\x1b[0m";
+    fg_ = bg_ = -1;
+  }
+  out += "\x1b[";
+  AppendNumber(out, best_top);
+  out += ';';
+  AppendNumber(out, best_bottom);
+  out += best_dir > 0 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
+  cur_row_ = cur_col_ = 0;  // setting the region moves the cursor
+  int in_row;
+  if (best_dir > 0) {
+    for (int r = best_top; r < best_bottom; ++r) {
+      std::copy_n(shown_.cells[r], kCols, shown_.cells[r - 1]);
+      stale_[r - 1] = stale_[r];
+    }
+    in_row = best_bottom;
+  } else {
+    for (int r = best_bottom; r > best_top; --r) {
+      std::copy_n(shown_.cells[r - 2], kCols, shown_.cells[r - 1]);
+      stale_[r - 1] = stale_[r - 2];
+    }
+    in_row = best_top;
+  }
+  // The row scrolled in is blank in the background set (unknown after a
+  // reset: the terminal's own).
+  stale_[in_row - 1] = bg_ < 0;
+  std::fill_n(shown_.cells[in_row - 1], kCols,
+              Cell{' ', static_cast<uint8_t>(std::max(bg_, 0) << 4)});
+  return true;
 }
 
 void FrameRenderer::BeginFull(std::string& out) {
@@ -130,7 +209,7 @@ void FrameRenderer::BeginFull(std::string& out) {
 }
 
 bool FrameRenderer::Changed(const Screen& screen, int row, int col, bool full) const {
-  return full || !LooksSame(screen.At(row, col), shown_.At(row, col));
+  return full || stale_[row - 1] || !LooksSame(screen.At(row, col), shown_.At(row, col));
 }
 
 void FrameRenderer::RenderRow(const Screen& screen, int row, int cols, bool full,

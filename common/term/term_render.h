@@ -1,7 +1,8 @@
 // Turns the console's virtual screen into the bytes a terminal needs to show
 // it: only the cells that look different since the last frame, with as few
-// cursor moves and colour changes as it can, and runs of blanks as erase
-// sequences where the erase shows the right background. Pure: it writes
+// cursor moves and colour changes as it can, a list that moved by one row
+// scrolled on the terminal, and runs of blanks as erase sequences where the
+// erase shows the right background. Pure: it writes
 // into a string.
 #pragma once
 
@@ -48,6 +49,8 @@ class FrameRenderer {
 
  private:
   void BeginFull(std::string& out);
+  bool TryScroll(const Screen& screen, int rows, std::string& out);
+  int Matches(const Screen& screen, int row, int shown_row) const;
   void RenderRow(const Screen& screen, int row, int cols, bool full, std::string& out);
   bool Changed(const Screen& screen, int row, int col, bool full) const;
   int TryErase(const Screen& screen, int row, int col, int cols, bool full, std::string& out);
@@ -64,8 +67,9 @@ class FrameRenderer {
   int term_rows_ = kMaxRows;
   int term_cols_ = kCols;
   bool valid_ = false;
-  Screen shown_;     // what the terminal shows (when valid_)
-  int cur_row_ = 0;  // terminal cursor; 0 = unknown
+  Screen shown_;               // what the terminal shows (when valid_)
+  bool stale_[kMaxRows] = {};  // rows whose cells the terminal may show otherwise
+  int cur_row_ = 0;            // terminal cursor; 0 = unknown
   int cur_col_ = 0;
   int fg_ = -1, bg_ = -1;  // colours last sent; -1 = unknown
 };

@@ -62,7 +62,7 @@ int FirstStrayControl(const std::string& out) {
 class Decoder {
  public:
   Decoder(int rows, int cols, Charset cs, ColourForm form)
-      : rows_(rows), cols_(cols), cs_(cs), form_(form), cells_(rows * cols) {}
+      : rows_(rows), cols_(cols), cs_(cs), form_(form), cells_(rows * cols), bottom_(rows) {}
 
   void Feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size() && error.empty();) {
@@ -131,6 +131,18 @@ class Decoder {
     for (int c = from; c <= std::min(to, cols_); ++c) At(r, c) = Shown{" ", Fg(), Bg(true)};
   }
 
+  // Moves the rows of the scroll region up (n > 0) or down; the rows
+  // brought in are erased.
+  void Scroll(int n) {
+    std::vector<Shown> old(cells_);
+    for (int r = top_; r <= bottom_; ++r) {
+      int from = r + n;
+      for (int c = 1; c <= cols_; ++c)
+        At(r, c) = from >= top_ && from <= bottom_ ? old[(from - 1) * cols_ + (c - 1)]
+                                                   : Shown{" ", Fg(), Bg(true)};
+    }
+  }
+
   void Csi(const std::string& params, char final) {
     std::vector<int> p;
     size_t pos = 0;
@@ -164,6 +176,17 @@ class Decoder {
       case 'K':
         if (!known || arg(0, 0) != 0) error = "EL at an unknown position or not to the end";
         Erase(row_, col_, cols_);
+        return;
+      case 'r':
+        if (ice) error = "a scroll region for a PC ANSI terminal";
+        top_ = arg(0, 1);
+        bottom_ = std::min(rows_, arg(1, rows_));
+        row_ = col_ = 1;
+        return;
+      case 'S':
+      case 'T':
+        if (ice) error = "a scroll for a PC ANSI terminal";
+        Scroll(final == 'S' ? arg(0, 1) : -arg(0, 1));
         return;
       case 'J':
         if (arg(0, 0) != 2) error = "ED other than 2";
@@ -209,6 +232,7 @@ class Decoder {
   ColourForm form_;
   std::vector<Shown> cells_;
   int row_ = 1, col_ = 1;  // col_ 0: unknown
+  int top_ = 1, bottom_;   // the scroll region
   int fg_ = -1, bg_ = -1;  // ANSI 0-7
   bool fg_bright_ = false, bg_bright_ = false, bold_ = false, blink_ = false;
 };
@@ -422,6 +446,31 @@ TEST(FrameRenderer, BlanksIgnoreTheirForeground) {
   EXPECT_EQ(Frame(r, s), "\x1b[6;1H\x1b[93;44ma b");
 }
 
+// A list that moves up or down by one row is scrolled on the terminal
+// inside a scroll region; only the row brought in and what else changed
+// are sent.
+TEST(FrameRenderer, AListMovedByOneRowIsScrolled) {
+  Screen s = BlankScreen();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) s.At(r, c) = Cell{static_cast<uint8_t>('A' + (r + c) % 26), 0x1E};
+  for (int dir : {1, -1}) {
+    FrameRenderer r = Primed(s);
+    Screen moved = s;
+    for (int row = 5; row <= 20; ++row)
+      for (int c = 1; c <= 80; ++c) moved.At(row, c) = s.At(row + dir, c);
+    std::string out = Frame(r, moved);
+    EXPECT_NE(out.find(dir > 0 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r"), std::string::npos) << dir;
+    EXPECT_LT(out.size(), 120u) << dir;
+    Decoder d(25, 80, Charset::kUtf8, ColourForm::kXterm);
+    FrameRenderer fresh(Charset::kUtf8, ColourForm::kXterm);
+    fresh.SetTerminalSize(25, 80);
+    d.Feed(Frame(fresh, s));
+    d.Feed(Frame(fresh, moved));
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.Differences(moved), "");
+  }
+}
+
 struct DecodeCase {
   const char* what;
   Charset cs;
@@ -450,6 +499,11 @@ TEST_P(DecodedFrames, TheTerminalShowsTheScreen) {
         break;
       case 1:
         if (make.Below(4) == 0) r.Invalidate();
+        break;
+      case 2:  // and back, with a row of its own coming in
+        for (int row = s.rows - 1; row > 3; --row)
+          for (int col = 1; col <= kCols; ++col) s.At(row, col) = s.At(row - 1, col);
+        make.Scribble(s, 1);
         break;
       default:
         make.Scribble(s, 1 + make.Below(make.Below(3) ? 4 : 40));
