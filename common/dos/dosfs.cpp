@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 #include "common/cp437.h"
@@ -36,6 +37,11 @@ struct State {
   std::string synced;  // the host working folder as we last left it
 };
 State g;
+
+// The aliases handed out so far, by folder, for the life of the process:
+// HomeDir or a folder shown in a dialog keeps naming the same entry when a
+// name with the same base is created or removed beside it.
+std::map<std::string, HeldAliases> g_held;
 
 std::string HostCwd() {
   char buf[PATH_MAX];
@@ -128,6 +134,26 @@ bool ReadNames(const std::string& folder, std::vector<std::string>& names) {
   return true;
 }
 
+HeldAliases& HeldIn(const std::string& folder) {
+  return g_held[Normalize(folder)];
+}
+
+// The short names of a folder's host names (in name order), keeping the
+// aliases handed out before.
+std::vector<std::string> ShortNamesIn(const std::string& folder,
+                                      const std::vector<std::string>& names) {
+  return ShortNames(names, &HeldIn(folder));
+}
+
+// The host name an alias handed out in a folder stands for.
+std::optional<std::string> HeldHost(const std::string& folder, const std::string& name) {
+  if (IsHidden(name) || name.find('~') == std::string::npos) return std::nullopt;
+  std::string u = UpperAscii(name);
+  for (const auto& [host, alias] : HeldIn(folder))
+    if (alias == u) return host;
+  return std::nullopt;
+}
+
 // A host name equal to an upper-cased name when a to z count as A to Z.
 bool SameLetters(std::string_view host, std::string_view upper) {
   if (host.size() != upper.size()) return false;
@@ -143,16 +169,22 @@ bool SameLetters(std::string_view host, std::string_view upper) {
 // host name in name order equal to it without regard to case, so every
 // spelling ("tagList", "TagList") means the same entry even when the folder
 // holds several of them; otherwise the entry with that "~N" short name (no
-// alias equals an upper-cased host name, so the two never disagree). A
+// alias equals an upper-cased host name, so the two never disagree). An
+// alias handed out before names its entry first, also when a host name
+// spelt like it has appeared since, and nothing once that entry has gone. A
 // hidden name, or a folder that cannot be read, goes by the exact host name.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
   if (name.find('\0') != std::string::npos) return std::nullopt;
+  std::string u = UpperAscii(name);
+  if (std::optional<std::string> held = HeldHost(folder, name)) {
+    if (Exists(Child(folder, *held))) return held;
+    return std::nullopt;
+  }
   DIR* d = IsHidden(name) ? nullptr : ::opendir(folder.c_str());
   if (!d) {
     if (Exists(Child(folder, name))) return name;
     return std::nullopt;
   }
-  std::string u = UpperAscii(name);
   std::optional<std::string> first;
   while (dirent* e = ::readdir(d))
     if (SameLetters(e->d_name, u) && (!first || NameOrder(e->d_name, *first))) first = e->d_name;
@@ -161,7 +193,7 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
   if (first || u.find('~') == std::string::npos) return first;
   std::vector<std::string> names;
   if (!ReadNames(folder, names)) return std::nullopt;
-  std::vector<std::string> shorts = ShortNames(names);
+  std::vector<std::string> shorts = ShortNamesIn(folder, names);
   for (size_t i = 0; i < names.size(); ++i)
     if (shorts[i] == u) return names[i];
   return std::nullopt;
@@ -172,7 +204,7 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
 std::string ShortOf(const std::string& folder, const std::string& host, bool& exact) {
   std::vector<std::string> names;
   if (!IsHidden(host) && ReadNames(folder, names)) {
-    std::vector<std::string> shorts = ShortNames(names);
+    std::vector<std::string> shorts = ShortNamesIn(folder, names);
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == host) return shorts[i];
   }
@@ -211,8 +243,8 @@ struct Parsed {
   std::vector<std::string> parts;  // components to walk, the last may be ""
 };
 
-// Splits a DOS path into its drive, starting directory and components; a
-// letter beyond K: is "Path not found".
+// Splits a DOS path into its drive, starting directory and components
+// without their trailing blanks; a letter beyond K: is "Path not found".
 Parsed ParseDos(std::string_view path) {
   Parsed p;
   p.drive = g.current;
@@ -228,7 +260,10 @@ Parsed ParseDos(std::string_view path) {
   while (pos <= path.size()) {
     size_t end = path.find_first_of("\\/", pos);
     if (end == std::string_view::npos) end = path.size();
-    p.parts.emplace_back(path.substr(pos, end - pos));
+    std::string_view part = path.substr(pos, end - pos);
+    // DOS ignores blanks at the end of a name ("FILES.LST " is FILES.LST).
+    while (part.ends_with(' ')) part.remove_suffix(1);
+    p.parts.emplace_back(part);
     pos = end + 1;
   }
   return p;
@@ -379,7 +414,7 @@ bool ChangeDir(std::string_view path) {
 std::string ResolveExisting(std::string_view path) {
   Sync();
   std::string given(path);
-  if (given.empty()) Raise(ErrCode::BadFileName, given);
+  if (TrimBlanks(given).empty()) Raise(ErrCode::BadFileName, given);
   if (given[0] == '/') {
     if (Exists(given)) return given;
     std::string parent = given.substr(0, given.rfind('/') + 1);
@@ -402,7 +437,7 @@ std::string ResolveExisting(std::string_view path) {
 std::string ResolveForCreate(std::string_view path) {
   Sync();
   std::string given(path);
-  if (given.empty()) Raise(ErrCode::BadFileName, given);
+  if (TrimBlanks(given).empty()) Raise(ErrCode::BadFileName, given);
   if (given[0] == '/') return given;
   Parsed p = ParseDos(path);
   std::vector<std::string> at = WalkFolders(p, p.parts.size() - 1, path);
@@ -410,6 +445,9 @@ std::string ResolveForCreate(std::string_view path) {
   const std::string& last = p.parts.back();
   if (last.empty() || last == "." || last == "..") Raise(ErrCode::BadFileName, given);
   if (std::optional<std::string> host = FindEntry(folder, last)) return Child(folder, *host);
+  // An alias whose entry has gone makes that entry again, so it still reads
+  // back by the same name.
+  if (std::optional<std::string> held = HeldHost(folder, last)) return Child(folder, *held);
   // A new name holds only what a DOS name may hold.
   if (!IsLegalNewName(last)) Raise(ErrCode::BadFileName, given);
   return Child(folder, last);
@@ -435,7 +473,7 @@ std::vector<Entry> ReadFolder(const std::string& host_folder) {
   std::vector<std::string> names;
   std::vector<Entry> out;
   if (!ReadNames(host_folder, names)) return out;
-  std::vector<std::string> shorts = ShortNames(names);
+  std::vector<std::string> shorts = ShortNamesIn(host_folder, names);
   for (size_t i = 0; i < names.size(); ++i) {
     if (IsHidden(names[i])) continue;
     out.push_back(Entry{names[i], shorts[i], IsDir(Child(host_folder, names[i]))});

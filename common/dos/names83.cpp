@@ -50,16 +50,30 @@ static std::string Alias(const std::string& base, const std::string& ext, int n)
   return s;
 }
 
-std::vector<std::string> ShortNames(const std::vector<std::string>& hosts) {
+std::vector<std::string> ShortNames(const std::vector<std::string>& hosts, HeldAliases* held) {
   std::vector<std::string> shorts(hosts.size());
   std::multiset<std::string> upper;
   for (const std::string& h : hosts) upper.insert(UpperAscii(h));
-  // Every host name is taken, so no alias can be mistaken for another file.
+  // Every host name and every held alias is taken, so no alias can be
+  // mistaken for another file.
   std::set<std::string> used(upper.begin(), upper.end());
+  std::set<std::string> held_names;
+  if (held)
+    for (const auto& [host, alias] : *held) {
+      used.insert(alias);
+      held_names.insert(alias);
+    }
   for (size_t i = 0; i < hosts.size(); ++i) {
     if (IsHidden(hosts[i])) continue;
+    if (held) {
+      auto it = held->find(hosts[i]);
+      if (it != held->end()) {
+        shorts[i] = it->second;
+        continue;
+      }
+    }
     std::string u = UpperAscii(hosts[i]);
-    if (IsValid83(u) && upper.count(u) == 1) shorts[i] = u;
+    if (IsValid83(u) && upper.count(u) == 1 && !held_names.count(u)) shorts[i] = u;
   }
   // The numbers below next[BASE.EXT] are all taken: a folder of many long
   // names with one base is named in one pass, not by counting from 1 again.
@@ -75,6 +89,7 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& hosts) {
       std::string a = Alias(base, ext, n);
       if (used.insert(a).second) {
         shorts[i] = a;
+        if (held) (*held)[h] = a;
         ++n;
         break;
       }

@@ -2,6 +2,7 @@
 // the "~N" aliases of a folder's host names and the DOS wildcard match.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,19 @@ inline bool IsHidden(std::string_view host) {
 // The order of a folder's entries: letter case ignored, then byte order.
 bool NameOrder(const std::string& a, const std::string& b);
 
+// The "~N" aliases already handed out in one folder: host name to alias.
+using HeldAliases = std::map<std::string, std::string>;
+
 // The short name of each host name of one folder, given in NameOrder ("" for
 // a hidden name). A valid 8.3 name unique without regard to case keeps its
 // upper-case form; any other gets BASE~N.EXT, N counted in the given order
-// and never equal to another name of the folder.
-std::vector<std::string> ShortNames(const std::vector<std::string>& hosts);
+// and never equal to another name of the folder. With `held`, an alias once
+// handed out stays with its host name (and stays taken when that entry has
+// gone), a host name equal to another entry's held alias gets an alias of
+// its own, and every new alias is added to `held`: names seen earlier keep
+// naming the same entries whatever is created or removed beside them.
+std::vector<std::string> ShortNames(const std::vector<std::string>& hosts,
+                                    HeldAliases* held = nullptr);
 
 // DOS wildcard match on an 8.3 name ("." and ".." included), as DOS does it:
 // both are laid out as 8 + 3 blank-padded characters, "*" fills the rest of

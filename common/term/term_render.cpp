@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/cp437.h"
@@ -41,16 +42,49 @@ void AppendNumber(std::string& out, int n) {
   while (len > 0) out += buf[--len];
 }
 
+size_t Digits(int n) {
+  size_t d = 1;
+  while (n >= 10) {
+    n /= 10;
+    ++d;
+  }
+  return d;
+}
+
+// The bytes of a cursor move `n` columns forward on the same row (CUF).
+size_t ForwardCost(int n) {
+  if (n <= 0) return 0;
+  return n == 1 ? 3 : 3 + Digits(n);
+}
+
+bool IsBbsTerm(const char* term) {
+  if (!term) return false;
+  for (const char* name : {"ansi", "ansi-bbs", "pcansi", "syncterm"})
+    if (std::strcmp(term, name) == 0) return true;
+  return false;
+}
+
+bool IsBlank(Cell c) {
+  return c.ch == ' ';
+}
+
+// Two cells look the same on the terminal: a blank shows only its
+// background, so its foreground does not count.
+bool LooksSame(Cell a, Cell b) {
+  if (a.ch != b.ch) return false;
+  return IsBlank(a) ? CellBg(a) == CellBg(b) : a.attr == b.attr;
+}
+
 }  // namespace
 
 Charset ChooseCharset(const char* vorlix_charset, const char* term) {
   if (vorlix_charset && *vorlix_charset)
     return strcasecmp(vorlix_charset, "cp437") == 0 ? Charset::kCp437 : Charset::kUtf8;
-  if (term) {
-    for (const char* name : {"ansi", "ansi-bbs", "pcansi", "syncterm"})
-      if (std::strcmp(term, name) == 0) return Charset::kCp437;
-  }
-  return Charset::kUtf8;
+  return IsBbsTerm(term) ? Charset::kCp437 : Charset::kUtf8;
+}
+
+ColourForm ChooseColourForm(Charset charset, const char* term) {
+  return charset == Charset::kCp437 && IsBbsTerm(term) ? ColourForm::kIce : ColourForm::kXterm;
 }
 
 const std::string& CellBytes(unsigned char ch, Charset charset) {
@@ -64,6 +98,9 @@ int AnsiOfDos(int dos) {
   static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return kMap[dos & 7];
 }
+
+FrameRenderer::FrameRenderer(Charset charset)
+    : FrameRenderer(charset, ChooseColourForm(charset, std::getenv("TERM"))) {}
 
 void FrameRenderer::SetTerminalSize(int rows, int cols) {
   rows = rows > 0 ? rows : kMaxRows;
@@ -80,15 +117,88 @@ void FrameRenderer::Render(const Screen& screen, std::string& out) {
   if (full) BeginFull(out);
   int rows = std::min(screen.rows, term_rows_);
   int cols = std::min(kCols, term_cols_);
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= cols; ++c) {
-      Cell cell = screen.At(r, c);
-      if (!full && cell == shown_.At(r, c)) continue;
-      PutCell(screen, r, c, out);
+  if (!full) TryScroll(screen, rows, out);
+  for (int r = 1; r <= rows; ++r) RenderRow(screen, r, cols, full, out);
+  shown_ = screen;
+  std::fill(std::begin(stale_), std::end(stale_), false);
+  valid_ = true;
+}
+
+// The cells of a screen row that the terminal's row `shown_row` already
+// shows.
+int FrameRenderer::Matches(const Screen& screen, int row, int shown_row) const {
+  if (stale_[shown_row - 1]) return 0;
+  int n = 0;
+  for (int c = 1; c <= std::min(kCols, term_cols_); ++c)
+    n += LooksSame(screen.At(row, c), shown_.At(shown_row, c));
+  return n;
+}
+
+// When rows of the screen moved up or down by one (a list that scrolls),
+// the terminal scrolls them inside a scroll region (DECSTBM, then SU or
+// SD) and only what differs after that is sent. The region is the run of
+// rows where the move wins the most cells; the row it brings in is drawn
+// whole. The PC ANSI terminals (iCE colours) have no scroll regions.
+bool FrameRenderer::TryScroll(const Screen& screen, int rows, std::string& out) {
+  if (colours_ != ColourForm::kXterm || rows < 3) return false;
+  constexpr int kMinGain = 24;  // cells: the sequences cost about 14 bytes
+  int best_gain = 0, best_top = 0, best_bottom = 0, best_dir = 0;
+  for (int dir : {1, -1}) {  // 1: rows moved up (SU), -1: down (SD)
+    // Max-sum run of rows r whose screen row matches terminal row r + dir
+    // better than row r.
+    int sum = 0, start = 0;
+    for (int r = dir > 0 ? 1 : 2; r <= (dir > 0 ? rows - 1 : rows); ++r) {
+      int gain = Matches(screen, r, r + dir) - Matches(screen, r, r);
+      if (sum <= 0) {
+        sum = 0;
+        start = r;
+      }
+      sum += gain;
+      // The row scrolled in (below the run going up, above it going down)
+      // loses what it showed.
+      int in_row = dir > 0 ? r + 1 : start - 1;
+      int total = sum - Matches(screen, in_row, in_row);
+      if (total > best_gain) {
+        best_gain = total;
+        best_dir = dir;
+        best_top = dir > 0 ? start : start - 1;
+        best_bottom = dir > 0 ? r + 1 : r;
+      }
     }
   }
-  shown_ = screen;
-  valid_ = true;
+  if (best_gain < kMinGain) return false;
+  // On a wider terminal the row scrolled in is blank right of the screen
+  // too: in the terminal's own colours, not in the last ones set.
+  if (term_cols_ > kCols) {
+    out += "\x1b[0m";
+    fg_ = bg_ = -1;
+  }
+  out += "\x1b[";
+  AppendNumber(out, best_top);
+  out += ';';
+  AppendNumber(out, best_bottom);
+  out += best_dir > 0 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
+  cur_row_ = cur_col_ = 0;  // setting the region moves the cursor
+  int in_row;
+  if (best_dir > 0) {
+    for (int r = best_top; r < best_bottom; ++r) {
+      std::copy_n(shown_.cells[r], kCols, shown_.cells[r - 1]);
+      stale_[r - 1] = stale_[r];
+    }
+    in_row = best_bottom;
+  } else {
+    for (int r = best_bottom; r > best_top; --r) {
+      std::copy_n(shown_.cells[r - 2], kCols, shown_.cells[r - 1]);
+      stale_[r - 1] = stale_[r - 2];
+    }
+    in_row = best_top;
+  }
+  // The row scrolled in is blank in the background set (unknown after a
+  // reset: the terminal's own).
+  stale_[in_row - 1] = bg_ < 0;
+  std::fill_n(shown_.cells[in_row - 1], kCols,
+              Cell{' ', static_cast<uint8_t>(std::max(bg_, 0) << 4)});
+  return true;
 }
 
 void FrameRenderer::BeginFull(std::string& out) {
@@ -98,10 +208,74 @@ void FrameRenderer::BeginFull(std::string& out) {
   cur_row_ = cur_col_ = 0;
 }
 
+bool FrameRenderer::Changed(const Screen& screen, int row, int col, bool full) const {
+  return full || stale_[row - 1] || !LooksSame(screen.At(row, col), shown_.At(row, col));
+}
+
+void FrameRenderer::RenderRow(const Screen& screen, int row, int cols, bool full,
+                              std::string& out) {
+  for (int c = 1; c <= cols; ++c) {
+    if (!Changed(screen, row, c, full)) continue;
+    if (IsBlank(screen.At(row, c))) {
+      if (int end = TryErase(screen, row, c, cols, full, out)) {
+        c = end;
+        continue;
+      }
+    }
+    PutCell(screen, row, c, out);
+  }
+}
+
+// A run of blanks from `col` in one background goes out as an erase (EL to
+// the end of the row, or ECH) when that is shorter than the blanks
+// themselves. Terminals erase in the background colour set (as xterm and
+// its kin do); in iCE colours an erased cell never shows the bright
+// background that blink gives, and the PC ANSI terminals know EL but not
+// ECH. Returns the last column dealt with, or 0 when the blanks are to be
+// written.
+int FrameRenderer::TryErase(const Screen& screen, int row, int col, int cols, bool full,
+                            std::string& out) {
+  Cell cell = screen.At(row, col);
+  int bg = CellBg(cell);
+  if (colours_ == ColourForm::kIce && bg >= 8) return 0;
+  int end = col;
+  while (end < cols && IsBlank(screen.At(row, end + 1)) && CellBg(screen.At(row, end + 1)) == bg)
+    ++end;
+  int last = col;
+  for (int c = col + 1; c <= end; ++c)
+    if (Changed(screen, row, c, full)) last = c;
+  int next = 0;
+  for (int c = end + 1; c <= cols && !next; ++c)
+    if (Changed(screen, row, c, full)) next = c;
+  // EL would also erase what lies right of the screen on a wider terminal.
+  bool to_end = end == cols && cols == term_cols_;
+  int n = last - col + 1;
+  size_t written = n + (next ? ForwardCost(next - last - 1) : 0);
+  size_t erased;
+  if (to_end) {
+    erased = 3;
+  } else if (colours_ == ColourForm::kXterm) {
+    erased = 3 + Digits(n) + (next ? ForwardCost(next - col) : 0);
+  } else {
+    return 0;
+  }
+  if (erased >= written) return 0;
+  if (!SkipGap(screen, row, col, out)) MoveTo(row, col, out);
+  SetColours(CellFg(cell), bg, true, out);
+  if (to_end) {
+    out += "\x1b[K";
+    return cols;
+  }
+  out += "\x1b[";
+  AppendNumber(out, n);
+  out += 'X';
+  return last;  // the cursor stays at `col`
+}
+
 void FrameRenderer::PutCell(const Screen& screen, int row, int col, std::string& out) {
   Cell cell = screen.At(row, col);
   if (!SkipGap(screen, row, col, out)) MoveTo(row, col, out);
-  SetColours(cell, out);
+  SetColours(CellFg(cell), CellBg(cell), IsBlank(cell), out);
   out += CellBytes(cell.ch, charset_);
   // After the terminal's last column the cursor position depends on the
   // terminal's wrap rules: treat it as unknown.
@@ -113,29 +287,42 @@ void FrameRenderer::PutCell(const Screen& screen, int row, int col, std::string&
 }
 
 bool FrameRenderer::SkipGap(const Screen& screen, int row, int col, std::string& out) {
-  // A short run of unchanged cells in the colours already set is cheaper
-  // to send again than a cursor move ("x y" instead of "x\x1b[12Gy").
-  constexpr int kMaxGap = 3;
-  if (row != cur_row_ || col <= cur_col_ || col - cur_col_ > kMaxGap) return false;
+  // A short run of cells in the colours already set is cheaper to send
+  // again than a cursor move ("x y" instead of "x\x1b[Cy").
+  if (row != cur_row_ || col <= cur_col_) return false;
+  size_t move = MoveCost(row, col);
   std::string gap;
   for (int c = cur_col_; c < col; ++c) {
     Cell cell = screen.At(row, c);
-    if (CellFg(cell) != fg_ || CellBg(cell) != bg_) return false;
+    if (CellBg(cell) != bg_ || (!IsBlank(cell) && CellFg(cell) != fg_)) return false;
     gap += CellBytes(cell.ch, charset_);
+    if (gap.size() >= move) return false;
   }
-  size_t move_len = 3 + (col >= 10 ? 2 : 1);  // ESC [ digits G
-  if (gap.size() >= move_len) return false;
   out += gap;
   cur_col_ = col;
   return true;
 }
 
+size_t FrameRenderer::MoveCost(int row, int col) const {
+  if (row == cur_row_ && cur_col_ > 0) {
+    if (col == cur_col_) return 0;
+    if (col > cur_col_) return ForwardCost(col - cur_col_);
+    if (colours_ == ColourForm::kXterm) return 3 + Digits(col);
+  }
+  return 4 + Digits(row) + Digits(col);
+}
+
+// Forward on the same row by CUF, back by CHA, elsewhere by CUP; the PC
+// ANSI terminals (iCE colours) know CUF and CUP but not CHA.
 void FrameRenderer::MoveTo(int row, int col, std::string& out) {
   if (row == cur_row_ && col == cur_col_) return;
   out += "\x1b[";
-  if (row == cur_row_) {
+  if (row == cur_row_ && cur_col_ > 0 && col > cur_col_) {
+    if (col - cur_col_ > 1) AppendNumber(out, col - cur_col_);
+    out += 'C';
+  } else if (row == cur_row_ && cur_col_ > 0 && colours_ == ColourForm::kXterm) {
     AppendNumber(out, col);
-    out += 'G';  // column only, same row
+    out += 'G';
   } else {
     AppendNumber(out, row);
     out += ';';
@@ -146,10 +333,24 @@ void FrameRenderer::MoveTo(int row, int col, std::string& out) {
   cur_col_ = col;
 }
 
-void FrameRenderer::SetColours(Cell cell, std::string& out) {
-  int fg = CellFg(cell), bg = CellBg(cell);
+// `fg_free`: the cell is a blank, any foreground shows it.
+void FrameRenderer::SetColours(int fg, int bg, bool fg_free, std::string& out) {
+  // Keep the foreground already set, unless iCE colours must reset for the
+  // background anyway.
+  bool ice_reset = colours_ == ColourForm::kIce && bg_ >= 8 && bg < 8;
+  if (fg_free && fg_ >= 0 && !ice_reset) fg = fg_;
   if (fg == fg_ && bg == bg_) return;
-  // 30-37 / 40-47 for the dark colours, 90-97 / 100-107 for the bright ones.
+  if (colours_ == ColourForm::kIce) {
+    SetIceColours(fg, bg, out);
+  } else {
+    SetXtermColours(fg, bg, out);
+  }
+  fg_ = fg;
+  bg_ = bg;
+}
+
+// 30-37 / 40-47 for the dark colours, 90-97 / 100-107 for the bright ones.
+void FrameRenderer::SetXtermColours(int fg, int bg, std::string& out) {
   out += "\x1b[";
   if (fg != fg_) {
     AppendNumber(out, (fg >= 8 ? 90 : 30) + AnsiOfDos(fg));
@@ -157,6 +358,25 @@ void FrameRenderer::SetColours(Cell cell, std::string& out) {
   }
   if (bg != bg_) AppendNumber(out, (bg >= 8 ? 100 : 40) + AnsiOfDos(bg));
   out += 'm';
-  fg_ = fg;
-  bg_ = bg;
+}
+
+// 30-37 / 40-47 only, bold (1) for a bright foreground and blink (5) for a
+// bright background. Turning either off takes a reset (SGR 0, which every
+// PC ANSI terminal knows) and then the whole set again.
+void FrameRenderer::SetIceColours(int fg, int bg, std::string& out) {
+  bool bold = fg >= 8, blink = bg >= 8;
+  bool reset = fg_ < 0 || bg_ < 0 || (fg_ >= 8 && !bold) || (bg_ >= 8 && !blink);
+  out += "\x1b[";
+  bool first = true;
+  auto add = [&](int code) {
+    if (!first) out += ';';
+    AppendNumber(out, code);
+    first = false;
+  };
+  if (reset) add(0);
+  if (bold && (reset || fg_ < 8)) add(1);
+  if (blink && (reset || bg_ < 8)) add(5);
+  if (reset || (fg & 7) != (fg_ & 7)) add(30 + AnsiOfDos(fg));
+  if (reset || (bg & 7) != (bg_ & 7)) add(40 + AnsiOfDos(bg));
+  out += 'm';
 }

@@ -198,10 +198,11 @@ TEST_F(StartUpTest, SecondFailureEndsTheProgram) {
 
 TEST_F(StartUpTest, DoorStartOpensTheDoorListing) {
   WriteFile("FILES.LST", CrLf({"AREA One", "A.ZIP        100 first", "B.ZIP        200 second"}));
+  // The value line is taken whole; the file layer ignores the trailing blank.
   WriteFile("vorlix.cfg", CrLf({"[CRITERE_REPERTOIRE]", "AREA", "[DOOR_BBS]", "1", "[FICHIER_DOOR]",
-                                "FILES.LST"}));
+                                "FILES.LST "}));
   EXPECT_THROW(StartUp(), ScriptStop);
-  EXPECT_EQ(V.ListingPath, "FILES.LST");
+  EXPECT_EQ(V.ListingPath, "FILES.LST ");
   EXPECT_EQ(V.CurrentArea, 1);
   // The tag list file was started before the viewing; whatever the viewing
   // adds follows the start lines.

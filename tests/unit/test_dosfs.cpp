@@ -92,6 +92,67 @@ TEST_F(DosTest, EveryShortNameOpensItsOwnEntry) {
     EXPECT_TRUE(dos::NameOrder(entries[i - 1].host, entries[i].host)) << entries[i].host;
 }
 
+// HomeDir and the folders a dialog showed keep naming the same entries
+// while folders with the same base come and go beside them.
+TEST_F(DosTest, AliasesHandedOutKeepNamingTheirEntries) {
+  MakeDir("vxtest-bbbbbb/work");
+  ASSERT_TRUE(dos::ChangeDir(Host("vxtest-bbbbbb/work")));
+  const std::string home = dos::CurrentDir();
+  EXPECT_EQ(home, "C:\\VXTEST~1\\WORK");
+  MakeDir("vxtest-aaaaaa");  // sorts before, and would take ~1 counted afresh
+  WriteFile("vxtest-aaaaaa/mark", "a");
+  EXPECT_EQ(dos::CurrentDir(), home);
+  EXPECT_EQ(dos::DosFormOf(Host("vxtest-bbbbbb/work")), home);
+  EXPECT_EQ(dos::ResolveFolder(home), Host("vxtest-bbbbbb/work"));
+  EXPECT_EQ(dos::DosFormOf(Host("vxtest-aaaaaa")), "C:\\VXTEST~2");
+  EXPECT_EQ(dos::ResolveExisting("\\VXTEST~2\\MARK"), Host("vxtest-aaaaaa/mark"));
+
+  // Gone and made again: the alias still names it, and names nothing else
+  // meanwhile.
+  std::filesystem::remove_all(Host("vxtest-aaaaaa"));
+  MakeDir("vxtest-cccccc");
+  EXPECT_EQ(dos::DosFormOf(Host("vxtest-cccccc")), "C:\\VXTEST~3");
+  EXPECT_FALSE(dos::ChangeDir("\\VXTEST~2"));
+  MakeDir("vxtest-aaaaaa");
+  EXPECT_EQ(dos::ResolveFolder("\\VXTEST~2"), Host("vxtest-aaaaaa"));
+  std::vector<std::string> listed;
+  for (const dos::Entry& e : dos::ReadFolder(dir_)) listed.push_back(e.short_name);
+  EXPECT_EQ(listed, (std::vector<std::string>{"VXTEST~2", "VXTEST~1", "VXTEST~3"}));
+
+  // A file written by its alias after it went comes back under its name.
+  WriteFile("long file name.txt", "1");
+  const std::string alias = dos::ReadFolder(dir_)[0].short_name;
+  EXPECT_EQ(alias, "LONGFI~1.TXT");
+  std::filesystem::remove(Host("long file name.txt"));
+  EXPECT_EQ(dos::ResolveForCreate("C:\\" + alias), Host("long file name.txt"));
+}
+
+// As DOS does, blanks at the end of a name do not count: a door listing
+// path read from a configuration line with a trailing blank is found.
+TEST_F(DosTest, TrailingBlanksOfANameAreIgnored) {
+  MakeDir("Bbs/Sub");
+  WriteFile("Bbs/fichiers.lst", "x");
+  for (const char* path : {"BBS\\FICHIERS.LST ", "bbs \\fichiers.lst", "C:\\BBS  \\FICHIERS.LST   ",
+                           "BBS\\SUB \\..\\FICHIERS.LST "}) {
+    EXPECT_EQ(dos::ResolveExisting(path), Host("Bbs/fichiers.lst")) << '"' << path << '"';
+    EXPECT_EQ(dos::ResolveForCreate(path), Host("Bbs/fichiers.lst")) << '"' << path << '"';
+  }
+  EXPECT_EQ(dos::ResolveForCreate("BBS\\NEW.TXT  "), Host("Bbs/NEW.TXT"));
+  EXPECT_EQ(dos::ResolveFolder("BBS\\SUB "), Host("Bbs/Sub"));
+  ASSERT_TRUE(dos::ChangeDir("BBS \\SUB "));
+  EXPECT_EQ(dos::CurrentDir(), "C:\\BBS\\SUB");
+  for (const char* blank : {" ", "   "}) {
+    for (auto resolve : {dos::ResolveExisting, dos::ResolveForCreate}) {
+      try {
+        resolve(blank);
+        ADD_FAILURE() << '"' << blank << '"';
+      } catch (const RunError& e) {
+        EXPECT_EQ(e.code, ErrCode::BadFileName);
+      }
+    }
+  }
+}
+
 TEST_F(DosTest, HiddenNamesOpenOnlyByTheirName) {
   WriteFile(".vorlixrc", "x");
   EXPECT_EQ(dos::ResolveExisting(".vorlixrc"), Host(".vorlixrc"));

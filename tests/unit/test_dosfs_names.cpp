@@ -42,6 +42,46 @@ TEST(Names83, ShortNamesOfAFolder) {
   for (const Case& c : cases) EXPECT_EQ(dos::ShortNames(c.hosts), c.shorts) << c.hosts[0];
 }
 
+// One folder seen several times by one process: the aliases handed out in
+// an earlier look stay with their entries, new names get the next free
+// number.
+TEST(Names83, HeldAliasesStayWithTheirEntries) {
+  struct Look {
+    std::vector<std::string> hosts;  // in name order
+    std::vector<std::string> shorts;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Look> looks;
+  } cases[] = {
+      {"a name with the same base sorted before",
+       {{{"longname2.txt"}, {"LONGNA~1.TXT"}},
+        {{"longname1.txt", "longname2.txt"}, {"LONGNA~2.TXT", "LONGNA~1.TXT"}}}},
+      {"the first of the base removed",
+       {{{"longname1.txt", "longname2.txt"}, {"LONGNA~1.TXT", "LONGNA~2.TXT"}},
+        {{"longname2.txt"}, {"LONGNA~2.TXT"}},
+        {{"longname0.txt", "longname2.txt"}, {"LONGNA~3.TXT", "LONGNA~2.TXT"}},
+        {{"longname0.txt", "longname1.txt", "longname2.txt"},
+         {"LONGNA~3.TXT", "LONGNA~1.TXT", "LONGNA~2.TXT"}}}},
+      {"a host name spelt like a held alias",
+       {{{"longname1.txt"}, {"LONGNA~1.TXT"}},
+        {{"longname1.txt", "LONGNA~1.TXT"}, {"LONGNA~1.TXT", "LONGNA~2.TXT"}}}},
+      {"a case sibling of an 8.3 name",
+       {{{"FILES.LST"}, {"FILES.LST"}},
+        {{"FILES.LST", "files.lst"}, {"FILES~1.LST", "FILES~2.LST"}},
+        {{"files.lst"}, {"FILES~2.LST"}}}},
+      {"folders with the same base",
+       {{{"Program Files"}, {"PROGRA~1"}},
+        {{"Program Data", "Program Files"}, {"PROGRA~2", "PROGRA~1"}}}},
+  };
+  for (const Case& c : cases) {
+    dos::HeldAliases held;
+    for (size_t i = 0; i < c.looks.size(); ++i)
+      EXPECT_EQ(dos::ShortNames(c.looks[i].hosts, &held), c.looks[i].shorts)
+          << c.what << ", look " << i;
+  }
+}
+
 TEST(Names83, AliasNumbersAboveNineShortenTheBase) {
   std::vector<std::string> hosts;
   for (int i = 0; i < 12; ++i) hosts.push_back("longname" + std::string(1, char('a' + i)) + ".txt");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/term/term_render.h"
 
@@ -14,8 +16,8 @@ Screen BlankScreen(int rows = 25) {
 
 // A renderer that has already sent its first, full frame of `screen`.
 FrameRenderer Primed(const Screen& screen, Charset cs = Charset::kUtf8, int rows = 25,
-                     int cols = 80) {
-  FrameRenderer r(cs);
+                     int cols = 80, ColourForm form = ColourForm::kXterm) {
+  FrameRenderer r(cs, form);
   r.SetTerminalSize(rows, cols);
   std::string out;
   r.Render(screen, out);
@@ -51,17 +53,243 @@ int FirstStrayControl(const std::string& out) {
   return -1;
 }
 
+// A small terminal that takes what the renderer sends as xterm and its kin
+// do (erases in the background set), or, for iCE colours, as a PC ANSI
+// terminal does (30-37 / 40-47 with bold and blink; an erased cell never
+// shows blink's bright background; no CHA, no ECH). It notes the first
+// thing the chosen form must not use, or a character printed where the
+// cursor position is not known.
+class Decoder {
+ public:
+  Decoder(int rows, int cols, Charset cs, ColourForm form)
+      : rows_(rows), cols_(cols), cs_(cs), form_(form), cells_(rows * cols), bottom_(rows) {}
+
+  void Feed(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size() && error.empty();) {
+      if (bytes[i] == '\x1b') {
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        if (i + 1 >= bytes.size() || bytes[i + 1] != '[' || end >= bytes.size()) {
+          error = "a sequence that is not CSI";
+          return;
+        }
+        Csi(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+        continue;
+      }
+      size_t len = 1;
+      unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (cs_ == Charset::kUtf8) len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      Print(bytes.substr(i, len));
+      i += len;
+    }
+  }
+
+  // "" when every cell of the terminal's part of `screen` shows right.
+  std::string Differences(const Screen& screen) const {
+    for (int r = 1; r <= std::min(rows_, screen.rows); ++r)
+      for (int c = 1; c <= std::min(cols_, kCols); ++c) {
+        Cell want = screen.At(r, c);
+        const Shown& got = At(r, c);
+        std::string glyph = CellBytes(want.ch, cs_);
+        bool ok = got.glyph == glyph && got.bg == CellBg(want) &&
+                  (glyph == " " || got.fg == CellFg(want));
+        if (!ok)
+          return "row " + std::to_string(r) + " col " + std::to_string(c) + ": want " +
+                 std::to_string(want.ch) + "/" + std::to_string(want.attr) + ", shows '" +
+                 got.glyph + "' fg " + std::to_string(got.fg) + " bg " + std::to_string(got.bg);
+      }
+    return "";
+  }
+
+  std::string error;
+
+ private:
+  struct Shown {
+    std::string glyph = " ";
+    int fg = -1, bg = -1;  // DOS colours; -1 the terminal's own
+  };
+  Shown& At(int r, int c) { return cells_[(r - 1) * cols_ + (c - 1)]; }
+  const Shown& At(int r, int c) const { return cells_[(r - 1) * cols_ + (c - 1)]; }
+
+  static int Dos(int ansi, bool bright) {
+    return ansi < 0 ? -1 : AnsiOfDos(ansi) + (bright ? 8 : 0);
+  }
+  int Fg() const { return Dos(fg_, fg_bright_ || bold_); }
+  int Bg(bool erase) const { return Dos(bg_, bg_bright_ || (blink_ && !erase)); }
+
+  void Print(const std::string& glyph) {
+    if (col_ == 0) {
+      error = "a character where the cursor position is unknown";
+      return;
+    }
+    At(row_, col_) = Shown{glyph, Fg(), Bg(false)};
+    col_ = col_ == cols_ ? 0 : col_ + 1;  // the last column leaves it unknown
+  }
+
+  void Erase(int r, int from, int to) {
+    for (int c = from; c <= std::min(to, cols_); ++c) At(r, c) = Shown{" ", Fg(), Bg(true)};
+  }
+
+  // Moves the rows of the scroll region up (n > 0) or down; the rows
+  // brought in are erased.
+  void Scroll(int n) {
+    std::vector<Shown> old(cells_);
+    for (int r = top_; r <= bottom_; ++r) {
+      int from = r + n;
+      for (int c = 1; c <= cols_; ++c)
+        At(r, c) = from >= top_ && from <= bottom_ ? old[(from - 1) * cols_ + (c - 1)]
+                                                   : Shown{" ", Fg(), Bg(true)};
+    }
+  }
+
+  void Csi(const std::string& params, char final) {
+    std::vector<int> p;
+    size_t pos = 0;
+    while (pos <= params.size() && !params.empty()) {
+      size_t end = params.find(';', pos);
+      if (end == std::string::npos) end = params.size();
+      p.push_back(end > pos ? std::stoi(params.substr(pos, end - pos)) : 0);
+      pos = end + 1;
+    }
+    auto arg = [&](size_t i, int def) { return i < p.size() && p[i] > 0 ? p[i] : def; };
+    bool ice = form_ == ColourForm::kIce;
+    bool known = col_ > 0;
+    switch (final) {
+      case 'H':
+        row_ = arg(0, 1);
+        col_ = arg(1, 1);
+        return;
+      case 'G':
+        if (ice) error = "CHA for a PC ANSI terminal";
+        col_ = arg(0, 1);
+        return;
+      case 'C':
+        if (!known) error = "CUF from an unknown position";
+        col_ = std::min(cols_, col_ + arg(0, 1));
+        return;
+      case 'X':
+        if (ice) error = "ECH for a PC ANSI terminal";
+        if (!known) error = "ECH at an unknown position";
+        Erase(row_, col_, col_ + arg(0, 1) - 1);
+        return;
+      case 'K':
+        if (!known || arg(0, 0) != 0) error = "EL at an unknown position or not to the end";
+        Erase(row_, col_, cols_);
+        return;
+      case 'r':
+        if (ice) error = "a scroll region for a PC ANSI terminal";
+        top_ = arg(0, 1);
+        bottom_ = std::min(rows_, arg(1, rows_));
+        row_ = col_ = 1;
+        return;
+      case 'S':
+      case 'T':
+        if (ice) error = "a scroll for a PC ANSI terminal";
+        Scroll(final == 'S' ? arg(0, 1) : -arg(0, 1));
+        return;
+      case 'J':
+        if (arg(0, 0) != 2) error = "ED other than 2";
+        for (int r = 1; r <= rows_; ++r) Erase(r, 1, cols_);
+        return;
+      case 'm':
+        if (p.empty()) p.push_back(0);
+        for (int code : p) Sgr(code);
+        return;
+      default:
+        error = std::string("an unexpected sequence ") + final;
+    }
+  }
+
+  void Sgr(int code) {
+    bool ice = form_ == ColourForm::kIce;
+    if (code == 0) {
+      fg_ = bg_ = -1;
+      fg_bright_ = bg_bright_ = bold_ = blink_ = false;
+    } else if (code == 1 && ice) {
+      bold_ = true;
+    } else if (code == 5 && ice) {
+      blink_ = true;
+    } else if (code >= 30 && code <= 37) {
+      fg_ = code - 30;
+      fg_bright_ = false;
+    } else if (code >= 40 && code <= 47) {
+      bg_ = code - 40;
+      bg_bright_ = false;
+    } else if (code >= 90 && code <= 97 && !ice) {
+      fg_ = code - 90;
+      fg_bright_ = true;
+    } else if (code >= 100 && code <= 107 && !ice) {
+      bg_ = code - 100;
+      bg_bright_ = true;
+    } else {
+      error = "SGR " + std::to_string(code) + (ice ? " with iCE colours" : "");
+    }
+  }
+
+  int rows_, cols_;
+  Charset cs_;
+  ColourForm form_;
+  std::vector<Shown> cells_;
+  int row_ = 1, col_ = 1;  // col_ 0: unknown
+  int top_ = 1, bottom_;   // the scroll region
+  int fg_ = -1, bg_ = -1;  // ANSI 0-7
+  bool fg_bright_ = false, bg_bright_ = false, bold_ = false, blink_ = false;
+};
+
+// A screen of the kind the programs draw: a bar, boxes, lists of text in a
+// few colours, long runs of blanks, bright backgrounds, control glyphs.
+class ScreenMaker {
+ public:
+  explicit ScreenMaker(uint32_t seed) : s_(seed * 2654435761u + 7) {}
+  int Below(int n) {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 17;
+    s_ ^= s_ << 5;
+    return static_cast<int>(s_ % static_cast<uint32_t>(n));
+  }
+  uint8_t Attr() {
+    static constexpr uint8_t kAttrs[] = {0x07, 0x1F, 0x1E, 0x70, 0x0F, 0x4E, 0x9F,
+                                         0xE1, 0x30, 0x08, 0x8C, 0x07, 0x17, 0xF0};
+    return kAttrs[Below(sizeof kAttrs)];
+  }
+  uint8_t Char() {
+    static constexpr uint8_t kChars[] = {' ',  ' ',  ' ',  ' ',  'a',  'Z',  '0',  0xC4, 0xB3,
+                                         0xDA, 0x82, 0xDB, 0x18, 0x00, 0xFF, 0x1B, 0x07};
+    return kChars[Below(sizeof kChars)];
+  }
+  // Fills runs of one character or of text on `count` random rows.
+  void Scribble(Screen& s, int count) {
+    for (int i = 0; i < count; ++i) {
+      int r = 1 + Below(s.rows);
+      int c = 1 + Below(kCols);
+      int len = 1 + Below(Below(2) ? 80 : 6);
+      uint8_t attr = Attr();
+      bool run = Below(2);
+      uint8_t ch = Char();
+      for (int k = c; k <= std::min(kCols, c + len - 1); ++k)
+        s.At(r, k) = Cell{run ? ch : Char(), attr};
+    }
+  }
+
+ private:
+  uint32_t s_;
+};
+
 TEST(FrameRenderer, FirstFrameClearsAndDrawsEverything) {
   Screen s = BlankScreen();
   s.At(1, 1).ch = 'A';
   s.At(25, 80).ch = 'Z';
-  FrameRenderer r;
+  FrameRenderer r(Charset::kUtf8, ColourForm::kXterm);
   r.SetTerminalSize(25, 80);
   std::string out = Frame(r, s);
   EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
-  EXPECT_NE(out.find('A'), std::string::npos);
-  EXPECT_NE(out.find('Z'), std::string::npos);
-  EXPECT_GE(out.size(), 25u * 80u);
+  // Every cell is drawn: the colours the clear left are not taken on trust.
+  Decoder d(25, 80, Charset::kUtf8, ColourForm::kXterm);
+  d.Feed(out);
+  EXPECT_EQ(d.error, "");
+  EXPECT_EQ(d.Differences(s), "");
+  EXPECT_EQ(Count(out, "\x1b[K"), 24);  // the blanks of each row but the last as one erase
 }
 
 TEST(FrameRenderer, UnchangedScreenSendsNothing) {
@@ -77,7 +305,7 @@ TEST(FrameRenderer, OneCellChangeSendsOnlyThatCell) {
   EXPECT_EQ(Frame(r, s), "\x1b[5;10HX");
 }
 
-TEST(FrameRenderer, AdjacentCellsNeedNoMoveAndSameRowMovesColumnOnly) {
+TEST(FrameRenderer, AdjacentCellsNeedNoMoveAndSameRowMovesForward) {
   Screen s = BlankScreen();
   FrameRenderer r = Primed(s);
   s.At(3, 3).ch = 'a';
@@ -85,7 +313,7 @@ TEST(FrameRenderer, AdjacentCellsNeedNoMoveAndSameRowMovesColumnOnly) {
   s.At(3, 5).ch = 'c';
   s.At(3, 20).ch = 'd';
   s.At(7, 1).ch = 'e';
-  EXPECT_EQ(Frame(r, s), "\x1b[3;3Habc\x1b[20Gd\x1b[7;1He");
+  EXPECT_EQ(Frame(r, s), "\x1b[3;3Habc\x1b[14Cd\x1b[7;1He");
 }
 
 TEST(FrameRenderer, ShortGapIsSentAgainRatherThanMovedOver) {
@@ -96,7 +324,7 @@ TEST(FrameRenderer, ShortGapIsSentAgainRatherThanMovedOver) {
   s.At(3, 3).ch = 'b';  // one unchanged blank between: cheaper than a move
   s.At(4, 1).ch = 'c';
   s.At(4, 3).ch = 'd';  // the unchanged cell between has other colours: a move
-  EXPECT_EQ(Frame(r, s), "\x1b[3;1Ha b\x1b[4;1Hc\x1b[3Gd");
+  EXPECT_EQ(Frame(r, s), "\x1b[3;1Ha b\x1b[4;1Hc\x1b[Cd");
 }
 
 TEST(FrameRenderer, ColoursAreSentOnlyWhenTheyChange) {
@@ -120,26 +348,190 @@ TEST(FrameRenderer, DosColoursMapToAnsiWithBrightBackgrounds) {
   for (int dos = 0; dos < 16; ++dos) {
     Screen s = BlankScreen();  // grey on black: the colours last sent
     FrameRenderer r = Primed(s);
-    s.At(1, 1).attr = static_cast<uint8_t>(dos);
-    s.At(1, 2).attr = static_cast<uint8_t>(0x07 | (dos << 4));
-    std::string out = Frame(r, s);
-    if (dos == 0) {
-      EXPECT_EQ(out, "\x1b[1;1H\x1b[30m ");  // the second cell did not change
-    } else if (dos == 7) {
-      EXPECT_EQ(out, "\x1b[1;2H\x1b[47m ");
-    } else {
-      EXPECT_EQ(out, std::string("\x1b[1;1H\x1b[") + fg[dos] + "m \x1b[37;" + bg[dos] + "m ")
-          << "colour " << dos;
-    }
+    s.At(1, 1) = Cell{'x', static_cast<uint8_t>(dos)};
+    s.At(1, 2) = Cell{'x', static_cast<uint8_t>(0x07 | (dos << 4))};
+    std::string want = "\x1b[1;1H";
+    if (dos != 7) want += std::string("\x1b[") + fg[dos] + "m";
+    want += "x";
+    if (dos == 0) want += "\x1b[37m";
+    if (dos == 7) want += "\x1b[47m";
+    if (dos != 0 && dos != 7) want += std::string("\x1b[37;") + bg[dos] + "m";
+    EXPECT_EQ(Frame(r, s), want + "x") << "colour " << dos;
   }
 }
+
+// PC/BBS ANSI terminals: bright colours as bold and blink on 30-37 / 40-47;
+// what turns bold or blink off starts again from a reset.
+TEST(FrameRenderer, IceColoursUseBoldAndBlink) {
+  struct Case {
+    uint8_t first, second;  // attributes of two cells side by side
+    const char* want;       // after "ESC[1;1H"
+  } cases[] = {
+      {0x07, 0x0F, "x\x1b[1mx"},
+      {0x0F, 0x07, "\x1b[1mx\x1b[0;37;40mx"},
+      {0x1E, 0x1F, "\x1b[1;33;44mx\x1b[37mx"},
+      {0x9F, 0x1F, "\x1b[1;5;44mx\x1b[0;1;37;44mx"},
+      {0xE1, 0xF1, "\x1b[5;34;43mx\x1b[47mx"},
+      {0xE1, 0x61, "\x1b[5;34;43mx\x1b[0;34;43mx"},
+      {0x8C, 0x0C, "\x1b[1;5;31mx\x1b[0;1;31;40mx"},
+      {0x70, 0x78, "\x1b[30;47mx\x1b[1mx"},
+  };
+  for (const Case& c : cases) {
+    Screen s = BlankScreen();
+    FrameRenderer r = Primed(s, Charset::kCp437, 25, 80, ColourForm::kIce);
+    s.At(1, 1) = Cell{'x', c.first};
+    s.At(1, 2) = Cell{'x', c.second};
+    EXPECT_EQ(Frame(r, s), std::string("\x1b[1;1H") + c.want)
+        << std::hex << int(c.first) << " then " << int(c.second);
+  }
+}
+
+// Runs of blanks go out as erases where the erase shows the right
+// background: EL to the end of a row, ECH inside one, neither for a bright
+// iCE background (blink does not brighten erased cells), no EL on a
+// terminal wider than the screen, no ECH for a PC ANSI terminal.
+TEST(FrameRenderer, RunsOfBlanksAreErasedWhereTheColoursAllow) {
+  struct Case {
+    const char* what;
+    Charset cs;
+    ColourForm form;
+    int cols;  // of the terminal
+    uint8_t attr;
+    int from, to;  // the run of blanks in row 3
+    const char* want;
+  } cases[] = {
+      {"to the row end", Charset::kUtf8, ColourForm::kXterm, 80, 0x1F, 1, 80,
+       "\x1b[3;1H\x1b[44m\x1b[K"},
+      {"inside a row", Charset::kUtf8, ColourForm::kXterm, 80, 0x1F, 11, 40,
+       "\x1b[3;11H\x1b[44m\x1b[30X"},
+      {"a short run", Charset::kUtf8, ColourForm::kXterm, 80, 0x1F, 11, 13,
+       "\x1b[3;11H\x1b[44m   "},
+      {"a wider terminal", Charset::kUtf8, ColourForm::kXterm, 100, 0x1F, 41, 80,
+       "\x1b[3;41H\x1b[44m\x1b[40X"},
+      {"a bright background", Charset::kUtf8, ColourForm::kXterm, 80, 0xE0, 41, 80,
+       "\x1b[3;41H\x1b[103m\x1b[K"},
+      {"iCE, to the row end", Charset::kCp437, ColourForm::kIce, 80, 0x1F, 41, 80,
+       "\x1b[3;41H\x1b[44m\x1b[K"},
+  };
+  for (const Case& c : cases) {
+    Screen s = BlankScreen();
+    FrameRenderer r = Primed(s, c.cs, 25, c.cols, c.form);
+    for (int col = c.from; col <= c.to; ++col) s.At(3, col).attr = c.attr;
+    EXPECT_EQ(Frame(r, s), c.want) << c.what;
+  }
+  // A bright iCE background and a run inside a row for a PC ANSI terminal:
+  // written out as blanks.
+  for (uint8_t attr : {uint8_t{0xE0}, uint8_t{0x10}}) {
+    Screen s = BlankScreen();
+    FrameRenderer r = Primed(s, Charset::kCp437, 25, 80, ColourForm::kIce);
+    int to = attr == 0x10 ? 60 : 80;
+    for (int col = 21; col <= to; ++col) s.At(3, col).attr = attr;
+    std::string out = Frame(r, s);
+    EXPECT_EQ(Count(out, std::string(to - 20, ' ')), 1) << int(attr);
+    EXPECT_EQ(out.find('K'), std::string::npos) << int(attr);
+    EXPECT_EQ(out.find('X'), std::string::npos) << int(attr);
+  }
+}
+
+// A blank shows only its background: a foreground change alone sends
+// nothing, and blanks take the foreground already set.
+TEST(FrameRenderer, BlanksIgnoreTheirForeground) {
+  Screen s = BlankScreen();
+  FrameRenderer r = Primed(s);
+  for (int c = 1; c <= 80; ++c) s.At(4, c).attr = 0x0E;
+  EXPECT_EQ(Frame(r, s), "");
+  s.At(6, 1) = Cell{'a', 0x1E};
+  s.At(6, 2) = Cell{' ', 0x17};
+  s.At(6, 3) = Cell{'b', 0x1E};
+  EXPECT_EQ(Frame(r, s), "\x1b[6;1H\x1b[93;44ma b");
+}
+
+// A list that moves up or down by one row is scrolled on the terminal
+// inside a scroll region; only the row brought in and what else changed
+// are sent.
+TEST(FrameRenderer, AListMovedByOneRowIsScrolled) {
+  Screen s = BlankScreen();
+  for (int r = 1; r <= 25; ++r)
+    for (int c = 1; c <= 80; ++c) s.At(r, c) = Cell{static_cast<uint8_t>('A' + (r + c) % 26), 0x1E};
+  for (int dir : {1, -1}) {
+    FrameRenderer r = Primed(s);
+    Screen moved = s;
+    for (int row = 5; row <= 20; ++row)
+      for (int c = 1; c <= 80; ++c) moved.At(row, c) = s.At(row + dir, c);
+    std::string out = Frame(r, moved);
+    EXPECT_NE(out.find(dir > 0 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r"), std::string::npos) << dir;
+    EXPECT_LT(out.size(), 120u) << dir;
+    Decoder d(25, 80, Charset::kUtf8, ColourForm::kXterm);
+    FrameRenderer fresh(Charset::kUtf8, ColourForm::kXterm);
+    fresh.SetTerminalSize(25, 80);
+    d.Feed(Frame(fresh, s));
+    d.Feed(Frame(fresh, moved));
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(d.Differences(moved), "");
+  }
+}
+
+struct DecodeCase {
+  const char* what;
+  Charset cs;
+  ColourForm form;
+  int rows, cols;  // of the terminal
+  int screen_rows;
+};
+
+class DecodedFrames : public ::testing::TestWithParam<DecodeCase> {};
+
+// Frame after frame of changing screens (text, runs of blanks, rows moved
+// up as a list scrolls, full repaints): what the terminal shows is the
+// screen, and nothing the terminal does not know goes out.
+TEST_P(DecodedFrames, TheTerminalShowsTheScreen) {
+  const DecodeCase& c = GetParam();
+  ScreenMaker make(static_cast<uint32_t>(c.rows * 131 + c.cols + int(c.form) * 7 + int(c.cs)));
+  Decoder d(c.rows, c.cols, c.cs, c.form);
+  FrameRenderer r(c.cs, c.form);
+  r.SetTerminalSize(c.rows, c.cols);
+  Screen s = BlankScreen(c.screen_rows);
+  for (int frame = 0; frame < 300; ++frame) {
+    switch (make.Below(8)) {
+      case 0:  // a list scrolls by one row
+        for (int row = 3; row < s.rows - 1; ++row)
+          for (int col = 1; col <= kCols; ++col) s.At(row, col) = s.At(row + 1, col);
+        break;
+      case 1:
+        if (make.Below(4) == 0) r.Invalidate();
+        break;
+      case 2:  // and back, with a row of its own coming in
+        for (int row = s.rows - 1; row > 3; --row)
+          for (int col = 1; col <= kCols; ++col) s.At(row, col) = s.At(row - 1, col);
+        make.Scribble(s, 1);
+        break;
+      default:
+        make.Scribble(s, 1 + make.Below(make.Below(3) ? 4 : 40));
+    }
+    std::string out = Frame(r, s);
+    d.Feed(out);
+    ASSERT_EQ(d.error, "") << c.what << ", frame " << frame;
+    ASSERT_EQ(d.Differences(s), "") << c.what << ", frame " << frame;
+    ASSERT_EQ(FirstStrayControl(out), -1) << c.what << ", frame " << frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, DecodedFrames,
+    ::testing::Values(DecodeCase{"UTF-8 80x25", Charset::kUtf8, ColourForm::kXterm, 25, 80, 25},
+                      DecodeCase{"cp437 80x25", Charset::kCp437, ColourForm::kXterm, 25, 80, 25},
+                      DecodeCase{"iCE 80x25", Charset::kCp437, ColourForm::kIce, 25, 80, 25},
+                      DecodeCase{"iCE 80x50", Charset::kCp437, ColourForm::kIce, 50, 80, 50},
+                      DecodeCase{"UTF-8 100x30", Charset::kUtf8, ColourForm::kXterm, 30, 100, 25},
+                      DecodeCase{"UTF-8 40x10", Charset::kUtf8, ColourForm::kXterm, 10, 40, 25},
+                      DecodeCase{"iCE 60x20", Charset::kCp437, ColourForm::kIce, 20, 60, 43}));
 
 class ControlBytes : public ::testing::TestWithParam<Charset> {};
 
 TEST_P(ControlBytes, NoCellByteReachesTheTerminalAsAControl) {
   Screen s = BlankScreen();
   for (int b = 0; b < 256; ++b) s.At(1 + b / 80, 1 + b % 80) = Cell{static_cast<uint8_t>(b), 0x07};
-  FrameRenderer r(GetParam());
+  FrameRenderer r(GetParam(), ColourForm::kXterm);
   r.SetTerminalSize(25, 80);
   std::string out = Frame(r, s);
   EXPECT_EQ(FirstStrayControl(out), -1);
@@ -199,6 +591,23 @@ TEST(FrameRenderer, RepaintsInFullWhenInvalidatedResizedOrHeightChanges) {
   Screen tall = BlankScreen(50);
   EXPECT_EQ(Frame(r, tall).rfind("\x1b[0m\x1b[2J", 0), 0u);
   EXPECT_EQ(Frame(r, tall), "");
+}
+
+TEST(ChooseColourForm, IceColoursOnlyForCp437OnAPcAnsiTerminal) {
+  struct Case {
+    Charset cs;
+    const char* term;
+    ColourForm want;
+  };
+  for (const Case& c : {Case{Charset::kCp437, "ansi", ColourForm::kIce},
+                        Case{Charset::kCp437, "ansi-bbs", ColourForm::kIce},
+                        Case{Charset::kCp437, "pcansi", ColourForm::kIce},
+                        Case{Charset::kCp437, "syncterm", ColourForm::kIce},
+                        Case{Charset::kUtf8, "syncterm", ColourForm::kXterm},
+                        Case{Charset::kCp437, "xterm", ColourForm::kXterm},
+                        Case{Charset::kCp437, nullptr, ColourForm::kXterm},
+                        Case{Charset::kUtf8, nullptr, ColourForm::kXterm}})
+    EXPECT_EQ(ChooseColourForm(c.cs, c.term), c.want) << (c.term ? c.term : "-");
 }
 
 TEST(ChooseCharset, EnvironmentPicksTheEncoding) {
