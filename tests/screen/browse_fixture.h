@@ -12,6 +12,7 @@
 
 #include "common/dos/dosfs.h"
 #include "common/numtext.h"
+#include "common/text.h"
 #include "main/listing.h"
 #include "screen/listing_fixture.h"
 #include "unit/test_dosfs_fixture.h"
