@@ -10,7 +10,6 @@
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
-#include "main/boxes.h"
 #include "main/file_dialog.h"
 #include "main/listing.h"
 #include "main/startup.h"
