@@ -1,6 +1,5 @@
 // What the File menu, chooser and sorting scenarios share: a fresh state,
-// a drive C: on the scratch folder, a listing loaded as the load sequence
-// does, and cell checks.
+// a listing loaded as the load sequence does, and cell checks.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/dos/dosfs.h"
 #include "common/numtext.h"
 #include "common/text.h"
 #include "main/listing.h"
@@ -32,17 +30,11 @@ class BrowseTest : public ListingTest {
  protected:
   void SetUp() override {
     ListingTest::SetUp();
-    drives_.emplace("VORLIX_DRIVES", "C=" + dir_);
-    dos::InitDrives();
     V.LineStart = 1;
     V.LineLength = 78;
     V.CpsChoice = 3;
     WriteFile("tagList", "logo\r\n");
     Con().MouseReset();
-  }
-  void TearDown() override {
-    ListingTest::TearDown();
-    drives_.reset();
   }
   std::string Host(const std::string& rel) { return dir_ + "/" + rel; }
   // An executable script at `rel`.
@@ -75,5 +67,4 @@ class BrowseTest : public ListingTest {
     return CellFg(c) == V.BoxFg && CellBg(c) == V.BoxBg;
   }
   bool Shadow(int row, int col) { return CellBg(Con().CellAt(row, col)) == V.ShadowBg; }
-  std::optional<EnvGuard> drives_;
 };
