@@ -1,7 +1,7 @@
 // vx_bench: the shell sort of the Outils menu on an area of 20000 entries,
-// by name and by size, with its spinner step per exchange. Each figure
-// stands beside its target (target_ms: the sort alone well under the
-// one-second box).
+// by name and by size, from random order and from descending order, with
+// its spinner step per exchange. Each figure stands beside its target
+// (target_ms: the sort alone well under the one-second box).
 //
 // The sort runs twice per key: on the scripted console (the sort and the
 // spinner's cell writes) and on the terminal back end over a pty that a
@@ -12,9 +12,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/term/console.h"
@@ -56,19 +58,32 @@ const Tables& RandomTables() {
   return t;
 }
 
-void LoadTables() {
+// The random tables, or the same in descending order of the key (each
+// entry far from its place).
+void LoadTables(int mode, bool descending) {
   const Tables& t = RandomTables();
   V.EntryNames = t.names;
   V.EntrySizes = t.sizes;
+  if (descending) {
+    std::vector<std::pair<std::string, double>> e;
+    for (int i = 1; i <= kEntries; ++i) e.emplace_back(t.names[i], t.sizes[i]);
+    std::sort(e.begin(), e.end(), [mode](const auto& a, const auto& b) {
+      return mode == kSortByName ? a.first > b.first : a.second > b.second;
+    });
+    for (int i = 1; i <= kEntries; ++i) {
+      V.EntryNames[i] = e[i - 1].first;
+      V.EntrySizes[i] = e[i - 1].second;
+    }
+  }
   V.EntryCount = kEntries;
   V.EntryCountInt = kEntries;
 }
 
-void RunSort(benchmark::State& state, int mode) {
+void RunSort(benchmark::State& state, int mode, bool descending = false) {
   long exchanges = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    LoadTables();
+    LoadTables(mode, descending);
     state.ResumeTiming();
     exchanges = ShellSortEntries(mode);
   }
@@ -119,6 +134,13 @@ void BM_SortBySize(benchmark::State& state) {
   RunSort(state, kSortBySize);
 }
 
+void BM_SortByNameDescending(benchmark::State& state) {
+  RunSort(state, kSortByName, true);
+}
+void BM_SortBySizeDescending(benchmark::State& state) {
+  RunSort(state, kSortBySize, true);
+}
+
 void RunSortOnTerminal(benchmark::State& state, int mode) {
   PtyConsole pty;
   if (!pty.ok()) {
@@ -138,5 +160,7 @@ void BM_SortBySizeOnTerminal(benchmark::State& state) {
 
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortBySize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortByNameDescending)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortBySizeDescending)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortByNameOnTerminal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortBySizeOnTerminal)->Unit(benchmark::kMillisecond)->UseRealTime();
