@@ -1,4 +1,263 @@
-// Provisional Répertoire drop-down; the real one replaces it.
+// The Répertoire drop-down and the area chooser. The chooser alternates a
+// redraw pass with polls of the mouse and the keyboard; the selection and
+// the first visible row move together.
 #include "main/area_chooser.h"
 
-void ShowAreaMenu() {}
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "common/cp437.h"
+#include "common/numtext.h"
+#include "common/term/console.h"
+#include "common/text.h"
+#include "main/boxes.h"
+#include "main/entry_tables.h"
+#include "main/listing.h"
+#include "main/state.h"
+#include "main/viewer.h"
+
+namespace {
+
+constexpr int kMenuCol = 15;
+constexpr int kListTop = 4, kTextCol = 4, kTextWidth = 69;
+constexpr int kScrollCol = 73;
+constexpr int kOkCol = 18, kCancelCol = 45, kButtonWidth = 15;
+
+// The state of one run of the chooser.
+struct Chooser {
+  float saved = 0;     // CurrentArea on entry, given back on cancel
+  int current = 1;     // the selected area
+  int top = 0;         // areas above the first visible row
+  int h = 0;           // visible rows, fixed for the run
+  int thumb = 0;       // row of the thumb last drawn
+  int clicks = 0;      // presses counted towards a double click
+  double down_at = 0;  // clock at the last poll that saw the left button down
+};
+
+enum class Action { kNone, kMove, kChoose, kCancel };
+
+int ListRows() {
+  return V.ScreenLines - 9;
+}
+
+void DrawAreaMenu() {
+  static const std::string kRows[] = {
+      "┌────────────┐"_cp, "│            │"_cp, "│ Choisir    │"_cp, "│            │"_cp,
+      "│ Afficher   │"_cp, "│            │"_cp, "└────────────┘"_cp,
+  };
+  Console& c = Con();
+  c.Color(V.BoxFg, V.BoxBg);
+  int row = 3;
+  for (const std::string& text : kRows) {
+    c.Locate(row++, kMenuCol);
+    c.Print(text);
+  }
+}
+
+void DrawChooserBox() {
+  int sl = V.ScreenLines;
+  DrawShadow(4, 4, sl - 5, 72);
+  DrawFrame(3, 3, sl - 5, 72);
+  Console& c = Con();
+  c.Locate(sl - 4, kOkCol);
+  c.Print("<     O K     >");
+  c.Locate(sl - 4, kCancelCol);
+  c.Print("<   Annuler   >");
+  for (int r = kListTop; r <= sl - 5; ++r) {
+    c.Locate(r, kTextCol);
+    c.PrintBlanks(kTextWidth);
+  }
+}
+
+// Moves bring the values back in this order, so the list stops at its ends
+// and the selection then moves within the last (or first) screenful.
+void BringIntoRange(Chooser& ch) {
+  int count = V.AreaCountInt;
+  if (ch.top < 0) ch.top = 0;
+  if (ch.current < 1) ch.current = 1;
+  if (ch.current > count) ch.current = count;
+  if (ch.top > count - ch.h) ch.top = count - ch.h;
+}
+
+// Every row with the selected area's text is reversed, not only the
+// selected row. A text wider than the row is cut where the row ends, so
+// the scroll column and the frame stay whole.
+void DrawListRows(const Chooser& ch) {
+  Console& c = Con();
+  const std::string& selected = AreaText(static_cast<float>(ch.current));
+  for (int k = 0; k < ch.h; ++k) {
+    const std::string& text = AreaText(static_cast<float>(ch.top + k + 1));
+    if (text == selected) {
+      c.Color(V.BoxBg, V.BoxFg);
+    } else {
+      c.Color(V.BoxFg, V.BoxBg);
+    }
+    std::string_view shown = std::string_view(text).substr(0, kTextWidth);
+    c.Locate(kListTop + k, kTextCol);
+    c.Print(shown);
+    c.PrintBlanks(kTextWidth - static_cast<int>(shown.size()));
+    c.Locate(kListTop + k, kScrollCol);
+    c.Print("░"_cp);
+  }
+}
+
+void DrawScrollMarks(Chooser& ch) {
+  Console& c = Con();
+  c.Color(V.BoxFg, V.BoxBg);
+  int count = V.AreaCountInt;
+  if (count <= ListRows()) return;
+  c.Locate(kListTop, kScrollCol);
+  c.Print("\x18");
+  c.Locate(V.ScreenLines - 5, kScrollCol);
+  c.Print("\x19");
+  float g = static_cast<float>(ch.current - ch.h) / static_cast<float>(count - ch.h);
+  g = std::clamp(g, 0.0f, 1.0f);
+  ch.thumb = static_cast<int>(std::floor(5.0f + static_cast<float>(ch.h - 2) * g));
+  c.Locate(ch.thumb, kScrollCol);
+  c.Print("█"_cp);
+}
+
+void RedrawPass(Chooser& ch) {
+  MouseHide();
+  BringIntoRange(ch);
+  DrawListRows(ch);
+  DrawScrollMarks(ch);
+  ch.clicks = 0;
+  MouseShow();
+}
+
+// A press that comes more than 0.1 s and less than 0.3 s after the last
+// poll that saw the left button down. A held button refreshes that time
+// on every poll, so holding it never counts.
+bool DoubleClicked(Chooser& ch, bool left) {
+  double now = Con().Timer();
+  double since = now - ch.down_at;
+  if (left && since > 0.1 && since < 0.3) ++ch.clicks;
+  if (left && ch.clicks == 0) ch.down_at = now;
+  return ch.clicks == 1;
+}
+
+// A press on the scroll column acts as a key; the arrow rows win over the
+// page tests. A held press steps at the repeat beat only.
+int ScrollColumnKey(const Chooser& ch) {
+  if (!ScrollStepDue()) return 0;
+  int row = V.MouseRow, key = 0;
+  if (row > ch.thumb) key = V.KeyPageDown;
+  if (row < ch.thumb) key = V.KeyPageUp;
+  if (row == kListTop) key = V.KeyUp;
+  if (row == V.ScreenLines - 5) key = V.KeyDown;
+  return key;
+}
+
+Action PollOnce(Chooser& ch) {
+  MouseShow();
+  MousePoll(V);
+  std::string key = Con().InKey();
+  std::string upper = UpperAscii(key);
+  // Extended keys give their scan code here, and the letters with that
+  // code act like them.
+  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
+  int sl = V.ScreenLines;
+  bool left = V.MouseButtons == 1;
+
+  Action action = DoubleClicked(ch, left) ? Action::kChoose : Action::kNone;
+  if (key == "\x1b") action = Action::kCancel;
+  if (key == "\r") action = Action::kChoose;
+  if (V.MouseButtons == 2) action = Action::kCancel;
+  if (left && V.MouseRow == sl - 4) {
+    if (V.MouseCol >= kOkCol && V.MouseCol < kOkCol + kButtonWidth) action = Action::kChoose;
+    if (V.MouseCol >= kCancelCol && V.MouseCol < kCancelCol + kButtonWidth)
+      action = Action::kCancel;
+  }
+  if (left && V.MouseRow == 1) action = Action::kCancel;
+  if (action != Action::kNone) return action;
+
+  if (left && V.MouseCol == kScrollCol) code = ScrollColumnKey(ch);
+  if (left && V.MouseCol >= kTextCol && V.MouseCol < kTextCol + kTextWidth &&
+      V.MouseRow >= kListTop && V.MouseRow <= sl - 6) {
+    ch.current = V.MouseRow - kListTop + ch.top + 1;
+    return Action::kMove;
+  }
+
+  int step = 0;
+  if (code == 0) return Action::kNone;
+  if (code == V.KeyDown) {
+    step = 1;
+  } else if (code == V.KeyUp) {
+    step = -1;
+  } else if (code == V.KeyPageDown) {
+    step = ListRows();
+  } else if (code == V.KeyPageUp) {
+    step = -ListRows();
+  } else {
+    return Action::kNone;
+  }
+  ch.top += step;
+  ch.current += step;
+  return Action::kMove;
+}
+
+void ClearDesk() {
+  Console& c = Con();
+  c.Color(V.DeskFg, V.DeskBg);
+  c.SetRegion(2, V.ScreenLines - 1);
+  c.ClearRegion();
+  c.SetRegion(1, V.ScreenLines);
+}
+
+}  // namespace
+
+void ChooseArea(float& current) {
+  Chooser ch;
+  ch.saved = current;
+  DrawChooserBox();
+  MouseIgnoreHeld();
+  ch.h = std::min(static_cast<int>(V.AreaCountInt), ListRows());
+  // The list always opens at its top with the first area selected.
+  ch.top = 0;
+  ch.current = 1;
+  Action action;
+  do {
+    RedrawPass(ch);
+    current = static_cast<float>(ch.current);
+    do {
+      action = PollOnce(ch);
+    } while (action == Action::kNone);
+  } while (action == Action::kMove);
+  if (action == Action::kChoose) {
+    float count = 0;
+    ExtractArea(current, count);
+    V.EntryCount = count;
+    V.EntryCountInt = ToInt32(count);
+  } else {
+    current = static_cast<float>(ch.saved);
+  }
+  MouseHide();
+}
+
+void ShowAreaMenu() {
+  DrawAreaMenu();
+  MouseIgnoreHeld();
+  MouseShow();
+  for (;;) {
+    MousePoll(V);
+    std::string key = UpperAscii(TrimBlanks(Con().InKey()));
+    if (key == "\x1b") return;
+    if (V.MouseButtons == 1 && V.MouseCol >= kMenuCol && V.MouseCol <= kMenuCol + 14) {
+      if (V.MouseRow == 5) key = "C";
+      if (V.MouseRow == 7) key = "A";
+    }
+    if (key == "C") {
+      MouseHide();
+      ChooseArea(V.CurrentArea);
+      key = "A";
+    }
+    if (key != "A") continue;
+    MouseHide();
+    ClearDesk();
+    ViewEntries(V.CurrentArea);
+    return;
+  }
+}

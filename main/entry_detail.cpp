@@ -24,6 +24,8 @@ namespace {
 constexpr long kAreaLineLimit = 20000;
 constexpr int kMaxDetailLines = 50;
 constexpr int kDetailWidth = 53;
+// The status panel's text runs from column 4 to column 77, inside its frame.
+constexpr int kStatusWidth = 74;
 
 // LineLength characters from column LineStart, as the slice of a text
 // works: a start below 1 or a negative length is an illegal call.
@@ -94,8 +96,11 @@ void ShowEntryStatus(float area, float entry) {
   c.Color(V.BoxFg, V.BoxBg);
   c.Locate(3, 4);
   c.Print("Listing BBS: " + V.ListingPath);
+  // An area text is cut where the panel's inside ends, so a long header
+  // never runs over the frame into the rows below.
   c.Locate(4, 4);
-  c.Print("Répertoire : "_cp + AreaText(area));
+  std::string area_line = "Répertoire : "_cp + AreaText(area);
+  c.Print(std::string_view(area_line).substr(0, kStatusWidth));
   c.Locate(5, 4);
   c.Print("Fichier    : " + TrimBlanks(EntryName(entry)) + " :" + NumTextD(EntrySize(entry)) +
           " octets =->" + time + " / " + TrimBlanks(NumText(rate)) + " CPS");

@@ -3,7 +3,12 @@
 // sequence that every way of opening a listing ends with.
 #pragma once
 
+// Returns when the menu closes; does not return when the user quits.
 void ShowFileMenu();
+
+// Sends every line of the tag list file to the printer "LPT1", then the
+// closing line of the byte 255; the file stays as it is.
+void PrintTagList();
 
 // Loads the listing named by ListingPath and opens the entry viewer on its
 // first area; returns when the viewer returns.

@@ -2,12 +2,15 @@
 #include "common/dos/printer.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/dos/spawn.h"
 #include "common/errors.h"
 
@@ -30,7 +33,40 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
   }
   return words;
 }
+
+std::string Utf8Of(char32_t u) {
+  std::string s;
+  if (u < 0x80) {
+    s += static_cast<char>(u);
+  } else if (u < 0x800) {
+    s += static_cast<char>(0xC0 | (u >> 6));
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (u >> 12));
+    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return s;
+}
+
+std::array<std::string, 256> BuildPrinterTable() {
+  std::array<std::string, 256> t;
+  for (int b = 0; b < 256; ++b) t[b] = Utf8Of(kCp437Glyph[b]);
+  t['\r'] = "\r";
+  t['\n'] = "\n";
+  return t;
+}
 }  // namespace
+
+bool PrinterWantsUtf8() {
+  const char* v = std::getenv("VORLIX_PRINTER_CHARSET");
+  return !(v && strcasecmp(v, "cp437") == 0);
+}
+
+void AppendPrinterUtf8(std::string_view cp437, std::string& out) {
+  static const std::array<std::string, 256> table = BuildPrinterTable();
+  for (unsigned char b : cp437) out += table[b];
+}
 
 bool IsPrinterName(std::string_view name) {
   std::string n(name);
@@ -46,7 +82,7 @@ PrinterHandle PrinterOpen() {
   if (setting[0] != '|') {
     int fd = ::open(setting.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) Raise(ErrCode::DeviceFault, kDevice);
-    return PrinterHandle{fd, -1};
+    return PrinterHandle{fd, -1, PrinterWantsUtf8()};
   }
   // "|lp -d bureau": the words are the program and its arguments, no shell.
   std::vector<std::string> args = SplitBlanks(setting.substr(1));
@@ -63,7 +99,7 @@ PrinterHandle PrinterOpen() {
     ::close(pipe_fds[1]);
     Raise(ErrCode::DeviceFault, kDevice);
   }
-  return PrinterHandle{pipe_fds[1], pid};
+  return PrinterHandle{pipe_fds[1], pid, PrinterWantsUtf8()};
 }
 
 void PrinterClose(PrinterHandle h) {

@@ -81,6 +81,7 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
     PrinterHandle h = PrinterOpen();
     f.fd_ = h.fd;
     f.child_ = h.child;
+    f.printer_utf8_ = h.utf8;
     f.Register();
     return f;
   }
@@ -128,6 +129,7 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   o.Unregister();
   fd_ = o.fd_;
   child_ = o.child_;
+  printer_utf8_ = o.printer_utf8_;
   mode_ = o.mode_;
   name_ = std::move(o.name_);
   host_ = std::move(o.host_);
@@ -298,7 +300,11 @@ std::string TextFile::ReadLine() {
 
 void TextFile::Write(std::string_view text) {
   if (fd_ < 0 || mode_ == FileMode::Input) Raise(ErrCode::BadFileName, name_);
-  buf_.append(text);
+  if (printer_utf8_) {
+    AppendPrinterUtf8(text, buf_);
+  } else {
+    buf_.append(text);
+  }
   if (buf_.size() >= (64u << 10)) Flush();
 }
 

@@ -55,7 +55,8 @@ class TextFile {
   void Discard() noexcept;
 
   int fd_ = -1;
-  pid_t child_ = -1;  // the printer command when LPT1 is a pipe
+  pid_t child_ = -1;           // the printer command when LPT1 is a pipe
+  bool printer_utf8_ = false;  // LPT1 taking UTF-8: each text is turned into it
   FileMode mode_ = FileMode::Input;
   std::string name_;     // the name as the program gave it
   std::string host_;     // host path of the file
