@@ -69,33 +69,37 @@ void ResetState(const std::string& listing) {
   Con().SetHeight(50);
 }
 
-// grep in the C locale, its fastest form. Its output goes to a file: with
-// /dev/null grep would stop at the first match.
-void RunGrep(const std::string& path) {
-  std::string out = g_scratch + "/grep.out";
+// A tool of the system on the listing, in the C locale (grep's fastest
+// form). Its output goes to a file: with /dev/null grep would stop at the
+// first match.
+void RunTool(std::vector<std::string> args) {
+  std::string out = g_scratch + "/tool.out";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const char* path_var = std::getenv("PATH");
   std::vector<std::string> env = {"LC_ALL=C", "PATH=" + std::string(path_var ? path_var : "")};
   char* envp[] = {env[0].data(), env[1].data(), nullptr};
-  std::string marker = gen::kMarker;
-  char* argv[] = {const_cast<char*>("grep"),       const_cast<char*>("-c"),
-                  const_cast<char*>("-F"),         marker.data(),
-                  const_cast<char*>(path.c_str()), nullptr};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "grep", &actions, nullptr, argv, envp);
+  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
-    std::fprintf(stderr, "vx_bench: cannot run grep\n");
+    std::fprintf(stderr, "vx_bench: cannot run %s\n", argv[0]);
     std::exit(1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-    std::fprintf(stderr, "vx_bench: grep failed\n");
+    std::fprintf(stderr, "vx_bench: %s failed\n", argv[0]);
     std::exit(1);
   }
+}
+
+void RunGrep(const std::string& path) {
+  RunTool({"grep", "-c", "-F", gen::kMarker, path});
 }
 
 long ProcStatusKb(const char* field) {
@@ -124,6 +128,12 @@ double NamesBytes() {
 
 void BM_GrepCount(benchmark::State& state) {
   for (auto _ : state) RunGrep(g_opt.listing);
+}
+
+// The read limit of the machine: counting line ends is the least any
+// reader of the listing must do.
+void BM_WcLines(benchmark::State& state) {
+  for (auto _ : state) RunTool({"wc", "-l", g_opt.listing});
 }
 
 void BM_IndexAreas(benchmark::State& state) {
@@ -241,6 +251,7 @@ void PrepareListing() {
 }  // namespace
 
 BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractLastArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -268,14 +279,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.seconds;
   std::printf("\nlisting %s: %ld areas\n", g_opt.listing.c_str(), g_area_count);
-  if (t.count("BM_GrepCount") && t["BM_GrepCount"] > 0) {
-    double grep = t["BM_GrepCount"];
-    if (t.count("BM_IndexAreas"))
-      std::printf("IndexAreas             / grep -c -F: %.2f (target 1.5)\n",
-                  t["BM_IndexAreas"] / grep);
-    if (t.count("BM_ExtractLastArea"))
-      std::printf("ExtractArea, last area / grep -c -F: %.2f (target 2)\n",
-                  t["BM_ExtractLastArea"] / grep);
+  const char* kBases[][3] = {{"BM_GrepCount", "grep -c -F", ""}, {"BM_WcLines", "wc -l", "1.5"}};
+  const char* kEngine[][2] = {{"BM_IndexAreas", "IndexAreas"},
+                              {"BM_ExtractLastArea", "ExtractArea, last area"}};
+  for (auto& base : kBases) {
+    if (!t.count(base[0]) || t[base[0]] <= 0) continue;
+    for (auto& engine : kEngine) {
+      if (!t.count(engine[0])) continue;
+      std::printf("%-22s / %-10s: %.2f", engine[1], base[1], t[engine[0]] / t[base[0]]);
+      if (*base[2]) std::printf(" (target <= %s)", base[2]);
+      std::printf("\n");
+    }
   }
   if (t.count("BM_MoveOneEntry"))
     std::printf("one move in a 20000-line area: %.3f ms a redraw\n",

@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -18,7 +19,6 @@
 #include "common/errors.h"
 
 namespace {
-constexpr size_t kChunk = 1 << 20;
 constexpr char kCtrlZ = 0x1A;
 std::set<TextFile*>& OpenFiles() {
   static std::set<TextFile*> files;
@@ -56,6 +56,99 @@ size_t FindLineEnd(const char* p, size_t i, size_t n) {
 #endif
   while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
   return i;
+}
+
+// The marker search. Each step compares a whole register of bytes with the
+// needle's first byte, and the same width one needle length further on
+// with its last byte; only where both agree are the bytes between
+// compared. So the text is looked at once, a register at a time, whatever
+// its lines. The needle has two bytes or more here.
+
+// The first hit (bit i: a candidate at p + i) whose inner bytes agree.
+inline const char* CheckHits(const char* p, uint64_t hits, std::string_view needle) {
+  for (; hits; hits &= hits - 1) {
+    const char* at = p + __builtin_ctzll(hits);
+    if (std::memcmp(at + 1, needle.data() + 1, needle.size() - 2) == 0) return at;
+  }
+  return nullptr;
+}
+
+// The bytes too few for a whole step.
+const char* FindTail(const char* p, const char* end, std::string_view needle) {
+  const void* hit = memmem(p, static_cast<size_t>(end - p), needle.data(), needle.size());
+  return hit ? static_cast<const char*>(hit) : end;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) const char* FindAvx512(const char* p, const char* end,
+                                                                   std::string_view needle) {
+  const __m512i first = _mm512_set1_epi8(needle.front());
+  const __m512i last = _mm512_set1_epi8(needle.back());
+  const size_t off = needle.size() - 1;
+  for (; static_cast<size_t>(end - p) >= 64 + off; p += 64) {
+    __m512i a = _mm512_loadu_si512(p);
+    __m512i b = _mm512_loadu_si512(p + off);
+    uint64_t hits = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, last);
+    if (hits)
+      if (const char* at = CheckHits(p, hits, needle)) return at;
+  }
+  return FindTail(p, end, needle);
+}
+
+__attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* end,
+                                                     std::string_view needle) {
+  const __m256i first = _mm256_set1_epi8(needle.front());
+  const __m256i last = _mm256_set1_epi8(needle.back());
+  const size_t off = needle.size() - 1;
+  for (; static_cast<size_t>(end - p) >= 32 + off; p += 32) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + off));
+    __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
+    uint64_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(both));
+    if (hits)
+      if (const char* at = CheckHits(p, hits, needle)) return at;
+  }
+  return FindTail(p, end, needle);
+}
+
+const char* FindSse2(const char* p, const char* end, std::string_view needle) {
+  const __m128i first = _mm_set1_epi8(needle.front());
+  const __m128i last = _mm_set1_epi8(needle.back());
+  const size_t off = needle.size() - 1;
+  for (; static_cast<size_t>(end - p) >= 16 + off; p += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + off));
+    __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
+    uint64_t hits = static_cast<uint32_t>(_mm_movemask_epi8(both));
+    if (hits)
+      if (const char* at = CheckHits(p, hits, needle)) return at;
+  }
+  return FindTail(p, end, needle);
+}
+#endif
+
+using FindFn = const char* (*)(const char*, const char*, std::string_view);
+
+// The widest compare this processor has, chosen once.
+FindFn PickFind() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512bw")) return FindAvx512;
+  if (__builtin_cpu_supports("avx2")) return FindAvx2;
+  return FindSse2;
+#else
+  return FindTail;
+#endif
+}
+
+// The first place in [p, end) where needle (not empty) starts, or end.
+const char* FindText(const char* p, const char* end, std::string_view needle) {
+  if (needle.size() == 1) {
+    const void* hit = std::memchr(p, needle[0], static_cast<size_t>(end - p));
+    return hit ? static_cast<const char*>(hit) : end;
+  }
+  static const FindFn find = PickFind();
+  return find(p, end, needle);
 }
 
 bool WriteAll(int fd, const char* p, size_t n) {
@@ -135,6 +228,9 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   host_ = std::move(o.host_);
   temp_ = std::move(o.temp_);
   buf_ = std::move(o.buf_);
+  in_ = std::move(o.in_);
+  in_len_ = o.in_len_;
+  in_cap_ = o.in_cap_;
   pos_ = o.pos_;
   at_end_ = o.at_end_;
   o.fd_ = -1;
@@ -177,36 +273,43 @@ void TextFile::Discard() noexcept {
 
 bool TextFile::Fill() {
   if (at_end_) return false;
+  // The unread bytes move to the front, a chunk's room after them.
+  size_t keep = in_len_ - pos_;
   if (pos_ > 0) {
-    buf_.erase(0, pos_);
+    std::memmove(in_.get(), in_.get() + pos_, keep);
     pos_ = 0;
+    in_len_ = keep;
   }
-  size_t old = buf_.size();
-  buf_.resize(old + kChunk);
+  if (in_cap_ - in_len_ < TextFile::kReadChunk) {
+    // A line longer than the buffer: it grows, doubling, to hold it.
+    size_t cap = std::max(2 * in_cap_, in_len_ + TextFile::kReadChunk);
+    std::unique_ptr<char[]> grown(new char[cap]);
+    if (in_len_ > 0) std::memcpy(grown.get(), in_.get(), in_len_);
+    in_ = std::move(grown);
+    in_cap_ = cap;
+  }
+  char* fresh = in_.get() + in_len_;
   ssize_t n;
   do {
-    n = ::read(fd_, buf_.data() + old, kChunk);
+    n = ::read(fd_, fresh, TextFile::kReadChunk);
   } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    buf_.resize(old);
-    RaiseErrno(errno, name_);
-  }
-  buf_.resize(old + static_cast<size_t>(n));
+  if (n < 0) RaiseErrno(errno, name_);
   if (n == 0) {
     at_end_ = true;
     return false;
   }
-  const void* z = std::memchr(buf_.data() + old, kCtrlZ, static_cast<size_t>(n));
+  const void* z = std::memchr(fresh, kCtrlZ, static_cast<size_t>(n));
   if (z) {
-    buf_.resize(static_cast<const char*>(z) - buf_.data());
+    n = static_cast<const char*>(z) - fresh;
     at_end_ = true;
   }
+  in_len_ += static_cast<size_t>(n);
   return true;
 }
 
 bool TextFile::Eof() {
   if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
-  while (pos_ >= buf_.size()) {
+  while (pos_ >= in_len_) {
     if (!Fill()) return true;
   }
   return false;
@@ -216,8 +319,8 @@ bool TextFile::Eof() {
 bool TextFile::TakeLine(size_t start, std::string_view& line) {
   size_t from = start;  // no line end between start and from
   for (;;) {
-    const char* base = buf_.data();
-    size_t n = buf_.size();
+    const char* base = in_.get();
+    size_t n = in_len_;
     size_t i = FindLineEnd(base, from, n);
     if (i < n && !(base[i] == '\r' && i + 1 == n && !at_end_)) {
       line = std::string_view(base + start, i - start);
@@ -243,7 +346,7 @@ bool TextFile::TakeLine(size_t start, std::string_view& line) {
 
 bool TextFile::NextLine(std::string_view& line) {
   if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
-  if (pos_ >= buf_.size() && !Fill()) return false;
+  if (pos_ >= in_len_ && !Fill()) return false;
   return TakeLine(pos_, line);
 }
 
@@ -258,16 +361,16 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
     }
     return false;
   }
-  if (pos_ >= buf_.size() && !Fill()) return false;
+  if (pos_ >= in_len_ && !Fill()) return false;
   // No line end between pos_ and tail, no match starting between pos_ and
   // scan: after a refill only the new bytes are looked at.
   size_t scan = pos_, tail = pos_;
   for (;;) {
-    const char* base = buf_.data();
-    size_t n = buf_.size();
-    const void* hit = memmem(base + scan, n - scan, needle.data(), needle.size());
-    if (hit) {
-      size_t at = static_cast<const char*>(hit) - base;
+    const char* base = in_.get();
+    size_t n = in_len_;
+    const char* hit = FindText(base + scan, base + n, needle);
+    if (hit != base + n) {
+      size_t at = static_cast<size_t>(hit - base);
       size_t start = at;
       while (start > pos_ && base[start - 1] != '\n' && base[start - 1] != '\r') --start;
       return TakeLine(start, line);
@@ -283,7 +386,7 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
     size_t next_scan = std::max(cut, n - std::min(n, needle.size() - 1));
     pos_ = cut;
     if (!Fill()) {
-      pos_ = buf_.size();
+      pos_ = in_len_;
       return false;
     }
     // Fill dropped the bytes before cut.

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,10 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();  // closes quietly (a Replace file not closed is discarded)
+
+  // Input is read this much at a time: small enough that the bytes read are
+  // still in the processor's cache when they are searched.
+  static constexpr size_t kReadChunk = 1 << 18;
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
@@ -58,12 +63,15 @@ class TextFile {
   pid_t child_ = -1;           // the printer command when LPT1 is a pipe
   bool printer_utf8_ = false;  // LPT1 taking UTF-8: each text is turned into it
   FileMode mode_ = FileMode::Input;
-  std::string name_;     // the name as the program gave it
-  std::string host_;     // host path of the file
-  std::string temp_;     // Replace: the file written beside
-  std::string buf_;      // input buffer or pending output
-  size_t pos_ = 0;       // next unread byte of buf_
-  bool at_end_ = false;  // no more input beyond buf_
+  std::string name_;            // the name as the program gave it
+  std::string host_;            // host path of the file
+  std::string temp_;            // Replace: the file written beside
+  std::string buf_;             // pending output
+  std::unique_ptr<char[]> in_;  // input: in_len_ bytes read, room for in_cap_
+  size_t in_len_ = 0;
+  size_t in_cap_ = 0;
+  size_t pos_ = 0;       // next unread byte of in_
+  bool at_end_ = false;  // no more input beyond in_
   std::string line_;     // ReadLine's copy
   friend void CloseAllFiles();
 };

@@ -48,7 +48,7 @@ TEST_F(TextLinesTest, EveryLengthWithEveryEnding) {
 }
 
 TEST_F(TextLinesTest, CrLfAcrossTheReadChunkIsOneEnding) {
-  std::string first((1u << 20) - 1, 'a');  // its CR is the chunk's last byte
+  std::string first(TextFile::kReadChunk - 1, 'a');  // its CR is the chunk's last byte
   L lines = Lines(first + "\r\nb\r\n");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], first);
@@ -56,7 +56,7 @@ TEST_F(TextLinesTest, CrLfAcrossTheReadChunkIsOneEnding) {
 }
 
 TEST_F(TextLinesTest, LinesOverSeveralReadChunksComeWhole) {
-  const size_t kChunk = 1u << 20;
+  const size_t kChunk = TextFile::kReadChunk;
   std::string marked(2 * kChunk + kChunk / 2, 'x');
   marked.replace(2 * kChunk - 2, 4, "Zone");        // the marker straddles a chunk end
   std::string plain(kChunk + kChunk / 2 - 3, 'y');  // its CR is a chunk's last byte
@@ -88,6 +88,35 @@ TEST_F(TextLinesTest, NextLineContainingSkipsToWholeLines) {
   EXPECT_EQ(v, "Zone4");
   EXPECT_FALSE(f.NextLineContaining("Zone", v));
   f.Close();
+}
+
+// The search compares a register of bytes at a time: a marker at every
+// offset from a register's start, in a line that also holds near misses
+// (first and last bytes right, inner ones wrong), is found whole and once.
+TEST_F(TextLinesTest, NextLineContainingFindsTheMarkerAtEveryOffset) {
+  for (std::string marker : {"Z", "Zo", "Zone", "Zone de fichiers numéro"}) {
+    std::string near = marker;
+    if (marker.size() > 2) near[1] = '#';
+    std::string bytes;
+    L expected;
+    for (size_t at = 0; at < 140; ++at) {
+      std::string line(at, '.');
+      if (marker.size() > 2) line.replace(at / 2, 0, near);
+      line += marker + std::string(at % 7, '-');
+      bytes += line + (at % 2 ? "\n" : "\r\n");
+      bytes += std::string(at, '_') + "\r";  // a line without the marker
+      expected.push_back(line);
+    }
+    bytes += std::string(5, 'x') + marker;  // in the last bytes, no line end
+    expected.push_back(std::string(5, 'x') + marker);
+    WriteFile("t.txt", bytes);
+    TextFile f = TextFile::Open("t.txt", FileMode::Input);
+    L found;
+    std::string_view v;
+    while (f.NextLineContaining(marker, v)) found.emplace_back(v);
+    f.Close();
+    EXPECT_EQ(found, expected) << marker;
+  }
 }
 
 }  // namespace
