@@ -1,6 +1,6 @@
-// vx_bench: the listing engine on a large listing, against `grep -c -F` on
-// the same file in the same run, and the entry viewer's move in a
-// 20000-line area.
+// vx_bench: the listing engine on a large listing, against `grep -c -F` and
+// `wc -l` on the same file in the same run, and the entry viewer's move in
+// a 20000-line area.
 //
 //   vx_bench [--listing=PATH] [--lines=N] [--areas=N] [benchmark flags]
 //
@@ -286,9 +286,9 @@ int main(int argc, char** argv) {
     if (!t.count(base[0]) || t[base[0]] <= 0) continue;
     for (auto& engine : kEngine) {
       if (!t.count(engine[0])) continue;
-      std::printf("%-22s / %-10s: %.2f", engine[1], base[1], t[engine[0]] / t[base[0]]);
-      if (*base[2]) std::printf(" (target <= %s)", base[2]);
-      std::printf("\n");
+      std::printf("%-22s / %-10s: %.2f (%.1f ms against %.1f ms%s%s)\n", engine[1], base[1],
+                  t[engine[0]] / t[base[0]], t[engine[0]] * 1e3, t[base[0]] * 1e3,
+                  *base[2] ? "; target <= " : "", base[2]);
     }
   }
   if (t.count("BM_MoveOneEntry"))

@@ -1,0 +1,201 @@
+// vx_probe: figures of the real vorlix in a pseudo-terminal, for bench/run.
+//
+//   vx_probe idle [SECONDS]    CPU and wake-ups at the main menu and in the
+//                              viewer (door mode on the demo listing)
+//   vx_probe start LISTING     time to the first frame of the menu, and of
+//                              the viewer in door mode on LISTING
+//   vx_probe peak LISTING      peak resident size of vorlix in door mode on
+//                              LISTING, from its start to its end
+//
+// Each run works on a fresh copy of demo/ in the temporary folder. Every
+// figure is one line "name: value unit"; a failure prints "name: failed
+// (why)" and makes the exit status 1.
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "e2e/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMenuBar = "Fichier   Répertoire   Outils    Configuration   ?";
+constexpr const char* kViewerRow4 = "Répertoire : Zone 1";
+constexpr double kLongWait = 120.0;  // a 1 GB listing on a slow disk
+
+int g_status = 0;
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void Failed(const char* figure, const std::string& why) {
+  std::printf("%s: failed (%s)\n", figure, why.c_str());
+  g_status = 1;
+}
+
+// A fresh copy of demo/; in door mode its configuration opens `listing`.
+class Scratch {
+ public:
+  explicit Scratch(const std::string& door_listing = "") {
+    std::string tmpl = (fs::temp_directory_path() / "vx_probe-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::exit(1);
+    dir_ = tmpl;
+    fs::copy(e2e::SourcePath("demo"), dir_, fs::copy_options::recursive);
+    if (door_listing.empty()) return;
+    std::string name = "FICHIERS.LST";
+    if (door_listing != name) {
+      name = "GRAND.LST";
+      fs::create_symlink(fs::absolute(door_listing), fs::path(dir_) / name);
+    }
+    std::ofstream(fs::path(dir_) / "vorlix.cfg", std::ios::binary)
+        << "[CRITERE_REPERTOIRE]\r\nZone\r\n[DEBUT_LIGNE]\r\n1\r\n[FIN_LIGNE]\r\n53\r\n"
+           "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\n"
+        << name << "\r\n[END]\r\n";
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  e2e::PtyOptions Options() const {
+    e2e::PtyOptions o;
+    o.program = e2e::BuildPath("vorlix");
+    o.cwd = dir_;
+    o.env = {"VORLIX_DRIVES=C=" + dir_, "VORLIX_PRINTER=" + dir_ + "/printed"};
+    return o;
+  }
+
+ private:
+  std::string dir_;
+};
+
+// CPU time (ns) and voluntary context switches of every thread of `pid`.
+struct Usage {
+  double cpu_ns = 0;
+  long sleeps = 0;
+};
+
+Usage ReadUsage(pid_t pid) {
+  Usage u;
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& t : fs::directory_iterator(tasks)) {
+    std::ifstream sched(t.path() / "schedstat");
+    double run_ns = 0;
+    if (sched >> run_ns) u.cpu_ns += run_ns;
+    std::ifstream status(t.path() / "status");
+    std::string line;
+    const std::string key = "voluntary_ctxt_switches:";
+    while (std::getline(status, line))
+      if (line.compare(0, key.size(), key) == 0) u.sleeps += std::atol(line.c_str() + key.size());
+  }
+  return u;
+}
+
+// Leaves the program at rest for `seconds` (its output still read) and
+// prints its CPU share and wake-ups a second.
+void MeasureIdle(e2e::PtySession& s, const char* where, double seconds) {
+  s.Pump(0.5);  // the first frame's last bytes and any start-up timers
+  Usage a = ReadUsage(s.pid());
+  double t0 = Now();
+  s.Pump(seconds);
+  Usage b = ReadUsage(s.pid());
+  double dt = Now() - t0;
+  if (s.Exited()) return Failed(where, "vorlix ended");
+  std::printf("idle CPU %s: %.3f %% of a core (target <= 0.2 %%)\n", where,
+              (b.cpu_ns - a.cpu_ns) / 1e9 / dt * 100.0);
+  std::printf("wake-ups %s: %.1f a second (target <= 25)\n", where,
+              static_cast<double>(b.sleeps - a.sleeps) / dt);
+}
+
+void Quit(e2e::PtySession& s) {
+  s.Send(e2e::kEscape);
+  s.WaitForRowText(1, "Quitter");
+  s.Send("q");
+  s.WaitExit(10.0);
+}
+
+void Idle(double seconds) {
+  {
+    Scratch dir;
+    e2e::PtySession s(dir.Options());
+    if (!s.Started() || !s.WaitForRowText(1, kMenuBar))
+      Failed("idle CPU at the main menu", "no menu");
+    else
+      MeasureIdle(s, "at the main menu", seconds);
+  }
+  {
+    Scratch dir("FICHIERS.LST");
+    e2e::PtySession s(dir.Options());
+    if (!s.Started() || !s.WaitForRowText(4, kViewerRow4))
+      Failed("idle CPU in the viewer", "no viewer");
+    else
+      MeasureIdle(s, "in the viewer", seconds);
+  }
+}
+
+void Start(const std::string& listing) {
+  {
+    Scratch dir;
+    e2e::PtyOptions o = dir.Options();
+    double t0 = Now();
+    e2e::PtySession s(o);
+    if (!s.Started() || !s.WaitForRowText(1, kMenuBar, kLongWait))
+      Failed("start-up to the menu", "no menu");
+    else
+      std::printf("start-up to the first frame of the menu: %.1f ms\n", (Now() - t0) * 1e3);
+  }
+  {
+    Scratch dir(listing);
+    e2e::PtyOptions o = dir.Options();
+    double t0 = Now();
+    e2e::PtySession s(o);
+    if (!s.Started() || !s.WaitForRowText(4, kViewerRow4, kLongWait))
+      Failed("start-up to the viewer", "no viewer");
+    else
+      std::printf(
+          "start-up to the first frame of the viewer, door mode, %.0f MB listing: %.1f ms\n",
+          static_cast<double>(fs::file_size(listing)) / 1e6, (Now() - t0) * 1e3);
+  }
+}
+
+void Peak(const std::string& listing) {
+  Scratch dir(listing);
+  e2e::PtySession s(dir.Options());
+  if (!s.Started() || !s.WaitForRowText(4, kViewerRow4, kLongWait))
+    return Failed("peak memory", "no viewer");
+  Quit(s);
+  if (!s.Exited()) return Failed("peak memory", "vorlix did not end");
+  rusage ru{};
+  getrusage(RUSAGE_CHILDREN, &ru);
+  std::printf("peak resident size of vorlix: %.1f MB\n",
+              static_cast<double>(ru.ru_maxrss) * 1024 / 1e6);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "idle" && argc <= 3) {
+    Idle(argc == 3 ? std::atof(argv[2]) : 5.0);
+  } else if ((cmd == "start" || cmd == "peak") && argc == 3) {
+    if (!fs::is_regular_file(argv[2])) {
+      std::fprintf(stderr, "vx_probe: no listing %s\n", argv[2]);
+      return 2;
+    }
+    cmd == "start" ? Start(argv[2]) : Peak(argv[2]);
+  } else {
+    std::fprintf(stderr, "usage: vx_probe idle [SECONDS] | start LISTING | peak LISTING\n");
+    return 2;
+  }
+  return g_status;
+}
