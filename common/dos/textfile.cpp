@@ -151,6 +151,14 @@ const char* FindText(const char* p, const char* end, std::string_view needle) {
   return find(p, end, needle);
 }
 
+// Just after the last CR or LF in [from, n), or from when there is none.
+size_t AfterLastLineEnd(const char* p, size_t from, size_t n) {
+  const void* lf = memrchr(p + from, '\n', n - from);
+  const void* cr = memrchr(p + from, '\r', n - from);
+  const char* last = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
+  return last ? static_cast<size_t>(last - p) + 1 : from;
+}
+
 bool WriteAll(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -231,6 +239,8 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   in_ = std::move(o.in_);
   in_len_ = o.in_len_;
   in_cap_ = o.in_cap_;
+  in_off_ = o.in_off_;
+  long_start_ = o.long_start_;
   pos_ = o.pos_;
   at_end_ = o.at_end_;
   o.fd_ = -1;
@@ -277,6 +287,7 @@ bool TextFile::Fill() {
   size_t keep = in_len_ - pos_;
   if (pos_ > 0) {
     std::memmove(in_.get(), in_.get() + pos_, keep);
+    in_off_ += static_cast<off_t>(pos_);
     pos_ = 0;
     in_len_ = keep;
   }
@@ -373,26 +384,51 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
       size_t at = static_cast<size_t>(hit - base);
       size_t start = at;
       while (start > pos_ && base[start - 1] != '\n' && base[start - 1] != '\r') --start;
+      if (start == pos_ && long_start_ >= 0) return RereadLine(line);
       return TakeLine(start, line);
     }
     if (at_end_) {
       pos_ = n;
+      long_start_ = -1;
       return false;
     }
     // Keep the last partial line: a match may still start in it.
-    size_t cut = n;
-    while (cut > tail && base[cut - 1] != '\n' && base[cut - 1] != '\r') --cut;
-    if (cut == tail) cut = pos_;
+    size_t cut = AfterLastLineEnd(base, tail, n);
+    if (cut > tail) {
+      long_start_ = -1;
+    } else {
+      cut = pos_;
+    }
+    // A line longer than a chunk without the needle so far: only where it
+    // starts and its last bytes, where a match may still begin, are kept,
+    // so a huge line costs no memory unless it holds the needle.
+    if (n - cut > kReadChunk) {
+      if (long_start_ < 0) long_start_ = in_off_ + static_cast<off_t>(cut);
+      cut = std::max(cut, n - (needle.size() - 1));
+    }
     size_t next_scan = std::max(cut, n - std::min(n, needle.size() - 1));
     pos_ = cut;
     if (!Fill()) {
       pos_ = in_len_;
+      long_start_ = -1;
       return false;
     }
     // Fill dropped the bytes before cut.
     scan = next_scan - cut;
     tail = n - cut;
   }
+}
+
+// Reads again, whole, the long line that starts at long_start_ in the file.
+bool TextFile::RereadLine(std::string_view& line) {
+  off_t start = long_start_;
+  long_start_ = -1;
+  if (::lseek(fd_, start, SEEK_SET) < 0) RaiseErrno(errno, name_);
+  in_off_ = start;
+  in_len_ = 0;
+  pos_ = 0;
+  at_end_ = false;
+  return TakeLine(0, line);
 }
 
 std::string TextFile::ReadLine() {

@@ -54,6 +54,7 @@ class TextFile {
  private:
   bool Fill();  // reads more input; false when nothing more comes
   bool TakeLine(size_t start, std::string_view& line);
+  bool RereadLine(std::string_view& line);
   void Flush();
   void Register();
   void Unregister();
@@ -70,9 +71,11 @@ class TextFile {
   std::unique_ptr<char[]> in_;  // input: in_len_ bytes read, room for in_cap_
   size_t in_len_ = 0;
   size_t in_cap_ = 0;
-  size_t pos_ = 0;       // next unread byte of in_
-  bool at_end_ = false;  // no more input beyond in_
-  std::string line_;     // ReadLine's copy
+  off_t in_off_ = 0;       // place of in_[0] in the file
+  off_t long_start_ = -1;  // NextLineContaining: where a long line began
+  size_t pos_ = 0;         // next unread byte of in_
+  bool at_end_ = false;    // no more input beyond in_
+  std::string line_;       // ReadLine's copy
   friend void CloseAllFiles();
 };
 

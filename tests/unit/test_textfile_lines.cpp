@@ -119,4 +119,35 @@ TEST_F(TextLinesTest, NextLineContainingFindsTheMarkerAtEveryOffset) {
   }
 }
 
+// A line of several read chunks is not kept while it lacks the marker, and
+// comes back whole when the marker turns up in it, wherever that is.
+TEST_F(TextLinesTest, NextLineContainingOnLinesOfSeveralChunks) {
+  const size_t kLong = 3 * TextFile::kReadChunk + 1000;
+  std::string plain(kLong, 'x');
+  std::string late = plain, early = plain, split = plain;
+  late.replace(kLong - 4, 4, "Zone");
+  early.replace(10, 4, "Zone");
+  split.replace(2 * TextFile::kReadChunk - 2, 4, "Zone");
+  struct Case {
+    std::string bytes;
+    L expected;
+  } cases[] = {
+      {plain + "\r\nZone 1\r\n" + plain + "\nZone 2", {"Zone 1", "Zone 2"}},
+      {"a\r\n" + late + "\r\nb Zone\r\n", {late, "b Zone"}},
+      {early + "\r" + plain + "\r\n" + late, {early, late}},
+      {plain + split + "\r\nZone\x1a" + plain, {plain + split, "Zone"}},
+      {plain + "\x1a Zone", {}},
+  };
+  for (const Case& c : cases) {
+    WriteFile("t.txt", c.bytes);
+    TextFile f = TextFile::Open("t.txt", FileMode::Input);
+    L found;
+    std::string_view v;
+    while (f.NextLineContaining("Zone", v)) found.emplace_back(v);
+    f.Close();
+    EXPECT_EQ(found.size(), c.expected.size());
+    EXPECT_TRUE(found == c.expected) << "a line differs (each is " << kLong << " bytes or more)";
+  }
+}
+
 }  // namespace
