@@ -242,7 +242,11 @@ void PrepareListing() {
                       .string();
   if (fs::exists(g_opt.listing)) return;
   std::fprintf(stderr, "vx_bench: writing %s\n", g_opt.listing.c_str());
-  if (!gen::WriteListing(g_opt.listing, g_opt.lines, g_opt.areas)) {
+  // Written beside and renamed: a run stopped midway leaves no short file
+  // for the next run to take.
+  std::string part = g_opt.listing + ".part";
+  if (!gen::WriteListing(part, g_opt.lines, g_opt.areas) ||
+      std::rename(part.c_str(), g_opt.listing.c_str()) != 0) {
     std::perror(g_opt.listing.c_str());
     std::exit(1);
   }
