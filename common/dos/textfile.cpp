@@ -372,6 +372,7 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
     }
     return false;
   }
+  long_start_ = -1;
   if (pos_ >= in_len_ && !Fill()) return false;
   // No line end between pos_ and tail, no match starting between pos_ and
   // scan: after a refill only the new bytes are looked at.
@@ -385,11 +386,11 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
       size_t start = at;
       while (start > pos_ && base[start - 1] != '\n' && base[start - 1] != '\r') --start;
       if (start == pos_ && long_start_ >= 0) return RereadLine(line);
+      long_start_ = -1;
       return TakeLine(start, line);
     }
     if (at_end_) {
       pos_ = n;
-      long_start_ = -1;
       return false;
     }
     // Keep the last partial line: a match may still start in it.
@@ -410,7 +411,6 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
     pos_ = cut;
     if (!Fill()) {
       pos_ = in_len_;
-      long_start_ = -1;
       return false;
     }
     // Fill dropped the bytes before cut.

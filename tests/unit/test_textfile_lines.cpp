@@ -133,6 +133,7 @@ TEST_F(TextLinesTest, NextLineContainingOnLinesOfSeveralChunks) {
     L expected;
   } cases[] = {
       {plain + "\r\nZone 1\r\n" + plain + "\nZone 2", {"Zone 1", "Zone 2"}},
+      {plain + "\r\nZone 1\r\nZone 2\r\n", {"Zone 1", "Zone 2"}},
       {"a\r\n" + late + "\r\nb Zone\r\n", {late, "b Zone"}},
       {early + "\r" + plain + "\r\n" + late, {early, late}},
       {plain + split + "\r\nZone\x1a" + plain, {plain + split, "Zone"}},
