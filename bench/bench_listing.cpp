@@ -282,7 +282,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.seconds;
-  std::printf("\nlisting %s: %ld areas\n", g_opt.listing.c_str(), g_area_count);
+  if (t.count("BM_IndexAreas") || t.count("BM_ExtractLastArea"))
+    std::printf("\nlisting %s: %ld areas\n", g_opt.listing.c_str(), g_area_count);
   const char* kBases[][3] = {{"BM_GrepCount", "grep -c -F", ""}, {"BM_WcLines", "wc -l", "1.5"}};
   const char* kEngine[][2] = {{"BM_IndexAreas", "IndexAreas"},
                               {"BM_ExtractLastArea", "ExtractArea, last area"}};
