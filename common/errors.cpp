@@ -6,6 +6,8 @@ const char* ErrMessage(ErrCode code) {
       return "Illegal function call";
     case ErrCode::Overflow:
       return "Overflow";
+    case ErrCode::OutOfMemory:
+      return "Out of memory";
     case ErrCode::SubscriptOutOfRange:
       return "Subscript out of range";
     case ErrCode::DeviceFault:

@@ -8,6 +8,7 @@
 enum class ErrCode {
   IllegalFunctionCall = 5,
   Overflow = 6,
+  OutOfMemory = 7,
   SubscriptOutOfRange = 9,
   DeviceFault = 25,
   FileNotFound = 53,

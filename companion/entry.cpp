@@ -1,0 +1,54 @@
+#include "companion/entry.h"
+
+#include "common/cp437.h"
+#include "common/term/console.h"
+#include "common/text.h"
+#include "companion/config_dialog.h"
+#include "companion/help_menu.h"
+#include "companion/state.h"
+
+namespace vore {
+
+std::string MakeCompanionArg(std::string_view tail) {
+  std::string arg = TrimBlanks(tail);
+  for (char& ch : arg)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return arg;
+}
+
+CompanionAction ActionFor(std::string_view arg) {
+  if (arg.empty()) return CompanionAction::Refuse;
+  if (arg == "menu_aide") return CompanionAction::HelpMenu;
+  if (arg == "menu_configuration") return CompanionAction::Configuration;
+  return CompanionAction::Nothing;
+}
+
+std::string RefusalLine() {
+  return " Ce programme ne peut être utilisé que depuis Vorlix"_cp;
+}
+
+void CompanionStartUp(std::string_view arg) {
+  VX.CompanionArg = std::string(arg);
+  ReadUserSettings(VX);
+
+  // An empty menu bar; a LinesChoice outside 0 to 2 left ScreenLines at 0,
+  // which the height change refuses before anything is drawn.
+  Console& c = Con();
+  c.Color(VX.MenuFg, VX.MenuBg);
+  c.SetHeight(VX.ScreenLines);
+  c.Locate(1, 1);
+  c.PrintBlanks(80);
+  c.Locate(1, 1);
+
+  // The desk goes down to the last row.
+  c.Color(VX.DeskFg, VX.DeskBg);
+  c.SetRegion(2, VX.ScreenLines);
+  c.ClearRegion();
+  c.SetRegion(1, VX.ScreenLines);
+  MouseShow();
+
+  if (ActionFor(VX.CompanionArg) == CompanionAction::HelpMenu) HelpAboutMenu();
+  if (ActionFor(VX.CompanionArg) == CompanionAction::Configuration) ConfigDialog();
+}
+
+}  // namespace vore

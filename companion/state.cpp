@@ -1,0 +1,7 @@
+#include "companion/state.h"
+
+namespace vore {
+
+CompanionState VX;
+
+}  // namespace vore
