@@ -27,6 +27,13 @@ std::string RefusalLine() {
   return " Ce programme ne peut être utilisé que depuis Vorlix"_cp;
 }
 
+bool RefuseWithoutArgument(std::string_view arg, std::FILE* out) {
+  if (ActionFor(arg) != CompanionAction::Refuse) return false;
+  std::fputs((Cp437ToUtf8(RefusalLine()) + "\n").c_str(), out);
+  std::fflush(out);
+  return true;
+}
+
 void CompanionStartUp(std::string_view arg) {
   VX.CompanionArg = std::string(arg);
   ReadUserSettings(VX);

@@ -2,6 +2,7 @@
 // the start-up shared by both actions (settings, empty menu bar and desk).
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ CompanionAction ActionFor(std::string_view arg);
 
 // " Ce programme ne peut être utilisé que depuis Vorlix" (cp437).
 std::string RefusalLine();
+
+// For an empty `arg`: writes the refusal line and a line break on `out` (in
+// the user's terminal's UTF-8) and returns true. It runs before the terminal
+// is set up and before any file is read, so the terminal stays as it was.
+bool RefuseWithoutArgument(std::string_view arg, std::FILE* out);
 
 // The start-up after the refusal check, then the action of `arg`: reads
 // "vx_dat.cfg", sets the screen height and colours, draws an empty menu bar

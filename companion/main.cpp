@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "common/cp437.h"
 #include "common/dos/dosfs.h"
 #include "common/dos/shell.h"
 #include "common/term/terminal.h"
@@ -22,10 +21,6 @@ void Body() {
 
 int main(int argc, char** argv) {
   g_arg = vore::MakeCompanionArg(CommandTail(argc, argv));
-  // Refused before the terminal is touched and before any file is read.
-  if (vore::ActionFor(g_arg) == vore::CompanionAction::Refuse) {
-    std::fputs((Cp437ToUtf8(vore::RefusalLine()) + "\n").c_str(), stdout);
-    return 1;
-  }
+  if (vore::RefuseWithoutArgument(g_arg, stdout)) return 1;
   RunOnTerminal("vx_vore", Body, nullptr);
 }
