@@ -68,7 +68,7 @@ TEST_F(ShellTest, WhatCannotBeDonePrintsTheDosMessage) {
       {"cd NOPE", "Invalid directory"},
       {"cd FILE.TXT", "Invalid directory"},
       {"nosuch arg", "Bad command or file name"},
-      {"vx_vore.exe menu_aide", "Bad command or file name"},
+      {"vx_absent.exe menu_aide", "Bad command or file name"},
       {"file.txt", "Bad command or file name"},  // not executable
       {"erase nope.txt", "File not found"},
       {"if exist", "Syntax error"},
@@ -136,10 +136,11 @@ TEST_F(ShellTest, RunsAProgramFromTheCurrentFolderWithItsArguments) {
 TEST_F(ShellTest, FindsProgramsOnPathAfterTheCurrentFolder) {
   MakeDir("Sub");
   Script("bin/vx_logo", "echo path > " + Host("logo.out") + "\n");
-  Script("bin/vx_vore",
+  // Not a program of the build folder, which is searched before PATH.
+  Script("bin/vx_outil",
          "printf '%s\\n' \"$@\" > " + Host("vore.out") + "\npwd -P >> " + Host("vore.out") + "\n");
   RunCommand("cd sub");
-  RunCommand("vx_vore.exe menu_configuration");
+  RunCommand("vx_outil.exe menu_configuration");
   EXPECT_EQ(ReadFile("vore.out"), "menu_configuration\n" + Host("Sub") + "\n");
   RunCommand("vx_logo");
   EXPECT_EQ(ReadFile("logo.out"), "path\n");
