@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/cp437.h"
-#include "common/dos/dosfs.h"
 #include "common/errors.h"
 #include "common/term/console.h"
 #include "companion/entry.h"
@@ -20,20 +18,7 @@ class CompanionTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    const char* drives = std::getenv("VORLIX_DRIVES");
-    had_drives_ = drives != nullptr;
-    if (drives) old_drives_ = drives;
-    setenv("VORLIX_DRIVES", ("C=" + dir_).c_str(), 1);
-    dos::InitDrives();
     vore::VX = vore::CompanionState{};
-  }
-  void TearDown() override {
-    if (had_drives_) {
-      setenv("VORLIX_DRIVES", old_drives_.c_str(), 1);
-    } else {
-      unsetenv("VORLIX_DRIVES");
-    }
-    ScreenTest::TearDown();
   }
 
   // The 17 lines of a settings file as vorlix writes it.
@@ -70,8 +55,4 @@ class CompanionTest : public ScreenTest {
   int Fg(int row, int col) { return CellFg(Con().CellAt(row, col)); }
   int Bg(int row, int col) { return CellBg(Con().CellAt(row, col)); }
   int Ch(int row, int col) { return Con().ReadChar(row, col); }
-
- private:
-  bool had_drives_ = false;
-  std::string old_drives_;
 };
