@@ -51,14 +51,30 @@ void SizeTable(HelpView& h) {
   }
 }
 
+// Writes a line's record: 76 columns (tabs to the next multiple of 8, blanks
+// after the text) and the track cell.
+void FillRecord(std::string_view line, char* out) {
+  size_t col = 0;
+  for (char ch : line) {
+    if (col >= kTextCols) break;
+    if (ch == '\t') {
+      size_t to = std::min(kTextCols, (col / 8 + 1) * 8);
+      while (col < to) out[col++] = ' ';
+    } else {
+      out[col++] = ch;
+    }
+  }
+  std::fill(out + col, out + kTextCols, ' ');
+  out[kTextCols] = kTrack;
+}
+
 void LoadLines(HelpView& h) {
   TextFile f = TextFile::Open(kHelpFile, FileMode::Input);
   std::string_view line;
   for (int64_t k = 0; k < h.n; ++k) {
     // The file got shorter since it was counted.
     if (!f.NextLine(line)) Raise(ErrCode::InputPastEnd, kHelpFile);
-    std::string record = HelpRecord(line);
-    h.HelpLines.replace(static_cast<size_t>(k) * kRecord, kRecord, record);
+    FillRecord(line, h.HelpLines.data() + static_cast<size_t>(k) * kRecord);
   }
   f.Close();
 }
@@ -161,18 +177,8 @@ void RunViewer(HelpView& h) {
 }  // namespace
 
 std::string HelpRecord(std::string_view line) {
-  std::string r;
-  r.reserve(kRecord);
-  for (char ch : line) {
-    if (r.size() >= kTextCols) break;
-    if (ch == '\t') {
-      r.append(8 - r.size() % 8, ' ');
-    } else {
-      r += ch;
-    }
-  }
-  r.resize(kTextCols, ' ');
-  r += kTrack;
+  std::string r(kRecord, ' ');
+  FillRecord(line, r.data());
   return r;
 }
 
