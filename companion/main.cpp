@@ -21,6 +21,6 @@ void Body() {
 
 int main(int argc, char** argv) {
   g_arg = vore::MakeCompanionArg(CommandTail(argc, argv));
-  if (vore::RefuseWithoutArgument(g_arg, stdout)) return 1;
+  if (vore::RefuseWithoutArgument(g_arg, stdout)) return 0;
   RunOnTerminal("vx_vore", Body, nullptr);
 }

@@ -146,7 +146,7 @@ TEST_F(CompanionE2E, FromAShellWithoutArgument) {
   for (auto args : {std::vector<std::string>{}, std::vector<std::string>{"  "}}) {
     PtySession& s = Launch(CompanionOptions(args));
     ASSERT_TRUE(s.Started()) << s.Error();
-    EXPECT_EQ(s.WaitExit(), 1);
+    EXPECT_EQ(s.WaitExit(), 0);
     EXPECT_EQ(s.Raw(), std::string(kRefusal) + "\r\n");
     EXPECT_TRUE(s.WaitForRowText(1, kRefusal, 1.0)) << s.Dump();
     EXPECT_EQ(s.AltScreenSwitches(), 0);
