@@ -74,8 +74,8 @@ TEST_F(CompanionE2E, AboutBoxAndItsButton) {
 }
 
 // 43 rows, colour scheme 2 and speed 5 chosen: vorlix redraws at 43 rows in
-// the new colours at once; the next start shows the new rate in the status
-// panel of the door listing.
+// the new colours at once, and the listing opened next shows the new rate
+// in its status panel.
 TEST_F(CompanionE2E, ConfigurationAppliesInVorlix) {
   e2e::PtyOptions o = Options();
   o.rows = 50;
@@ -103,19 +103,17 @@ TEST_F(CompanionE2E, ConfigurationAppliesInVorlix) {
   EXPECT_NE(cfg.find("\r\n 1 \r\n 2 \r\n 5 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\nFICHIERS.LST\r\n"),
             std::string::npos)
       << cfg;
-  s.Send("q");
-  ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
-  ExpectRestored(s);
 
-  UseDoorMode();
-  PtySession& d = Launch(o);
-  ASSERT_TRUE(d.WaitForRowText(1, "Retour Menu Principal")) << d.Dump();
-  EXPECT_TRUE(d.WaitForRowText(5, "CATDISK3.ZIP : 61234 octets =-> 15s / 4200 CPS")) << d.Dump();
-  EXPECT_EQ(d.Colours(1, 1).bg, 11);
-  d.Send(e2e::kEscape);
-  ASSERT_TRUE(d.WaitForRowText(1, "Quitter")) << d.Dump();
-  d.Send("q");
-  EXPECT_EQ(d.WaitExit(), 0) << d.Dump();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForText("1 FICHIERS.LST")) << s.Dump();
+  s.Send("1");
+  ASSERT_TRUE(s.WaitForRowText(5, "CATDISK3.ZIP : 61234 octets =-> 15s / 4200 CPS")) << s.Dump();
+  EXPECT_EQ(s.Colours(1, 1).bg, 11);
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(MenuInFull(s, 43)) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
 }
 
 // A failure of the companion is its one-line report; vorlix repaints in
