@@ -117,11 +117,21 @@ void DoorStart() {
   MainMenu();
 }
 
+// A failure inside the file search dialog leaves the current drive and
+// directory where the user had walked; the tag list file and the
+// configuration files are opened by bare name in the home directory.
+void PutBackHomeDirectory() {
+  if (V.HomeDir.size() < 2 || V.HomeDir[1] != ':') return;
+  dos::ChangeDrive(V.HomeDir[0]);
+  dos::ChangeDir(V.HomeDir);
+}
+
 // The first failure of a run: close everything and tell the user. The
 // caller goes on at the restart point.
 void ErrorTrap() {
   V.TrapArmed = false;
   CloseAllFiles();
+  PutBackHomeDirectory();
   ShowSystemErrorBox();
 }
 

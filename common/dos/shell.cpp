@@ -73,12 +73,6 @@ void ChangeDirectory(const std::string& arg) {
     return;
   }
   if (dos::ChangeDir(arg)) return;
-  // A directory cell read off the listing ("OUTILS  .OLD") holds padding
-  // that no 8.3 name has.
-  std::string packed;
-  for (char c : arg)
-    if (!IsBlank(c)) packed += c;
-  if (packed != arg && dos::ChangeDir(packed)) return;
   Say("Invalid directory");
 }
 

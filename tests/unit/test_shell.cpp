@@ -43,7 +43,7 @@ TEST_F(ShellTest, DriveAndDirectoryChangesStayInForce) {
       {"cd\\", "C:\\"},
       {"cd Bbs", "C:\\BBS"},
       {"cd..", "C:\\"},
-      {"cd OUTILS  .OLD", "C:\\OUTILS.OLD"},  // a listing cell with its padding
+      {"cd OUTILS.OLD", "C:\\OUTILS.OLD"},
       {"cd \\", "C:\\"},
       {"  C:  ", "C:\\"},
       {"cd ..", "C:\\"},
