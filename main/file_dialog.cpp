@@ -257,7 +257,7 @@ void OpenListing(const std::string& path) {
 
 // True when the dialog ends.
 bool ActOnOk(Dialog& d) {
-  const std::string& item = d.items[d.sel - 1];
+  const std::string item = d.items[d.sel - 1];  // a new listing replaces the list
   if (item == "..") {
     EnterFolder(d, "cd ..");
     return false;
