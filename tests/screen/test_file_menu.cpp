@@ -135,8 +135,11 @@ TEST_F(FileMenuTest, ClickZonesWithTheNarrowAndTheWideMenu) {
       for (int tags : {-1, 0}) {
         SetSlots(w == 29 ? "NOFILE1.LST" : std::string(40, 'S'));
         V.TagState = static_cast<int16_t>(tags);
-        script_->Click(z.row, z.col).Idle(2);
         Outcome expected = tags < 0 ? z.no_tag : z.tagged;
+        script_->Click(z.row, z.col);
+        // Row 4 opens the file search dialog; Escape cancels it.
+        if (z.row == 4 && expected == Outcome::kCloses) script_->Key("\x1b");
+        script_->Idle(2);
         Outcome got = Run();
         EXPECT_EQ(got, expected) << "W " << w << ", row " << z.row << ", column " << z.col
                                  << ", TagState " << tags << ": " << Name(got);
@@ -164,11 +167,17 @@ TEST_F(FileMenuTest, Keys) {
   for (const Case& c : cases) {
     SetSlots("NOFILE1.LST");
     V.TagState = -1;  // "I" prints even while row 12 is a separator
-    script_->Key(c.key).Idle(2);
+    script_->Key(c.key);
+    // "O" opens the file search dialog; Escape cancels it.
+    if (c.key == "o" || c.key == "O") script_->Key("\x1b");
+    script_->Idle(2);
     Outcome got = Run();
     EXPECT_EQ(got, c.outcome) << "key '" << c.key << "': " << Name(got);
   }
-  EXPECT_EQ(shell_.commands, (std::vector<std::string>{"if exist tmp erase tmp", "vx_logo"}));
+  // Each cancel puts back the home drive and directory.
+  const std::string drive = V.HomeDir.substr(0, 2), cd = "cd " + V.HomeDir.substr(2);
+  EXPECT_EQ(shell_.commands,
+            (std::vector<std::string>{drive, cd, drive, cd, "if exist tmp erase tmp", "vx_logo"}));
 }
 
 TEST_F(FileMenuTest, MenuBarPressIsIgnoredForAQuarterSecond) {
