@@ -29,11 +29,10 @@ int ListRowWith(const PtySession& s, const std::string& text) {
 
 class DialogE2E : public VorlixE2E {
  protected:
-  // Opens the File menu; false when this build has no File menu yet (its
-  // journeys are then skipped, not failed).
+  // Opens the File menu by a click on "Fichier" or by its key.
   bool OpenFileMenu(PtySession& s, bool by_mouse) {
     if (by_mouse) {
-      s.MouseClick(1, 5);  // "Fichier"
+      s.MouseClick(1, 5);
     } else {
       s.Send("f");
     }
@@ -50,7 +49,7 @@ class DialogE2E : public VorlixE2E {
 
 TEST_F(DialogE2E, WalkIntoAFolderOpenAListingAndFindItInTheFileMenu) {
   PtySession& s = StartAtMenu();
-  if (!OpenFileMenu(s, true)) GTEST_SKIP() << "no File menu in this build";
+  ASSERT_TRUE(OpenFileMenu(s, true)) << s.Dump();
   s.MouseClick(4, 10);
   ASSERT_TRUE(s.WaitForRowText(6, "Recherche du fichier à charger")) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(8, "Disque :C:")) << s.Dump();
@@ -93,7 +92,7 @@ TEST_F(DialogE2E, WalkIntoAFolderOpenAListingAndFindItInTheFileMenu) {
 
 TEST_F(DialogE2E, CancelLeavesTheStartFolderCurrent) {
   PtySession& s = StartAtMenu();
-  if (!OpenFileMenu(s, false)) GTEST_SKIP() << "no File menu in this build";
+  ASSERT_TRUE(OpenFileMenu(s, false)) << s.Dump();
   s.Send("o");
   ASSERT_TRUE(s.WaitForRowText(6, "Recherche du fichier à charger")) << s.Dump();
   int row = ListRowWith(s, "ANCIENS");
