@@ -200,6 +200,9 @@ void DrawMainMenu() {
   Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   MouseShow();
+  // The click that closed the screen before (or left the viewer) must not
+  // pick an item here: a button still down counts once released.
+  MouseIgnoreHeld();
 }
 
 namespace {

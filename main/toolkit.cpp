@@ -76,6 +76,8 @@ void WaitOkButton(int row, int col) {
   c.Locate(row, col);
   c.Print("< O k >");
   MouseShow();
+  // The click that opened the box, if still held, does not close it.
+  MouseIgnoreHeld();
   for (;;) {
     MousePoll(V);
     std::string key = c.InKey();

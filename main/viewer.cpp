@@ -130,7 +130,8 @@ PollResult PollOnce(ListView& v, float area) {
 
   bool left = V.MouseButtons == 1;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
-  if (left && V.MouseCol == kScrollCol) code = ScrollColumnKey(v, code);
+  // A held press steps at once, then repeats at the shared beat.
+  if (left && V.MouseCol == kScrollCol && ScrollStepDue()) code = ScrollColumnKey(v, code);
   if (left && V.MouseCol >= kNameCol && V.MouseCol < kNameCol + kNameWidth &&
       V.MouseRow >= kListTop && V.MouseRow <= V.ScreenLines - 4) {
     v.current = V.MouseRow - kListTop + v.top + 1;
@@ -160,6 +161,8 @@ PollResult PollOnce(ListView& v, float area) {
 void ViewEntries(float& area) {
   ListView v;
   v.h = std::min(static_cast<int>(V.EntryCountInt), ListRows());
+  // The click that opened the viewer does not act on it.
+  MouseIgnoreHeld();
   DrawEntryList();
   for (;;) {
     RedrawPass(v, area);

@@ -47,6 +47,14 @@ ScriptBackend& ScriptBackend::Wait(double seconds) {
   return *this;
 }
 
+ScriptBackend& ScriptBackend::Paste(std::string_view text) {
+  Step s;
+  s.kind = Step::kPaste;
+  s.key = std::string(text);
+  script_.push_back(s);
+  return *this;
+}
+
 void ScriptBackend::Present(const Screen&) {
   ++presents;
 }
@@ -56,6 +64,21 @@ std::string ScriptBackend::PollKey() {
   clock += step;
   if (clock >= 86400.0) clock -= 86400.0;
   if (script_.empty()) throw ScriptStop{};
+  if (script_.front().kind == Step::kPaste) {
+    Step paste = script_.front();
+    script_.pop_front();
+    // Typed from this poll on, one byte a poll, control bytes left out.
+    int typed = 0;
+    for (auto it = paste.key.rbegin(); accept_paste && it != paste.key.rend(); ++it) {
+      unsigned char b = static_cast<unsigned char>(*it);
+      if (b < 0x20 || b == 0x7F) continue;
+      Step k;
+      k.key = std::string(1, *it);
+      script_.push_front(k);
+      ++typed;
+    }
+    if (typed == 0) return "";
+  }
   Step& s = script_.front();
   std::string key;
   switch (s.kind) {
@@ -70,6 +93,7 @@ std::string ScriptBackend::PollKey() {
     case Step::kIdle:
       if (--s.count <= 0) script_.pop_front();
       break;
+    case Step::kPaste:  // taken above
     case Step::kWait:
       clock += s.seconds;
       if (clock >= 86400.0) clock -= 86400.0;

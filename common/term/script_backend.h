@@ -25,10 +25,15 @@ class ScriptBackend : public Backend {
   ScriptBackend& Idle(int polls = 1);
   // The clock jumps ahead, then one empty poll.
   ScriptBackend& Wait(double seconds);
+  // A bracketed paste arriving at this poll: while paste is accepted each
+  // byte but the control bytes is one key, at the polls that follow;
+  // otherwise the whole text is dropped (one empty poll).
+  ScriptBackend& Paste(std::string_view text);
 
   void Present(const Screen& screen) override;
   std::string PollKey() override;
   MouseState ReadMouse() override { return mouse; }
+  void AcceptPaste(bool on) override { accept_paste = on; }
   bool MousePresent() override { return mouse_present; }
   double Clock() override { return clock; }
   void Sleep(double seconds) override;
@@ -41,13 +46,14 @@ class ScriptBackend : public Backend {
   double clock = 36000.0;  // 10:00 by default
   double step = 0.01;
   bool mouse_present = true;
+  bool accept_paste = false;
   MouseState mouse;
   std::vector<int> beeps;
   int presents = 0, suspends = 0, resumes = 0, polls = 0;
 
  private:
   struct Step {
-    enum Kind { kKey, kMouse, kIdle, kWait } kind = kKey;
+    enum Kind { kKey, kMouse, kIdle, kWait, kPaste } kind = kKey;
     std::string key;
     MouseState mouse;
     double seconds = 0;

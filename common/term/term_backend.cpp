@@ -6,20 +6,27 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "common/errors.h"
 #include "common/term/term_input.h"
+#include "common/term/term_notice.h"
 #include "common/term/term_signals.h"
 #include "common/term/term_tty.h"
 
 namespace {
 
-// A poll that finds nothing waits this long for input: loops that poll all
-// the time idle instead of spinning, and a key still arrives at once.
-constexpr int kIdleWaitMs = 10;
+// A key poll that finds nothing waits up to this long for input: loops that
+// poll all the time idle at about 25 wake-ups a second instead of spinning,
+// and input still ends the wait at once.
+constexpr double kIdleWait = 0.04;
+// While a button is held the wait is shorter, so the held-repeat beat of a
+// scroll column stays even.
+constexpr double kHeldWait = 0.01;
 // Frames sent while the program prints without polling.
 constexpr double kTickInterval = 0.03;
 constexpr const char* kSharedScreenVar = "VORLIX_SHARED_SCREEN";
@@ -40,7 +47,9 @@ class TerminalBackend : public Backend {
   void Present(const Screen& screen) override;
   void Tick(const Screen& screen) override;
   std::string PollKey() override;
-  MouseState ReadMouse() override { return parser_.mouse(); }
+  MouseState ReadMouse() override;
+  void SettleMouse() override;
+  void AcceptPaste(bool on) override { parser_.AcceptPaste(on); }
   bool MousePresent() override { return options_.mouse; }
   double Clock() override;
   void Sleep(double seconds) override;
@@ -52,15 +61,21 @@ class TerminalBackend : public Backend {
   void ThrowIfQuitting() const;
   void ApplyTerminalEvents();
   void ReadInput(int timeout_ms);
+  int IdleWaitMs() const;
   void Send(const std::string& bytes);
   void UpdateSize();
+  bool TooSmall(const Screen& screen) const;
 
   TerminalOptions options_;
   FrameRenderer renderer_;
   InputParser parser_;
   std::string frame_;
   double last_frame_ = -1;
-  bool ended_ = false;  // end of input, or the terminal is gone
+  int term_rows_ = 0, term_cols_ = 0;  // 0: unknown, taken as large enough
+  bool notice_ = false;                // the small-terminal notice shows
+  std::string notice_sent_;            // its frame as last sent
+  unsigned reports_seen_ = 0;          // mouse reports taken in at the last key poll
+  bool ended_ = false;                 // end of input, or the terminal is gone
   bool suspended_ = false;
   std::optional<std::string> saved_shared_;  // the variable's value before Suspend
 };
@@ -82,8 +97,16 @@ void TerminalBackend::ApplyTerminalEvents() {
 void TerminalBackend::UpdateSize() {
   int rows = 0, cols = 0;
   if (!TtySize(options_.out_fd, rows, cols)) rows = cols = 0;  // unknown: assume it fits
+  term_rows_ = rows;
+  term_cols_ = cols;
   renderer_.SetTerminalSize(rows, cols);
   renderer_.Invalidate();
+  notice_sent_.clear();
+}
+
+bool TerminalBackend::TooSmall(const Screen& screen) const {
+  if (term_rows_ <= 0 || term_cols_ <= 0) return false;
+  return term_rows_ < screen.rows || term_cols_ < kCols;
 }
 
 void TerminalBackend::Send(const std::string& bytes) {
@@ -96,6 +119,23 @@ void TerminalBackend::Present(const Screen& screen) {
   ApplyTerminalEvents();
   parser_.SetMouseLimits(kCols, screen.rows);
   frame_.clear();
+  if (TooSmall(screen)) {
+    // A clipped screen would mislead: say what size is needed instead,
+    // until the terminal is large enough.
+    notice_ = true;
+    std::string text = SmallTerminalText(kCols, screen.rows, term_cols_, term_rows_);
+    std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, options_.charset);
+    if (notice == notice_sent_) return;
+    notice_sent_ = notice;
+    Send(notice);
+    last_frame_ = MonotonicNow();
+    return;
+  }
+  if (notice_) {
+    notice_ = false;
+    notice_sent_.clear();
+    renderer_.Invalidate();  // the notice covered everything: repaint in full
+  }
   renderer_.Render(screen, frame_);
   Send(frame_);  // one write per frame
   last_frame_ = MonotonicNow();
@@ -119,14 +159,49 @@ void TerminalBackend::ReadInput(int timeout_ms) {
   }
 }
 
+// How long an empty key poll may wait for input: idle, kIdleWait; less
+// while a button is held; never past the moment a lone ESC becomes Escape.
+int TerminalBackend::IdleWaitMs() const {
+  double wait = kIdleWait;
+  if (parser_.mouse().buttons != 0 || parser_.HasReports()) wait = kHeldWait;
+  double deadline = parser_.Deadline();
+  if (deadline >= 0) wait = std::min(wait, std::max(0.0, deadline - MonotonicNow()) + 0.001);
+  return static_cast<int>(std::ceil(wait * 1000));
+}
+
 std::string TerminalBackend::PollKey() {
   ThrowIfQuitting();
   ApplyTerminalEvents();
   ReadInput(0);
-  if (!parser_.HasPending()) ReadInput(kIdleWaitMs);
+  // Mouse reports that came since the last key poll: the loop's next mouse
+  // poll is due at once. A loop that never reads the mouse still idles, as
+  // this holds once per arrival.
+  bool fresh = parser_.ReportsTaken() != reports_seen_;
+  if (!parser_.HasKey() && !fresh) ReadInput(IdleWaitMs());
+  reports_seen_ = parser_.ReportsTaken();
   ThrowIfQuitting();
+  std::string key = parser_.NextKey(MonotonicNow());
+  if (notice_) return "";  // the user cannot see what a key would act on
+  return key;
+}
+
+// Reading the mouse is a poll of its own: it takes in the input waiting
+// now, so a state read after a wait is the state of now.
+MouseState TerminalBackend::ReadMouse() {
+  if (!suspended_) ReadInput(0);
+  if (notice_) {
+    parser_.SettleMouse();
+    MouseState m = parser_.mouse();
+    m.buttons = 0;
+    return m;
+  }
   parser_.StepMouse();
-  return parser_.NextKey(MonotonicNow());
+  return parser_.mouse();
+}
+
+void TerminalBackend::SettleMouse() {
+  if (!suspended_) ReadInput(0);
+  parser_.SettleMouse();
 }
 
 double TerminalBackend::Clock() {

@@ -9,6 +9,8 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 // A control sequence longer than this is garbage.
 constexpr size_t kMaxSequence = 64;
+// The end of a bracketed paste.
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // PC scan codes of the extended keys.
 constexpr int kScanUp = 72, kScanDown = 80, kScanLeft = 75, kScanRight = 77;
@@ -82,6 +84,44 @@ bool IsContinuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
 }
 
+// The three decimal fields of a mouse report ("0;12;5"); false when
+// malformed.
+bool ThreeFields(std::string_view params, int (&field)[3]) {
+  int count = 0, digits = 0;
+  field[0] = field[1] = field[2] = 0;
+  for (char c : params) {
+    if (c >= '0' && c <= '9') {
+      if (++digits > 5) return false;
+      field[count] = field[count] * 10 + (c - '0');
+    } else if (c == ';' && digits > 0 && count < 2) {
+      ++count;
+      digits = 0;
+    } else {
+      return false;
+    }
+  }
+  return count == 2 && digits > 0;
+}
+
+// One value of an X10 report: a byte, or (1005) a two-byte UTF-8
+// character where the bytes form one. False while the value is incomplete.
+bool ReadX10Value(std::string_view s, size_t& pos, int& value) {
+  if (pos >= s.size()) return false;
+  unsigned char b = static_cast<unsigned char>(s[pos]);
+  if (b >= 0xC2 && b <= 0xDF) {
+    if (pos + 1 >= s.size()) return false;
+    unsigned char c = static_cast<unsigned char>(s[pos + 1]);
+    if (IsContinuation(c)) {
+      value = ((b & 0x1F) << 6) | (c & 0x3F);
+      pos += 2;
+      return true;
+    }
+  }
+  value = b;
+  ++pos;
+  return true;
+}
+
 }  // namespace
 
 void InputParser::Feed(std::string_view bytes, double now) {
@@ -105,20 +145,34 @@ void InputParser::Parse() {
       if (c >= 0x40 && c <= 0x7E) ++pos;
       continue;
     }
-    size_t used = ParseOne(std::string_view(buf_).substr(pos));
+    std::string_view rest = std::string_view(buf_).substr(pos);
+    size_t used = paste_ ? ParsePaste(rest) : ParseOne(rest);
     if (used == 0) break;
     pos += used;
   }
   buf_.erase(0, pos);
 }
 
+// ESC [ or ESC O (also after the ESC of an Alt chord): the rest of the
+// sequence is still to come, however long it takes.
+bool InputParser::SequenceBegun() const {
+  if (buf_.size() < 2 || static_cast<unsigned char>(buf_[0]) != kEsc) return false;
+  size_t i = static_cast<unsigned char>(buf_[1]) == kEsc ? 2 : 1;
+  return i < buf_.size() && (buf_[i] == '[' || buf_[i] == 'O');
+}
+
+double InputParser::Deadline() const {
+  if (buf_.empty() || paste_ || SequenceBegun()) return -1;
+  return last_feed_ + kEscapeWait;
+}
+
 std::string InputParser::NextKey(double now) {
-  // An unfinished tail that saw no follow-up in time: a lone ESC is the
-  // Escape key, anything else was not a key and goes.
-  if (now - last_feed_ >= kEscapeWait) {
+  // A tail that saw no follow-up in time: a lone ESC is the Escape key;
+  // ESC ESC (Alt+Escape) or a broken character goes. A sequence that has
+  // begun waits for its end.
+  if (!buf_.empty() && !paste_ && !SequenceBegun() && now - last_feed_ >= kEscapeWait) {
     if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) keys_.push_back("\x1b");
     buf_.clear();
-    skipping_ = false;
   }
   if (keys_.empty()) return "";
   std::string key = std::move(keys_.front());
@@ -141,6 +195,13 @@ void InputParser::StepMouse() {
   }
 }
 
+void InputParser::SettleMouse() {
+  while (!reports_.empty()) {
+    mouse_ = reports_.front().state;
+    reports_.pop_front();
+  }
+}
+
 void InputParser::SetMouseLimits(int cols, int rows) {
   max_col_ = std::max(1, cols);
   max_row_ = std::max(1, rows);
@@ -149,6 +210,8 @@ void InputParser::SetMouseLimits(int cols, int rows) {
 void InputParser::Clear() {
   buf_.clear();
   skipping_ = false;
+  paste_ = false;
+  muted_ = 0;
   keys_.clear();
   reports_.clear();
   target_buttons_ = mouse_.buttons = 0;
@@ -161,10 +224,11 @@ size_t InputParser::ParseOne(std::string_view s) {
     PushByte(b);
     return 1;
   }
-  return ParseUtf8(s);
+  return ParseUtf8(s, true);
 }
 
 void InputParser::PushByte(unsigned char b) {
+  if (muted_) return;
   switch (b) {
     case 0:  // NUL would read as the start of an extended key
       return;
@@ -182,17 +246,31 @@ void InputParser::PushByte(unsigned char b) {
 }
 
 void InputParser::PushExtended(int scan) {
-  if (scan == 0) return;
+  if (scan == 0 || muted_) return;
   keys_.push_back(std::string(1, '\0') + static_cast<char>(scan));
 }
 
 size_t InputParser::ParseEscape(std::string_view s) {
-  if (s.size() < 2) return 0;  // maybe the start of a sequence: wait
-  if (s[1] == '[') return ParseCsi(s);
-  if (s[1] == 'O') return ParseSs3(s);
-  // ESC before anything else is the Escape key; the rest is read on its own.
-  keys_.push_back("\x1b");
-  return 1;
+  if (s.size() < 2) return 0;  // a lone ESC so far: NextKey decides after the wait
+  unsigned char b = static_cast<unsigned char>(s[1]);
+  if (b == '[') return ParseCsi(s);
+  if (b == 'O') return ParseSs3(s);
+  // Anything else after ESC is an Alt chord: one key that no screen acts
+  // on, so it is dropped whole (never Escape and then the byte).
+  if (b == kEsc) {
+    if (s.size() < 3) return 0;
+    if (s[2] != '[' && s[2] != 'O') return 2;  // Alt+Escape
+    // Alt with a cursor or function key: the whole sequence goes.
+    ++muted_;
+    size_t used = ParseEscape(s.substr(1));
+    --muted_;
+    return used == 0 ? 0 : used + 1;
+  }
+  if (b >= 0x80 && !cp437_input_) {
+    size_t used = ParseUtf8(s.substr(1), false);
+    return used == 0 ? 0 : used + 1;
+  }
+  return 2;
 }
 
 size_t InputParser::ParseSs3(std::string_view s) {
@@ -212,12 +290,13 @@ size_t InputParser::ParseSs3(std::string_view s) {
 }
 
 size_t InputParser::ParseCsi(std::string_view s) {
-  // The Linux console sends F1-F5 as ESC [ [ A .. ESC [ [ E.
   if (s.size() >= 3 && s[2] == '[') {
+    // The Linux console sends F1-F5 as ESC [ [ A .. ESC [ [ E.
     if (s.size() < 4) return 0;
     if (s[3] >= 'A' && s[3] <= 'E') PushExtended(kScanF1 + (s[3] - 'A'));
     return 4;
   }
+  if (s.size() >= 3 && s[2] == 'M') return ParseX10(s);
   // Parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, final 0x40-0x7E.
   size_t i = 2;
   while (i < s.size()) {
@@ -235,14 +314,32 @@ size_t InputParser::ParseCsi(std::string_view s) {
   return 0;
 }
 
+size_t InputParser::ParseX10(std::string_view s) {
+  // ESC [ M then the button, column and row, each 32 + the value: a byte
+  // (X10) or a UTF-8 character (1005).
+  size_t pos = 3;
+  int b = 0, x = 0, y = 0;
+  if (!ReadX10Value(s, pos, b) || !ReadX10Value(s, pos, x) || !ReadX10Value(s, pos, y)) return 0;
+  MouseEvent(b - 32, x - 32, y - 32, false, false);
+  return pos;
+}
+
 void InputParser::DispatchCsi(std::string_view params, char final_byte) {
   if (!params.empty() && params[0] == '<') {
-    if (final_byte == 'M' || final_byte == 'm') ParseMouse(params.substr(1), final_byte == 'm');
+    if (final_byte == 'M' || final_byte == 'm') ParseSgrMouse(params.substr(1), final_byte == 'm');
+    return;
+  }
+  if (final_byte == 'M') {
+    ParseUrxvtMouse(params);
     return;
   }
   int n = FirstNumber(params);
   if (final_byte == '~') {
-    if (n > 0) PushExtended(ScanOfTilde(n));
+    if (n == 200) {
+      paste_ = true;
+    } else if (n > 0) {
+      PushExtended(ScanOfTilde(n));
+    }
     return;
   }
   // "CSI A" or with a modifier "CSI 1;5A": the plain key either way.
@@ -250,42 +347,97 @@ void InputParser::DispatchCsi(std::string_view params, char final_byte) {
   // Anything else (unknown or unwanted report) is swallowed.
 }
 
-void InputParser::ParseMouse(std::string_view params, bool release) {
+void InputParser::ParseSgrMouse(std::string_view params, bool release) {
   // SGR report: button;column;row, each a short decimal number.
-  int field[3] = {0, 0, 0};
-  int count = 0, digits = 0;
-  for (char c : params) {
-    if (c >= '0' && c <= '9') {
-      if (++digits > 5 || count >= 3) return;
-      field[count] = field[count] * 10 + (c - '0');
-    } else if (c == ';' && digits > 0 && count < 2) {
-      ++count;
-      digits = 0;
-    } else {
-      return;  // malformed: swallowed
-    }
+  int field[3];
+  if (ThreeFields(params, field)) MouseEvent(field[0], field[1], field[2], true, release);
+}
+
+void InputParser::ParseUrxvtMouse(std::string_view params) {
+  // 1015 report: 32 + button;column;row in decimal.
+  int field[3];
+  if (ThreeFields(params, field)) MouseEvent(field[0] - 32, field[1], field[2], false, false);
+}
+
+void InputParser::MouseEvent(int code, int col, int row, bool sgr, bool release) {
+  if (code < 0 || col < 1 || row < 1) return;  // malformed: swallowed
+  if (code & 64) {
+    // The wheel: one notch is one Up or Down key; it has no release.
+    if (release || (code & 32)) return;
+    if ((code & 3) == 0) PushExtended(kScanUp);
+    if ((code & 3) == 1) PushExtended(kScanDown);
+    return;
   }
-  if (count != 2 || digits == 0 || field[1] < 1 || field[2] < 1) return;
-  int code = field[0];
-  if (code & 64) return;  // wheel: the driver has none
-  int col = std::min(field[1], max_col_);
-  int row = std::min(field[2], max_row_);
+  if (code & 128) return;  // buttons 8 to 11: the driver has none
+  col = std::min(col, max_col_);
+  row = std::min(row, max_row_);
   int before = target_buttons_;
-  if (!(code & 32)) {                                         // a press or a release, not a motion
-    int bit = (code & 3) == 0 ? 1 : (code & 3) == 2 ? 2 : 0;  // middle button ignored
-    if (release) {
-      target_buttons_ &= ~bit;
+  if (!(code & 32)) {  // a press or a release, not a motion
+    int low = code & 3;
+    if (low == 3 && !sgr) {
+      target_buttons_ = 0;  // the old forms do not say which button went up
     } else {
-      target_buttons_ |= bit;
+      int bit = low == 0 ? 1 : low == 2 ? 2 : 0;  // middle button ignored
+      if (release) {
+        target_buttons_ &= ~bit;
+      } else {
+        target_buttons_ |= bit;
+      }
     }
   }
   Report r;
   r.state = MouseState{target_buttons_, (col - 1) * 8, (row - 1) * 8};
   r.button_change = target_buttons_ != before;
+  if (reports_.size() >= kMaxReports) {
+    // Nobody reads the mouse (a line editor is open): the oldest report
+    // is applied unseen rather than kept without bound.
+    mouse_ = reports_.front().state;
+    reports_.pop_front();
+  }
   reports_.push_back(r);
+  ++reports_taken_;
 }
 
-size_t InputParser::ParseUtf8(std::string_view s) {
+size_t InputParser::ParsePaste(std::string_view s) {
+  // The pasted text up to the end marker; a tail that may be the start of
+  // the marker waits for more bytes.
+  size_t end = s.find(kPasteEnd);
+  size_t limit = end == std::string_view::npos ? s.size() : end;
+  if (end == std::string_view::npos) {
+    for (size_t k = std::min(kPasteEnd.size() - 1, s.size()); k > 0; --k) {
+      if (s.substr(s.size() - k) == kPasteEnd.substr(0, k)) {
+        limit = s.size() - k;
+        break;
+      }
+    }
+  }
+  size_t i = 0;
+  while (i < limit) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x20 || b == 0x7F) {
+      ++i;  // a paste never delivers a control byte: a newline is not Enter
+      continue;
+    }
+    if (b < 0x80 || cp437_input_) {
+      if (accept_paste_) PushByte(b);
+      ++i;
+      continue;
+    }
+    size_t used = ParseUtf8(s.substr(i, limit - i), accept_paste_);
+    if (used == 0) {
+      if (end != std::string_view::npos) i = limit;  // cut short by the end
+      break;
+    }
+    i += used;
+  }
+  if (end != std::string_view::npos && i == limit) {
+    paste_ = false;
+    return limit + kPasteEnd.size();
+  }
+  return i;
+}
+
+size_t InputParser::ParseUtf8(std::string_view s, bool deliver) {
   unsigned char lead = static_cast<unsigned char>(s[0]);
   size_t len = lead >= 0xC2 && lead <= 0xDF   ? 2
                : lead >= 0xE0 && lead <= 0xEF ? 3
@@ -304,6 +456,6 @@ size_t InputParser::ParseUtf8(std::string_view s) {
   // Only printable cp437 characters are typed: a glyph of a control byte
   // ("←" is 27) must not act as Escape.
   int b = Cp437FromUnicode(u);
-  if (b >= 0x80) PushByte(static_cast<unsigned char>(b));
+  if (deliver && b >= 0x80) PushByte(static_cast<unsigned char>(b));
   return len;
 }

@@ -1,6 +1,12 @@
 // Turns the bytes a terminal sends into the console's key strings and the
 // mouse driver state. Pure: no terminal, no clock of its own (the caller
 // passes the time), so every quirk of the input side can be tested alone.
+//
+// What never becomes a command: an Alt chord (ESC then a byte) is dropped;
+// an escape sequence that has begun (ESC [, ESC O) is read to its final
+// byte however late that comes; mouse reports in every form (SGR, X10,
+// 1005, 1015) feed the mouse state; a bracketed paste is typed only while
+// paste is accepted, without its control bytes. The wheel gives Up and Down.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +16,8 @@
 
 #include "common/term/console.h"
 
-// How long a lone ESC waits for the rest of a sequence before it counts as
-// the Escape key. Also the time after which an unfinished sequence is dropped.
+// How long a lone ESC waits for a following byte before it counts as the
+// Escape key (a byte within the wait makes it an Alt chord).
 constexpr double kEscapeWait = 0.05;
 
 class InputParser {
@@ -27,13 +33,28 @@ class InputParser {
   // button change, or that change alone. A press and its release read
   // together are so seen by two polls.
   void StepMouse();
+  // Applies every queued report: the state becomes the state of now.
+  void SettleMouse();
   const MouseState& mouse() const { return mouse_; }
+  bool HasKey() const { return !keys_.empty(); }
   // A key or a mouse report is waiting (an unfinished sequence is not).
   bool HasPending() const { return !keys_.empty() || !reports_.empty(); }
+  bool HasReports() const { return !reports_.empty(); }
+  // Counts every mouse report taken in, so a caller can tell new ones came.
+  unsigned ReportsTaken() const { return reports_taken_; }
+  // The time at which the bytes held now resolve without more input (a
+  // lone ESC becomes Escape), or a negative value when nothing waits on time.
+  double Deadline() const;
+  // Whether a bracketed paste is typed (true) or dropped (false).
+  void AcceptPaste(bool on) { accept_paste_ = on; }
   // Mouse positions are kept inside cols x rows cells.
   void SetMouseLimits(int cols, int rows);
   // Forgets everything buffered (after the terminal was handed to a child).
   void Clear();
+
+  // Reports kept for a loop that does not read the mouse; older ones are
+  // applied unseen.
+  static constexpr size_t kMaxReports = 64;
 
  private:
   struct Report {
@@ -48,18 +69,30 @@ class InputParser {
   size_t ParseEscape(std::string_view s);
   size_t ParseCsi(std::string_view s);
   size_t ParseSs3(std::string_view s);
-  size_t ParseUtf8(std::string_view s);
+  size_t ParseX10(std::string_view s);
+  size_t ParsePaste(std::string_view s);
+  size_t ParseUtf8(std::string_view s, bool deliver);
   void DispatchCsi(std::string_view params, char final_byte);
-  void ParseMouse(std::string_view params, bool release);
+  void ParseSgrMouse(std::string_view params, bool release);
+  void ParseUrxvtMouse(std::string_view params);
+  // One mouse event in the xterm button code (0 left, 2 right, +32 motion,
+  // +64 wheel); `release`: an SGR release. X10 and 1015 forms say 3 for a
+  // release of whichever button.
+  void MouseEvent(int code, int col, int row, bool sgr, bool release);
   void PushByte(unsigned char b);
   void PushExtended(int scan);
+  bool SequenceBegun() const;
 
   bool cp437_input_;
   std::string buf_;
   double last_feed_ = 0;
-  bool skipping_ = false;  // dropping the rest of an overlong sequence
+  bool skipping_ = false;      // dropping the rest of an overlong sequence
+  bool paste_ = false;         // inside a bracketed paste
+  bool accept_paste_ = false;  // a paste is typed, not dropped
+  int muted_ = 0;              // inside an Alt chord: keys are dropped
   std::deque<std::string> keys_;
   std::deque<Report> reports_;
+  unsigned reports_taken_ = 0;
   int target_buttons_ = 0;  // buttons after the last queued report
   MouseState mouse_;
   int max_col_ = kCols;

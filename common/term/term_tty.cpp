@@ -74,11 +74,12 @@ std::string TtySetupSequence(const TtyModes& modes, bool screen) {
   s += "\x1b[?7l";  // no autowrap: the last cell of the last row never scrolls
   if (modes.mouse)
     for (const char* m : kMouseModes) s += std::string("\x1b[?") + m + "h";
+  s += "\x1b[?2004h";  // bracketed paste: a paste is never taken for typed commands
   return s;
 }
 
 std::string TtyRestoreSequence(const TtyModes& modes, bool screen) {
-  std::string s;
+  std::string s = "\x1b[?2004l";
   if (modes.mouse)
     for (int i = 2; i >= 0; --i) s += std::string("\x1b[?") + kMouseModes[i] + "l";
   s += "\x1b[?7h";

@@ -258,15 +258,24 @@ TEST_F(TerminalE2E, ChildProgramSharesTheScreenAndTheParentRepaints) {
   ExpectRestored(s);
 }
 
-TEST_F(TerminalE2E, ResizeRepaintsTheVisiblePart) {
+// A terminal too small for the screen shows the notice instead of a
+// clipped screen, drops keys meanwhile, and gets the screen back in full.
+TEST_F(TerminalE2E, ResizeShowsTheNoticeThenRepaints) {
   PtySession& s = Launch(Options());
   Start(s);
-  size_t before = s.Raw().size();
   s.Resize(10, 40);
-  s.Send("a");
-  ASSERT_TRUE(s.WaitForRowText(3, "touche: 97")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("Agrandissez la")) << s.Dump();
+  ASSERT_TRUE(s.WaitForText("40 × 10 actuellement")) << s.Dump();
+  EXPECT_EQ(s.ScreenText().find("term_child"), std::string::npos) << s.Dump();
+  s.Send("a");  // not seen: the user cannot see the screen
+  size_t before = s.Raw().size();
+  s.Resize(30, 100);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(1).rfind("term_child prêt", 0) == 0; })) << s.Dump();
   EXPECT_NE(s.Raw().find("\x1b[2J", before), std::string::npos) << "a full repaint";
-  EXPECT_EQ(s.Row(1).rfind("term_child prêt", 0), 0u) << s.Dump();
+  EXPECT_EQ(s.ScreenText().find("Agrandissez"), std::string::npos) << s.Dump();
+  s.Send("b");
+  ASSERT_TRUE(s.WaitForRowText(3, "touche: 98")) << s.Dump();
+  EXPECT_EQ(s.Raw().find("touche: 97"), std::string::npos) << "the key sent under the notice";
   s.Send("q");
   EXPECT_EQ(s.WaitExit(), 0);
 }

@@ -215,6 +215,22 @@ TEST_F(MenuTest, DoorModeIgnoresConfigurationAndOtherButtons) {
   EXPECT_EQ(Row(1), DoorBar());
 }
 
+// The press on "Retour Menu Principal" that left the door viewer is still
+// down on "Quitter" as the menu is drawn: it does not quit; a new one does.
+TEST_F(MenuTest, DoorMenuIgnoresTheButtonHeldFromTheViewer) {
+  V.DoorMode = 1;
+  script_->mouse = MouseState{1, 4 * 8, 0};
+  script_->Idle(20).Mouse(0, 1, 5).Idle(3);
+  RunMenuToEnd();
+  EXPECT_TRUE(shell_.commands.empty());
+  script_->Mouse(1, 1, 5).Idle(1);
+  try {
+    MainMenu();
+  } catch (const ProgramEnd&) {
+  }
+  EXPECT_EQ(shell_.commands, kQuitCommands);
+}
+
 // ---------------------------------------------------------------------------
 // Quitting
 

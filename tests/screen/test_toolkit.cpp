@@ -114,6 +114,17 @@ TEST_P(OkButtonPress, ClosesOnlyWhereItShould) {
 INSTANTIATE_TEST_SUITE_P(Zones, OkButtonPress, ::testing::ValuesIn(kPresses),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The click on the menu bar that opened the box is still down when the
+// button shows: it does not close the box; a new click does.
+TEST_F(ToolkitTest, OkButtonIgnoresThePressThatOpenedTheBox) {
+  script_->mouse = MouseState{1, 14 * 8, 0};  // row 1, "Répertoire"
+  script_->Idle(30);
+  EXPECT_THROW(WaitOkButton(14, 44), ScriptStop);
+  script_->Idle(30).Mouse(0, 1, 15).Idle(2).Mouse(1, 1, 15).Idle(1);
+  WaitOkButton(14, 44);
+  EXPECT_TRUE(script_->Done());
+}
+
 TEST_F(ToolkitTest, OkButtonKeys) {
   for (const char* key : {"\x1b", "\r"}) {
     script_->Type("ax ").Key(key);

@@ -190,12 +190,22 @@ TEST_F(ViewerTest, ScrollColumnPressesPageStepAndRepeatWhileHeld) {
   EXPECT_EQ(Row(10, 63, 12), Pad(Name(13), 12));
   EXPECT_TRUE(Reversed(10, 63));
 
-  // Held below the thumb for three polls: three pages.
-  script_->Click(20, 75).Mouse(1, 20, 75).Idle(2).Mouse(0, 20, 75);
+  // An ordinary click (held 80 ms) is one page; held below the thumb for
+  // 0.62 s it pages at the press, then at 0.4 s and every 1/12 s after.
+  script_->Mouse(1, 20, 75).Idle(8).Mouse(0, 20, 75);
+  EXPECT_FALSE(View());
+  EXPECT_EQ(Row(10, 63, 12), Pad(Name(13), 12));
+  script_->Mouse(1, 20, 75).Idle(62).Mouse(0, 20, 75);
   EXPECT_FALSE(View());
   EXPECT_EQ(Row(10, 63, 12), Pad(Name(49), 12));
   EXPECT_TRUE(Reversed(10, 63));
   EXPECT_EQ(Row(18, 75, 1), "█"_cp);  // 11 + 10 × 37/48
+
+  // The press that opened the viewer, still held, does not scroll it.
+  script_->mouse = MouseState{1, 74 * 8, 19 * 8};
+  script_->Idle(50).Mouse(0, 20, 75);
+  EXPECT_FALSE(View());
+  EXPECT_EQ(Row(10, 63, 12), Pad(Name(1), 12));
 }
 
 TEST_F(ViewerTest, ClickInTheListSelectsThatRow) {

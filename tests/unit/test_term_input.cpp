@@ -53,9 +53,32 @@ INSTANTIATE_TEST_SUITE_P(
                 {Ext(59), Ext(60), Ext(61), Ext(62), Ext(63), Ext(64), Ext(65), Ext(66), Ext(67),
                  Ext(68)}},
         KeyCase{"LinuxConsoleF1F5", "\x1b[[A\x1b[[E", {Ext(59), Ext(63)}},
-        KeyCase{"UnknownCsiSwallowed", "\x1b[200~x\x1b[?1;2cy\x1b[Z\x1b[24~z", {"x", "y", "z"}},
-        KeyCase{"EscBeforeALetterIsEscape", "\x1bx", {"\x1b", "x"}},
-        KeyCase{"EscEscThenArrow", "\x1b\x1b[A", {"\x1b", Ext(72)}},
+        KeyCase{"UnknownCsiSwallowed", "\x1b[99~x\x1b[?1;2cy\x1b[Z\x1b[24~z", {"x", "y", "z"}},
+        // Alt chords: one key that no screen acts on, never Escape.
+        KeyCase{"AltLetterDropped",
+                "\x1b"
+                "f\x1b"
+                "Fx",
+                {"x"}},
+        KeyCase{"AltEnterAndAltDigitDropped",
+                "\x1b\r\x1b"
+                "1x",
+                {"x"}},
+        KeyCase{"AltAccentedLetterDropped", "\x1b\xc3\xa9x", {"x"}},
+        KeyCase{"AltArrowDropped", "\x1b\x1b[A\x1b\x1bOBx", {"x"}},
+        KeyCase{"AltEscapeDropped", "\x1b\x1bx", {"x"}},
+        // The wheel: one notch is one Up or Down key, in every report form.
+        KeyCase{"WheelSgr", "\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<65;5;5m", {Ext(72), Ext(80)}},
+        KeyCase{"WheelX10", "\x1b[M`%%\x1b[Ma%%", {Ext(72), Ext(80)}},
+        KeyCase{"WheelUrxvt", "\x1b[96;5;5M\x1b[97;5;5M", {Ext(72), Ext(80)}},
+        KeyCase{"WheelWithShiftStillScrolls", "\x1b[<68;5;5M", {Ext(72)}},
+        KeyCase{"HorizontalWheelNothing", "\x1b[<66;5;5M\x1b[<67;5;5Mx", {"x"}},
+        // Mouse reports of the old forms are never keys (the space of an
+        // X10 press would tag an entry).
+        KeyCase{"X10ReportsAreNotKeys", "\x1b[M %%\x1b[M#%%x", {"x"}},
+        KeyCase{"X10ReportWithSpaces", "\x1b[M   x", {"x"}},  // button 0 at 0,0: swallowed
+        KeyCase{"Utf8X10ReportsAreNotKeys", "\x1b[M \xc2\x80\xc2\x90x", {"x"}},
+        KeyCase{"UrxvtReportsAreNotKeys", "\x1b[32;10;5M\x1b[35;10;5Mx", {"x"}},
         KeyCase{"CsiCutByAControlByte", "\x1b[1\rq", {"\r", "q"}},
         KeyCase{"Utf8ToCp437", "é\xc3\x89", {"\x82", "\x90"}},
         KeyCase{"Utf8WithoutCp437Dropped", "a€b", {"a", "b"}},
@@ -97,12 +120,49 @@ TEST(InputParser, LoneEscapeIsEscapeOnlyAfterTheWait) {
   EXPECT_EQ(p.NextKey(11.0), "");
 }
 
-TEST(InputParser, UnfinishedSequenceIsDroppedNotTyped) {
+TEST(InputParser, AltChordWithinTheWaitIsDroppedAfterItIsEscape) {
   InputParser p;
-  p.Feed("\x1b[1;", 0.0);
+  p.Feed("\x1b", 0.0);
+  EXPECT_EQ(p.Deadline(), kEscapeWait);
+  EXPECT_EQ(p.NextKey(0.03), "");
+  p.Feed("f", 0.03);  // within the wait: Alt+F
   EXPECT_EQ(p.NextKey(1.0), "");
-  p.Feed("A", 2.0);  // a new key, not the end of the old sequence
-  EXPECT_EQ(p.NextKey(2.0), "A");
+  EXPECT_LT(p.Deadline(), 0) << "nothing left to wait for";
+  p.Feed("\x1b", 2.0);
+  EXPECT_EQ(p.NextKey(2.0 + kEscapeWait * 1.01), "\x1b");
+  p.Feed("f", 2.1);  // after it: Escape, then the letter
+  EXPECT_EQ(p.NextKey(2.1), "f");
+}
+
+// A sequence that has begun is never typed, however late its end comes
+// (ESC [ < 0;30;5 and the M 120 ms later, on a slow link).
+TEST(InputParser, SequenceEndingLateIsNeverTyped) {
+  InputParser p;
+  p.Feed("\x1b[<0;30;5", 0.0);
+  EXPECT_LT(p.Deadline(), 0) << "no timeout turns it into keys";
+  EXPECT_EQ(p.NextKey(0.1), "");
+  p.Feed("M", 0.12);
+  EXPECT_EQ(p.NextKey(0.12), "");
+  p.StepMouse();
+  EXPECT_EQ(p.mouse().buttons, 1);
+  EXPECT_EQ(p.mouse().x, 29 * 8);
+  EXPECT_EQ(p.mouse().y, 4 * 8);
+  // Begun, then the rest 5 s later: only the key after it is typed.
+  struct Late {
+    std::string first, rest;
+  };
+  for (const Late& l :
+       {Late{"\x1b[", "1;5Bx"}, Late{"\x1bO", "Bx"}, Late{"\x1b\x1b[", "Ax"},
+        Late{"\x1b[M", "!!!x"}, Late{"\x1b[M!", "!!x"}, Late{"\x1b[<0;1", ";1mx"}}) {
+    InputParser q;
+    q.Feed(l.first, 0.0);
+    EXPECT_EQ(q.NextKey(5.0), "") << l.first;
+    q.Feed(l.rest, 5.1);
+    std::string key = q.NextKey(5.1);
+    if (!key.empty() && key[0] == '\0') key = q.NextKey(5.1);  // the late arrow itself
+    EXPECT_EQ(key, "x") << l.first;
+    EXPECT_EQ(q.NextKey(5.1), "") << l.first;
+  }
 }
 
 TEST(InputParser, EndlessSequenceIsDropped) {
@@ -157,6 +217,68 @@ TEST(InputParserMouse, PressAndReleaseTogetherAreSeenByTwoPolls) {
   ExpectSteps(Polls(Press(5, 7) + Release(5, 7), 3), {{1, 5, 7}, {0, 5, 7}, {0, 5, 7}});
 }
 
+// Every report form a terminal may send, each a press and its release in
+// one write: two polls see them.
+TEST(InputParserMouse, EveryReportFormGivesTheDriverState) {
+  struct Form {
+    const char* name;
+    std::string bytes;
+    std::vector<MouseStep> steps;
+  };
+  const Form forms[] = {
+      {"Sgr", "\x1b[<0;30;5M\x1b[<0;30;5m", {{1, 30, 5}, {0, 30, 5}}},
+      {"SgrRight", "\x1b[<2;30;5M\x1b[<2;30;5m", {{2, 30, 5}, {0, 30, 5}}},
+      {"X10", "\x1b[M >%\x1b[M#>%", {{1, 30, 5}, {0, 30, 5}}},
+      {"X10Right", "\x1b[M\x22>%\x1b[M#>%", {{2, 30, 5}, {0, 30, 5}}},
+      {"X10Drag", "\x1b[M >%\x1b[M@?&\x1b[M#?&", {{1, 30, 5}, {1, 31, 6}, {0, 31, 6}}},
+      {"Utf8X10", "\x1b[M \xc2\x80%\x1b[M#\xc2\x80%", {{1, 80, 5}, {0, 80, 5}}},
+      {"Urxvt", "\x1b[32;30;5M\x1b[35;30;5M", {{1, 30, 5}, {0, 30, 5}}},
+      {"UrxvtRight", "\x1b[34;30;5M\x1b[35;30;5M", {{2, 30, 5}, {0, 30, 5}}},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.name);
+    ExpectSteps(Polls(f.bytes, static_cast<int>(f.steps.size())), f.steps);
+    InputParser p;
+    p.Feed(f.bytes + "k", 0.0);
+    EXPECT_EQ(p.NextKey(1.0), "k");
+    EXPECT_EQ(p.NextKey(1.0), "");
+  }
+}
+
+TEST(InputParserMouse, OldFormSplitAcrossReadsWaitsForItsBytes) {
+  InputParser p;
+  p.Feed("\x1b[M ", 0.0);
+  EXPECT_EQ(p.NextKey(1.0), "");
+  p.Feed("\xc2", 1.1);
+  p.Feed("\x80%", 1.2);
+  EXPECT_EQ(p.NextKey(1.2), "");
+  p.StepMouse();
+  EXPECT_EQ(p.mouse().buttons, 1);
+  EXPECT_EQ(p.mouse().x, 79 * 8);
+}
+
+TEST(InputParserMouse, SettleAppliesEverythingQueued) {
+  InputParser p;
+  p.Feed(Press(5, 7) + Release(5, 7) + Motion(9, 9), 0.0);
+  p.SettleMouse();
+  EXPECT_EQ(p.mouse().buttons, 0);
+  EXPECT_EQ(p.mouse().x, 8 * 8);
+  EXPECT_FALSE(p.HasReports());
+}
+
+// A loop that never reads the mouse (a line editor) keeps a bounded queue;
+// the newest reports are the ones still to be seen.
+TEST(InputParserMouse, UnreadReportsAreBounded) {
+  InputParser p;
+  for (int i = 0; i < 1000; ++i) p.Feed(Press(1 + i % 80, 3) + Release(1 + i % 80, 3), 0.0);
+  EXPECT_EQ(p.ReportsTaken(), 2000u);
+  int steps = 0;
+  for (; p.HasReports(); ++steps) p.StepMouse();
+  EXPECT_LE(steps, static_cast<int>(InputParser::kMaxReports));
+  EXPECT_EQ(p.mouse().buttons, 0);
+  EXPECT_EQ(p.mouse().x, (999 % 80) * 8);
+}
+
 TEST(InputParserMouse, PixelsAreEightPerCell) {
   InputParser p;
   p.Feed(Press(1, 1), 0);
@@ -178,7 +300,7 @@ TEST(InputParserMouse, DragMovesThePositionWhileHeld) {
 
 TEST(InputParserMouse, RightButtonAndWheelAndMiddle) {
   ExpectSteps(Polls(Press(3, 4, 2), 1), {{2, 3, 4}});
-  ExpectSteps(Polls(Press(3, 4, 64) + Press(3, 4, 65), 1), {{0, 1, 1}});  // wheel: nothing
+  ExpectSteps(Polls(Press(3, 4, 64) + Press(3, 4, 65), 1), {{0, 1, 1}});  // wheel: keys only
   ExpectSteps(Polls(Press(3, 4, 1), 1), {{0, 3, 4}});  // middle: not a button of the driver
 }
 
@@ -213,6 +335,42 @@ TEST(InputParserMouse, ReportSplitAcrossReadsIsNotTyped) {
   p.StepMouse();
   EXPECT_EQ(p.mouse().buttons, 1);
   EXPECT_EQ(p.mouse().x, 11 * 8);
+}
+
+// Paste -------------------------------------------------------------------
+
+TEST(InputParserPaste, TypedOnlyWhileAcceptedAndNeverItsControlBytes) {
+  const std::string paste = "\x1b[200~ab\r\nc\x1b[Bé\t\x7f\x1b[201~";
+  for (bool accept : {true, false}) {
+    InputParser p;
+    p.AcceptPaste(accept);
+    p.Feed(paste + "z\r", 0.0);
+    std::vector<std::string> keys;
+    for (std::string k = p.NextKey(1.0); !k.empty(); k = p.NextKey(1.0)) keys.push_back(k);
+    // The ESC of a pasted sequence is a control byte: the rest is text.
+    std::vector<std::string> want =
+        accept ? std::vector<std::string>{"a", "b", "c", "[", "B", "\x82", "z", "\r"}
+               : std::vector<std::string>{"z", "\r"};
+    EXPECT_EQ(keys, want) << accept;
+  }
+}
+
+TEST(InputParserPaste, SplitAcrossReadsAnywhere) {
+  const std::string bytes = "\x1b[200~x\xc3\xa9y\x1b[201~q";
+  for (size_t cut = 1; cut < bytes.size(); ++cut) {
+    for (bool accept : {true, false}) {
+      InputParser p;
+      p.AcceptPaste(accept);
+      p.Feed(bytes.substr(0, cut), 0.0);
+      EXPECT_EQ(p.Deadline() < 0 || !p.HasKey(), true);
+      p.Feed(bytes.substr(cut), 0.2);
+      std::vector<std::string> keys;
+      for (std::string k = p.NextKey(1.0); !k.empty(); k = p.NextKey(1.0)) keys.push_back(k);
+      std::vector<std::string> want =
+          accept ? std::vector<std::string>{"x", "\x82", "y", "q"} : std::vector<std::string>{"q"};
+      EXPECT_EQ(keys, want) << "cut at " << cut << (accept ? " accepted" : " dropped");
+    }
+  }
 }
 
 TEST(InputParserMouse, ClearForgetsHeldButtons) {

@@ -1,0 +1,96 @@
+#include "common/term/term_notice.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/cp437.h"
+
+namespace {
+
+// The code points of a UTF-8 text (the notice is our own, well-formed).
+std::u32string Decode(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char b = static_cast<unsigned char>(utf8[i]);
+    size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t u = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len && i + k < utf8.size(); ++k)
+      u = (u << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    out.push_back(u);
+    i += len;
+  }
+  return out;
+}
+
+void Encode(char32_t u, Charset charset, std::string& out) {
+  if (charset == Charset::kCp437) {
+    int b = Cp437FromUnicode(u);
+    out.push_back(b >= 0 ? static_cast<char>(b) : u == U'×' ? 'x' : '?');
+    return;
+  }
+  if (u < 0x80) {
+    out.push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+// Breaks the text at blanks into lines of at most `width` characters (a
+// longer word is cut).
+std::vector<std::u32string> Lines(const std::u32string& text, int width) {
+  std::vector<std::u32string> lines;
+  size_t w = static_cast<size_t>(std::max(1, width));
+  std::u32string line;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find(U' ', i);
+    if (end == std::u32string::npos) end = text.size();
+    std::u32string word = text.substr(i, end - i);
+    i = end + 1;
+    while (word.size() > w) {
+      if (!line.empty()) lines.push_back(std::move(line));
+      line.clear();
+      lines.push_back(word.substr(0, w));
+      word.erase(0, w);
+    }
+    if (line.empty()) {
+      line = word;
+    } else if (line.size() + 1 + word.size() <= w) {
+      line += U' ';
+      line += word;
+    } else {
+      lines.push_back(std::move(line));
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace
+
+std::string SmallTerminalText(int need_cols, int need_rows, int cols, int rows) {
+  return "Agrandissez la fenêtre : " + std::to_string(need_cols) + " × " +
+         std::to_string(need_rows) + " nécessaires, " + std::to_string(cols) + " × " +
+         std::to_string(rows) + " actuellement";
+}
+
+std::string SmallTerminalFrame(const std::string& utf8, int rows, int cols, Charset charset) {
+  rows = std::max(1, rows);
+  cols = std::max(1, cols);
+  std::vector<std::u32string> lines = Lines(Decode(utf8), cols);
+  if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<size_t>(rows));
+  std::string out = "\x1b[0m\x1b[2J";
+  int top = (rows - static_cast<int>(lines.size())) / 2 + 1;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    int col = (cols - static_cast<int>(lines[k].size())) / 2 + 1;
+    out += "\x1b[" + std::to_string(top + static_cast<int>(k)) + ";" + std::to_string(col) + "H";
+    for (char32_t u : lines[k]) Encode(u, charset, out);
+  }
+  return out;
+}
