@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
@@ -114,4 +117,45 @@ TEST_F(ConsoleTest, HeldScrollPressStepsOnceThenRepeatsAfterTheDelay) {
   EXPECT_EQ(c.MouseRead().buttons, 1);
   EXPECT_TRUE(c.ScrollStepDue());
   EXPECT_FALSE(c.ScrollStepDue());
+}
+
+namespace {
+
+// A back end whose mouse reports queue up as a terminal's do: each read
+// applies the next one, a settle applies them all.
+class QueuedMouseBackend : public ScriptBackend {
+ public:
+  std::deque<MouseState> queue;
+  MouseState ReadMouse() override {
+    if (!queue.empty()) {
+      mouse = queue.front();
+      queue.pop_front();
+    }
+    return mouse;
+  }
+  void SettleMouse() override {
+    while (!queue.empty()) ReadMouse();
+  }
+};
+
+}  // namespace
+
+// A click whose reports were still queued when the next screen was drawn
+// (the press that closed the screen before) is not replayed on it.
+TEST_F(ConsoleTest, ANewScreenDoesNotReplayAClickQueuedBeforeIt) {
+  auto owned = std::make_unique<QueuedMouseBackend>();
+  QueuedMouseBackend& b = *owned;
+  InstallConsole(std::move(owned));
+  Console& c = Con();
+  const MouseState press{1, 14 * 8, 0}, release{0, 14 * 8, 0};
+  b.queue = {press, release};
+  c.MouseIgnoreHeld();
+  EXPECT_EQ(c.MouseRead().buttons, 0);
+  b.queue = {press};  // pressed before the screen, still held after it
+  c.MouseIgnoreHeld();
+  EXPECT_EQ(c.MouseRead().buttons, 0);
+  b.queue = {release, press, release};  // released, then a click of its own
+  EXPECT_EQ(c.MouseRead().buttons, 0);
+  EXPECT_EQ(c.MouseRead().buttons, 1);
+  EXPECT_EQ(c.MouseRead().buttons, 0);
 }

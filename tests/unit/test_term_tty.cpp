@@ -18,9 +18,11 @@ TEST(TtySequences, RestoreUndoesTheMouseModesInReverseOrder) {
   EXPECT_LT(Pos(setup, "\x1b[?1049h"), Pos(setup, "\x1b[?1000h"));
   EXPECT_LT(Pos(setup, "\x1b[?1000h"), Pos(setup, "\x1b[?1002h"));
   EXPECT_LT(Pos(setup, "\x1b[?1002h"), Pos(setup, "\x1b[?1006h"));
+  EXPECT_LT(Pos(setup, "\x1b[?1006h"), Pos(setup, "\x1b[?2004h"));
   Pos(setup, "\x1b[?25l");
 
   std::string restore = TtyRestoreSequence(modes, true);
+  EXPECT_LT(Pos(restore, "\x1b[?2004l"), Pos(restore, "\x1b[?1006l"));
   EXPECT_LT(Pos(restore, "\x1b[?1006l"), Pos(restore, "\x1b[?1002l"));
   EXPECT_LT(Pos(restore, "\x1b[?1002l"), Pos(restore, "\x1b[?1000l"));
   EXPECT_LT(Pos(restore, "\x1b[?1000l"), Pos(restore, "\x1b[?1049l"));
@@ -41,6 +43,9 @@ TEST(TtySequences, SharedScreenAndNoMouseLeaveThoseModesAlone) {
          {TtySetupSequence(no_mouse, screen), TtyRestoreSequence(no_mouse, screen)})
       EXPECT_EQ(s.find("100"), std::string::npos);
   }
+  // Bracketed paste is on without a mouse too, and off at every restore.
+  EXPECT_NE(TtySetupSequence(no_mouse, true).find("\x1b[?2004h"), std::string::npos);
+  EXPECT_NE(TtyRestoreSequence(no_mouse, false).find("\x1b[?2004l"), std::string::npos);
   // Handing over to a child keeps the alternate screen.
   EXPECT_EQ(TtyRestoreSequence(TtyModes{}, false).find("1049"), std::string::npos);
   EXPECT_NE(TtyRestoreSequence(TtyModes{}, false).find("\x1b[?1000l"), std::string::npos);
