@@ -40,33 +40,44 @@ void Encode(char32_t u, Charset charset, std::string& out) {
   }
 }
 
+// The words of the text; a size ("80 × 25") stays one word.
+std::vector<std::u32string> Words(const std::u32string& text) {
+  std::vector<std::u32string> words;
+  size_t i = 0;
+  while (i <= text.size()) {
+    size_t end = std::min(text.find(U' ', i), text.size());
+    std::u32string word = text.substr(i, end - i);
+    i = end + 1;
+    if (word.empty()) continue;
+    if (words.size() >= 2 && words.back() == U"×") {
+      words.pop_back();
+      words.back() += U" × " + word;
+    } else {
+      words.push_back(std::move(word));
+    }
+  }
+  return words;
+}
+
 // Breaks the text at blanks into lines of at most `width` characters (a
 // longer word is cut).
 std::vector<std::u32string> Lines(const std::u32string& text, int width) {
   std::vector<std::u32string> lines;
   size_t w = static_cast<size_t>(std::max(1, width));
   std::u32string line;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t end = text.find(U' ', i);
-    if (end == std::u32string::npos) end = text.size();
-    std::u32string word = text.substr(i, end - i);
-    i = end + 1;
+  for (std::u32string word : Words(text)) {
+    if (!line.empty() && line.size() + 1 + word.size() <= w) {
+      line += U' ';
+      line += word;
+      continue;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    line.clear();
     while (word.size() > w) {
-      if (!line.empty()) lines.push_back(std::move(line));
-      line.clear();
       lines.push_back(word.substr(0, w));
       word.erase(0, w);
     }
-    if (line.empty()) {
-      line = word;
-    } else if (line.size() + 1 + word.size() <= w) {
-      line += U' ';
-      line += word;
-    } else {
-      lines.push_back(std::move(line));
-      line = word;
-    }
+    line = std::move(word);
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;

@@ -24,6 +24,13 @@ TEST(SmallTerminalNotice, CentredOnWhatIsVisible) {
   EXPECT_NE(narrow.find("\x1b[5;5HAgrandissez la fenêtre : 80 × 25"), std::string::npos) << narrow;
   EXPECT_NE(narrow.find("\x1b[6;4Hnécessaires, 80 × 24 actuellement"), std::string::npos) << narrow;
 
+  // A size is never broken across lines.
+  std::string fifty = SmallTerminalFrame(SmallTerminalText(80, 25, 50, 25), 25, 50, Charset::kUtf8);
+  EXPECT_NE(fifty.find("\x1b[12;3HAgrandissez la fenêtre : 80 × 25 nécessaires,"
+                       "\x1b[13;16H50 × 25 actuellement"),
+            std::string::npos)
+      << fifty;
+
   // A word longer than the terminal is cut, never sent past its edge.
   std::string tiny = SmallTerminalFrame("abcdefgh ij", 3, 4, Charset::kUtf8);
   EXPECT_NE(tiny.find("\x1b[1;1Habcd\x1b[2;1Hefgh\x1b[3;2Hij"), std::string::npos) << tiny;
