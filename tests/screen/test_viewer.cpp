@@ -348,6 +348,19 @@ TEST_F(ViewerTest, AfterAFailedIndexTheAreaExtractedBeforeHasNoName) {
   EXPECT_NE(ReadFile("tagList").find("\r\n> \r\n  F001.ZIP"), std::string::npos);
 }
 
+// Pasted text is not typed outside a line editor: its blanks and M's tag
+// nothing, its P's move nothing, its newline is not Enter.
+TEST_F(ViewerTest, PastedTextTagsNothing) {
+  Load(ManyEntries(30), 1);
+  std::string tags = ReadFile("tagList");
+  script_->Paste("m M  PPP\r\n\x1b").Idle(2);
+  EXPECT_FALSE(View());
+  EXPECT_EQ(ReadFile("tagList"), tags);
+  EXPECT_TRUE(script_->beeps.empty());
+  EXPECT_TRUE(Reversed(10, 63));
+  EXPECT_EQ(Row(5, 4, 21), "Fichier    : F001.ZIP");
+}
+
 TEST_F(ViewerTest, EmptyAreaShowsAnEmptyListAndTagsNothing) {
   Load(CrLf({"Zone A", "Zone B", EntryLine("B.ZIP", 2, "b")}), 1);
   std::string tags = ReadFile("tagList");

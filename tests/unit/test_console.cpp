@@ -159,3 +159,16 @@ TEST_F(ConsoleTest, ANewScreenDoesNotReplayAClickQueuedBeforeIt) {
   EXPECT_EQ(c.MouseRead().buttons, 1);
   EXPECT_EQ(c.MouseRead().buttons, 0);
 }
+
+// A paste reaches the program as keys only while a line editor accepts it,
+// and never its control bytes.
+TEST_F(ConsoleTest, PasteIsTypedOnlyWhileAccepted) {
+  Console& c = Con();
+  script_->Paste("a\r\nb");
+  EXPECT_EQ(c.InKey(), "");
+  c.AcceptPaste(true);
+  script_->Paste("a\r\nb").Key("z");
+  for (const char* want : {"a", "b", "z"}) EXPECT_EQ(c.InKey(), want);
+  c.AcceptPaste(false);
+  EXPECT_TRUE(script_->Done());
+}
