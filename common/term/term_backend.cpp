@@ -75,6 +75,7 @@ class TerminalBackend : public Backend {
   bool notice_ = false;                // the small-terminal notice shows
   std::string notice_sent_;            // its frame as last sent
   unsigned reports_seen_ = 0;          // mouse reports taken in at the last key poll
+  bool mouse_read_ = false;            // the mouse was read since the last key poll
   bool ended_ = false;                 // end of input, or the terminal is gone
   bool suspended_ = false;
   std::optional<std::string> saved_shared_;  // the variable's value before Suspend
@@ -125,9 +126,8 @@ void TerminalBackend::Present(const Screen& screen) {
     notice_ = true;
     std::string text = SmallTerminalText(kCols, screen.rows, term_cols_, term_rows_);
     std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, options_.charset);
-    if (notice == notice_sent_) return;
+    if (notice != notice_sent_) Send(notice);
     notice_sent_ = notice;
-    Send(notice);
     last_frame_ = MonotonicNow();
     return;
   }
@@ -163,7 +163,9 @@ void TerminalBackend::ReadInput(int timeout_ms) {
 // while a button is held; never past the moment a lone ESC becomes Escape.
 int TerminalBackend::IdleWaitMs() const {
   double wait = kIdleWait;
-  if (parser_.mouse().buttons != 0 || parser_.HasReports()) wait = kHeldWait;
+  // Only for a loop that reads the mouse: a line editor, which does not,
+  // idles as ever even with a button down.
+  if (mouse_read_ && parser_.mouse().buttons != 0) wait = kHeldWait;
   double deadline = parser_.Deadline();
   if (deadline >= 0) wait = std::min(wait, std::max(0.0, deadline - MonotonicNow()) + 0.001);
   return static_cast<int>(std::ceil(wait * 1000));
@@ -179,6 +181,7 @@ std::string TerminalBackend::PollKey() {
   bool fresh = parser_.ReportsTaken() != reports_seen_;
   if (!parser_.HasKey() && !fresh) ReadInput(IdleWaitMs());
   reports_seen_ = parser_.ReportsTaken();
+  mouse_read_ = false;
   ThrowIfQuitting();
   std::string key = parser_.NextKey(MonotonicNow());
   if (notice_) return "";  // the user cannot see what a key would act on
@@ -189,6 +192,7 @@ std::string TerminalBackend::PollKey() {
 // now, so a state read after a wait is the state of now.
 MouseState TerminalBackend::ReadMouse() {
   if (!suspended_) ReadInput(0);
+  mouse_read_ = true;
   if (notice_) {
     parser_.SettleMouse();
     MouseState m = parser_.mouse();

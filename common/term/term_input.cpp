@@ -126,6 +126,9 @@ bool ReadX10Value(std::string_view s, size_t& pos, int& value) {
 
 void InputParser::Feed(std::string_view bytes, double now) {
   if (bytes.empty()) return;
+  // What waited past its time is settled before the new bytes join it: an
+  // ESC that came alone long before is Escape, not the start of a chord.
+  ResolveTimedOut(now);
   buf_.append(bytes);
   last_feed_ = now;
   Parse();
@@ -166,14 +169,17 @@ double InputParser::Deadline() const {
   return last_feed_ + kEscapeWait;
 }
 
-std::string InputParser::NextKey(double now) {
+void InputParser::ResolveTimedOut(double now) {
   // A tail that saw no follow-up in time: a lone ESC is the Escape key;
   // ESC ESC (Alt+Escape) or a broken character goes. A sequence that has
   // begun waits for its end.
-  if (!buf_.empty() && !paste_ && !SequenceBegun() && now - last_feed_ >= kEscapeWait) {
-    if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) keys_.push_back("\x1b");
-    buf_.clear();
-  }
+  if (buf_.empty() || paste_ || SequenceBegun() || now - last_feed_ < kEscapeWait) return;
+  if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) keys_.push_back("\x1b");
+  buf_.clear();
+}
+
+std::string InputParser::NextKey(double now) {
+  ResolveTimedOut(now);
   if (keys_.empty()) return "";
   std::string key = std::move(keys_.front());
   keys_.pop_front();

@@ -82,6 +82,7 @@ class InputParser {
   void PushByte(unsigned char b);
   void PushExtended(int scan);
   bool SequenceBegun() const;
+  void ResolveTimedOut(double now);
 
   bool cp437_input_;
   std::string buf_;

@@ -132,6 +132,11 @@ TEST(InputParser, AltChordWithinTheWaitIsDroppedAfterItIsEscape) {
   EXPECT_EQ(p.NextKey(2.0 + kEscapeWait * 1.01), "\x1b");
   p.Feed("f", 2.1);  // after it: Escape, then the letter
   EXPECT_EQ(p.NextKey(2.1), "f");
+  // Also when nobody asked for a key during the wait (the program was busy).
+  p.Feed("\x1b", 3.0);
+  p.Feed("f", 3.2);
+  EXPECT_EQ(p.NextKey(3.2), "\x1b");
+  EXPECT_EQ(p.NextKey(3.2), "f");
 }
 
 // A sequence that has begun is never typed, however late its end comes
@@ -363,7 +368,7 @@ TEST(InputParserPaste, SplitAcrossReadsAnywhere) {
       p.AcceptPaste(accept);
       p.Feed(bytes.substr(0, cut), 0.0);
       EXPECT_EQ(p.Deadline() < 0 || !p.HasKey(), true);
-      p.Feed(bytes.substr(cut), 0.2);
+      p.Feed(bytes.substr(cut), 0.01);
       std::vector<std::string> keys;
       for (std::string k = p.NextKey(1.0); !k.empty(); k = p.NextKey(1.0)) keys.push_back(k);
       std::vector<std::string> want =
