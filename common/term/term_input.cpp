@@ -122,6 +122,22 @@ bool ReadX10Value(std::string_view s, size_t& pos, int& value) {
   return true;
 }
 
+// What the escape sequence at the front of `s` is: 1 a mouse report (SGR,
+// X10, 1005, 1015) or the start of a paste, 0 anything else, -1 not known
+// until more bytes come.
+int ClassifySequence(std::string_view s) {
+  if (s.size() < 2) return -1;
+  if (s[1] != '[') return 0;
+  if (s.size() < 3) return -1;
+  if (s[2] == '<' || s[2] == 'M') return 1;
+  size_t i = 2;
+  while (i < s.size() && i < kMaxSequence && s[i] >= 0x20 && s[i] <= 0x3F) ++i;
+  if (i >= kMaxSequence) return 0;
+  if (i >= s.size()) return -1;
+  if (s[i] == 'M') return 1;
+  return s[i] == '~' && s.substr(2, i - 2) == "200" ? 1 : 0;
+}
+
 }  // namespace
 
 void InputParser::Feed(std::string_view bytes, double now) {
@@ -266,6 +282,14 @@ size_t InputParser::ParseEscape(std::string_view s) {
   if (b == kEsc) {
     if (s.size() < 3) return 0;
     if (s[2] != '[' && s[2] != 'O') return 2;  // Alt+Escape
+    // A mouse report or a paste is never part of a chord: the ESC before
+    // it is the Escape key, pressed just before the mouse moved or the paste.
+    int kind = ClassifySequence(s.substr(1));
+    if (kind < 0) return 0;
+    if (kind > 0) {
+      if (!muted_) keys_.push_back("\x1b");
+      return 1;
+    }
     // Alt with a cursor or function key: the whole sequence goes.
     ++muted_;
     size_t used = ParseEscape(s.substr(1));

@@ -37,7 +37,10 @@ TEST_F(VorlixE2E, FileMenuSlotChooseSortTagPrintQuit) {
   s.MouseClick(6, 10);  // slot 1
   ASSERT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 1 : Utilitaires DOS")) << s.Dump();
   s.Send(e2e::kEscape);
-  ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
+  // The viewer shows the menu bar too: wait until the menu has cleared the
+  // desk, so the next key is not read as part of an Alt chord with Escape.
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(5).find("Fichier    :") == std::string::npos; }))
+      << s.Dump();
 
   s.MouseClick(1, 15);  // "Répertoire"
   ASSERT_TRUE(s.WaitForRowText(5, "│ Choisir    │")) << s.Dump();
@@ -58,7 +61,10 @@ TEST_F(VorlixE2E, FileMenuSlotChooseSortTagPrintQuit) {
   }
   ASSERT_TRUE(chosen) << s.Dump();
   s.Send(e2e::kEscape);
-  ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
+  // The viewer shows the menu bar too: wait until the menu has cleared the
+  // desk, so the next key is not read as part of an Alt chord with Escape.
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(5).find("Fichier    :") == std::string::npos; }))
+      << s.Dump();
 
   s.Send("o");
   ASSERT_TRUE(s.WaitForRowText(7, "│ A Tri par ordre alphabétique │")) << s.Dump();
@@ -72,7 +78,10 @@ TEST_F(VorlixE2E, FileMenuSlotChooseSortTagPrintQuit) {
   s.Send(" ");
   EXPECT_TRUE(s.WaitUntil([&] { return s.Bells() >= 2; })) << "each tag beeps";
   s.Send(e2e::kEscape);
-  ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
+  // The viewer shows the menu bar too: wait until the menu has cleared the
+  // desk, so the next key is not read as part of an Alt chord with Escape.
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(5).find("Fichier    :") == std::string::npos; }))
+      << s.Dump();
 
   s.Send("f");
   ASSERT_TRUE(s.WaitForRowText(12, "│ Imprimer les fichiers marqués")) << s.Dump();

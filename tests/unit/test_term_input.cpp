@@ -67,6 +67,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltAccentedLetterDropped", "\x1b\xc3\xa9x", {"x"}},
         KeyCase{"AltArrowDropped", "\x1b\x1b[A\x1b\x1bOBx", {"x"}},
         KeyCase{"AltEscapeDropped", "\x1b\x1bx", {"x"}},
+        // Escape pressed just before a click or a paste is still Escape.
+        KeyCase{"EscapeThenMouseReports",
+                "\x1b\x1b[<0;5;5M\x1b\x1b[M !!\x1b\x1b[32;5;5M\x1b\x1b[<0;0;5M",
+                {"\x1b", "\x1b", "\x1b", "\x1b"}},
+        KeyCase{"EscapeThenWheel", "\x1b\x1b[<65;5;5M", {"\x1b", Ext(80)}},
+        KeyCase{"EscapeThenPaste", "\x1b\x1b[200~ab\x1b[201~x", {"\x1b", "x"}},
         // The wheel: one notch is one Up or Down key, in every report form.
         KeyCase{"WheelSgr", "\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<65;5;5m", {Ext(72), Ext(80)}},
         KeyCase{"WheelX10", "\x1b[M`%%\x1b[Ma%%", {Ext(72), Ext(80)}},
