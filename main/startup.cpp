@@ -190,6 +190,11 @@ MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, b
 }
 
 void DrawMainMenu() {
+  // The click that closed the screen before (or left the viewer) must not
+  // pick an item here: a button still down counts once released. Taken
+  // before anything shows, so a click aimed at this menu is never settled
+  // away with the old one.
+  MouseIgnoreHeld();
   // Setting the height clears the screen, also when that height is already
   // in force, so no row keeps the colours of an earlier screen.
   Con().Color(V.MenuFg, V.MenuBg);
@@ -200,9 +205,6 @@ void DrawMainMenu() {
   Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   MouseShow();
-  // The click that closed the screen before (or left the viewer) must not
-  // pick an item here: a button still down counts once released.
-  MouseIgnoreHeld();
 }
 
 namespace {

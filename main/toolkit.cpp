@@ -73,11 +73,12 @@ void WaitOkButton(int row, int col) {
   Console& c = Con();
   // The pause keeps the key or click that opened the box from closing it.
   c.WaitSeconds(0.3);
+  // The click that opened the box, if still held, does not close it; taken
+  // before the button shows, so a click on the button is never lost.
+  MouseIgnoreHeld();
   c.Locate(row, col);
   c.Print("< O k >");
   MouseShow();
-  // The click that opened the box, if still held, does not close it.
-  MouseIgnoreHeld();
   for (;;) {
     MousePoll(V);
     std::string key = c.InKey();

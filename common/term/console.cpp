@@ -165,8 +165,10 @@ MouseState Console::MouseRead() {
 }
 
 void Console::MouseIgnoreHeld() {
+  // Only a button down now is ignored: a press that comes after this is a
+  // click on the new screen, even when it is read before any release.
   backend_->SettleMouse();
-  ignore_held_ = true;
+  ignore_held_ = backend_->PeekMouse().buttons != 0;
   last_buttons_ = 0;
 }
 

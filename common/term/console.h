@@ -56,6 +56,9 @@ class Backend {
   // Applies every mouse report already received, so the state read next is
   // the state of now (clicks aimed at an earlier screen are not replayed).
   virtual void SettleMouse() {}
+  // The state the last read or settle left, taking in no input (a back end
+  // whose ReadMouse takes in input overrides it).
+  virtual MouseState PeekMouse() { return ReadMouse(); }
   // Pasted text is delivered as keys while a line editor is open, and
   // dropped everywhere else.
   virtual void AcceptPaste(bool on) { (void)on; }

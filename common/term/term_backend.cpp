@@ -49,6 +49,7 @@ class TerminalBackend : public Backend {
   std::string PollKey() override;
   MouseState ReadMouse() override;
   void SettleMouse() override;
+  MouseState PeekMouse() override { return notice_ ? MouseState{} : parser_.mouse(); }
   void AcceptPaste(bool on) override { parser_.AcceptPaste(on); }
   bool MousePresent() override { return options_.mouse; }
   double Clock() override;

@@ -83,7 +83,7 @@ TEST_F(InputE2E, DoorClickOnRetourLeavesTheViewerAndTheMenuStays) {
 
 TEST_F(InputE2E, OrdinaryClickOnTheDownArrowMovesOneEntry) {
   PtySession& s = StartInViewer();
-  ASSERT_EQ(s.RowCp437(22)[74], '\x19') << s.Dump();  // the down arrow
+  ASSERT_TRUE(s.WaitUntil([&] { return s.RowCp437(22)[74] == '\x19'; })) << s.Dump();  // ↓
   Click(s, 22, 75, 0.08);
   ASSERT_TRUE(s.WaitForRowText(5, kSecondEntry)) << s.Dump();
   s.Pump(0.3);

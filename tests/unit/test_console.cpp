@@ -158,6 +158,12 @@ TEST_F(ConsoleTest, ANewScreenDoesNotReplayAClickQueuedBeforeIt) {
   EXPECT_EQ(c.MouseRead().buttons, 0);
   EXPECT_EQ(c.MouseRead().buttons, 1);
   EXPECT_EQ(c.MouseRead().buttons, 0);
+  // Nothing held as the screen is drawn: a click that comes right after,
+  // read before its release, counts.
+  c.MouseIgnoreHeld();
+  b.queue = {press, release};
+  EXPECT_EQ(c.MouseRead().buttons, 1);
+  EXPECT_EQ(c.MouseRead().buttons, 0);
 }
 
 // A paste reaches the program as keys only while a line editor accepts it,
