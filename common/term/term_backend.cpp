@@ -157,6 +157,12 @@ void TerminalBackend::ReadInput(int timeout_ms) {
     parser_.Feed(std::string_view(buf, static_cast<size_t>(got)), MonotonicNow());
   } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
     ended_ = true;  // EOF or EIO: nobody will ever type again
+    // A closed terminal reads as ended just before its hang-up signal is
+    // sent: give the signal a moment, so the exit status tells a hang-up.
+    for (int i = 0; i < 20 && !QuitSignalNumber(); ++i) {
+      timespec ms{0, 1000000};
+      nanosleep(&ms, nullptr);
+    }
   }
 }
 
