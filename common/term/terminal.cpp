@@ -54,6 +54,17 @@ void RunCleanup(void (*cleanup)()) {
   }
 }
 
+// A program that ends on a press (a click on "Quitter") waits a moment for
+// its release, so that report does not land at the shell prompt.
+void AwaitRelease() {
+  Backend& b = Con().backend();
+  try {
+    for (int i = 0; i < 50 && b.ReadMouse().buttons != 0; ++i) b.Sleep(0.01);
+  } catch (const QuitSignal&) {
+    // Made to quit meanwhile: nothing more to wait for.
+  }
+}
+
 [[noreturn]] void Leave(int status) {
   std::fflush(stdout);
   std::fflush(stderr);
@@ -83,6 +94,7 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
   try {
     body();
   } catch (const ProgramEnd& e) {
+    AwaitRelease();
     MarkQuitting();
     RestoreTerminal();
     std::fputs(Cp437ToUtf8(e.text).c_str(), e.to_stderr ? stderr : stdout);
