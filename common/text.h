@@ -12,3 +12,9 @@ std::string UpperAscii(std::string_view s);
 std::string TrimBlanks(std::string_view s);
 // The pieces between the separators ("a;;b" gives "a", "", "b").
 std::vector<std::string> SplitOn(std::string_view s, char separator);
+// A name made safe for a message on the user's terminal: every control
+// byte (0 to 31 and 127) is written as a visible escape, "\n", "\r",
+// "\t" or "\x1b", so a newline or an ESC in a folder or file name can
+// neither break the message's line nor reach the terminal as a command.
+// Every other byte is kept.
+std::string VisibleEscapes(std::string_view s);

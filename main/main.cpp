@@ -6,6 +6,7 @@
 #include "common/dos/dosfs.h"
 #include "common/errors.h"
 #include "common/term/terminal.h"
+#include "common/text.h"
 #include "main/preflight.h"
 #include "main/startup.h"
 
@@ -49,7 +50,7 @@ int main() {
     if (std::string p = dos::StartFolderProblem(); !p.empty()) return Refuse(p, false);
     if (std::string p = ConfigProblem(); !p.empty()) return Refuse(p, true);
   } catch (const RunError& e) {
-    return Refuse(e.Report(), false);
+    return Refuse(VisibleEscapes(e.Report()), false);
   }
   RunOnTerminal("vorlix", Body, Cleanup);
 }

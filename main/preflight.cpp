@@ -10,6 +10,7 @@
 #include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "common/numtext.h"
+#include "common/text.h"
 #include "common/user_state.h"
 #include "main/site_config.h"
 #include "main/state.h"
@@ -36,7 +37,8 @@ std::string MissingText(const char* name, const std::string& what) {
   std::string folder = std::filesystem::current_path().string();
   for (char& c : folder)
     if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-  return std::string(name) + " (" + what + ") est absent du dossier de départ, "_cp + folder;
+  return std::string(name) + " (" + what + ") est absent du dossier de départ, "_cp +
+         VisibleEscapes(folder);
 }
 
 std::string SiteConfigProblem() {
@@ -50,7 +52,7 @@ std::string SiteConfigProblem() {
              "attend une ligne de plus"_cp;
     if (e.code == ErrCode::Overflow)
       return "vorlix.cfg : une valeur DEBUT_LIGNE, FIN_LIGNE ou DOOR_BBS sort de -32768 à 32767"_cp;
-    return "vorlix.cfg : " + e.Report();
+    return "vorlix.cfg : " + VisibleEscapes(e.Report());
   }
   return "";
 }
@@ -83,7 +85,7 @@ std::string UserSettingsProblem() {
              " lignes ; il en faut 17, un réglage par ligne"_cp;
     if (int n = OverflowLine(lines); n != 0)
       return "vx_dat.cfg, ligne " + std::to_string(n) + " : le nombre est trop grand";
-    return "vx_dat.cfg : " + e.Report();
+    return "vx_dat.cfg : " + VisibleEscapes(e.Report());
   }
   if (LinesForChoice(V.LinesChoice) == 0)
     return "vx_dat.cfg, ligne 3 : le choix de hauteur d'écran est "_cp +

@@ -15,6 +15,7 @@
 #include "common/term/term_backend.h"
 #include "common/term/term_signals.h"
 #include "common/term/term_tty.h"
+#include "common/text.h"
 
 namespace {
 
@@ -37,12 +38,10 @@ void RegisterLastResorts() {
   std::set_terminate(OnTerminate);
 }
 
-// One line on the user's terminal: cp437 made readable, no line breaks.
+// One line on the user's terminal: cp437 made readable, the control bytes
+// of a name shown as escapes.
 std::string OneLine(std::string_view cp437) {
-  std::string s = Cp437ToUtf8(cp437);
-  for (char& c : s)
-    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-  return s;
+  return Cp437ToUtf8(VisibleEscapes(cp437));
 }
 
 void RunCleanup(void (*cleanup)()) {

@@ -18,3 +18,18 @@ TEST(Text, SplitKeepsEmptyPieces) {
   EXPECT_EQ(SplitOn("", ':'), (V{""}));
   EXPECT_EQ(SplitOn("/usr/bin", ':'), (V{"/usr/bin"}));
 }
+
+TEST(Text, ControlBytesOfANameBecomeVisibleEscapes) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"C:\\BBS\\FILES.LST", "C:\\BBS\\FILES.LST"},  // backslashes stay as they are
+      {"a\nb", "a\\nb"},
+      {"a\r\nb\tc", "a\\r\\nb\\tc"},
+      {"x\x1b[31my", "x\\x1b[31my"},
+      {std::string("\0\a\x7f", 3), "\\x00\\x07\\x7f"},
+      {"R\x82pertoire \xdb", "R\x82pertoire \xdb"},  // cp437 letters and glyphs
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VisibleEscapes(c.in), c.out);
+}

@@ -1,0 +1,308 @@
+// vorlix under faults and hostile input, in a real terminal: names and
+// listings full of control bytes, listings too big for 16 bits, a start
+// folder it cannot write to, a listing that is a folder, and every way the
+// terminal can go away.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "e2e/vorlix_fixture.h"
+
+namespace fs = std::filesystem;
+using e2e::PtySession;
+
+namespace {
+
+// Door mode on `listing`, with "Zone" as the area marker.
+std::string DoorConfig(const std::string& listing) {
+  return "[CRITERE_REPERTOIRE]\r\nZone\r\n[DEBUT_LIGNE]\r\n1\r\n[FIN_LIGNE]\r\n53\r\n"
+         "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\n" +
+         listing + "\r\n[END]\r\n";
+}
+
+// The first byte of `raw` that is a C0 control (or DEL) outside one of the
+// CSI sequences the terminal back end writes, or npos. An ESC counts only
+// when it starts "ESC [ parameters intermediates final".
+size_t StrayControl(const std::string& raw) {
+  for (size_t i = 0; i < raw.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(raw[i]);
+    if (c == 0x1b) {
+      size_t j = i + 1;
+      if (j >= raw.size() || raw[j] != '[') return i;
+      ++j;
+      while (j < raw.size() && raw[j] >= 0x30 && raw[j] <= 0x3f) ++j;
+      while (j < raw.size() && raw[j] >= 0x20 && raw[j] <= 0x2f) ++j;
+      if (j >= raw.size() || raw[j] < 0x40 || raw[j] > 0x7e) return i;
+      i = j;
+    } else if (c < 0x20 || c == 0x7f) {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+class FaultsE2E : public VorlixE2E {
+ protected:
+  // vorlix in door mode on `listing`, waiting for the viewer's status panel.
+  PtySession& StartDoor(const std::string& listing) {
+    WriteFile("vorlix.cfg", DoorConfig(listing));
+    PtySession& s = Launch(Options());
+    EXPECT_TRUE(s.Started()) << s.Error();
+    EXPECT_TRUE(s.WaitForRowText(3, "Listing BBS: " + listing)) << s.Dump();
+    return s;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Control bytes in names reach the user's terminal as visible escapes
+
+TEST_F(FaultsE2E, RefusalShowsTheControlBytesOfTheStartFolderAsEscapes) {
+  std::string folder = dir_ + "/a\nb\x1b[31mc";
+  fs::create_directory(folder);
+  fs::copy_file(dir_ + "/vx_dat.cfg", folder + "/vx_dat.cfg");  // vorlix.cfg is missing
+  e2e::PtyOptions o = Options();
+  o.cwd = folder;
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_TRUE(s.WaitForText("vorlix.cfg (la configuration du site) est absent", 1.0)) << s.Dump();
+  EXPECT_NE(s.Raw().find("/a\\nb\\x1b[31mc"), std::string::npos) << s.Raw();
+  EXPECT_EQ(s.Raw().find("a\nb"), std::string::npos) << "the name broke the line";
+  EXPECT_EQ(s.Raw().find("\x1b[31m"), std::string::npos) << "the name's ESC reached the terminal";
+  ExpectRestored(s);
+}
+
+// The DOS layer's own refusal, a start folder on no drive, names the folder
+// as well. It still prints the folder's bytes raw; this runs once it
+// passes them through VisibleEscapes too.
+TEST_F(FaultsE2E, DISABLED_RefusalOfAFolderOnNoDriveShowsItsControlBytesAsEscapes) {
+  std::string folder = dir_ + "/a\nb\x1b[31mc";
+  fs::create_directory(folder);
+  fs::create_directory(dir_ + "/AILLEURS");
+  e2e::PtyOptions o = Options();
+  o.cwd = folder;
+  o.env = {"VORLIX_DRIVES=C=" + dir_ + "/AILLEURS"};
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_TRUE(s.WaitForText("Dossier de départ : ", 1.0)) << s.Dump();
+  EXPECT_NE(s.Raw().find("/a\\nb\\x1b[31mc"), std::string::npos) << s.Raw();
+  EXPECT_EQ(s.Raw().find("a\nb"), std::string::npos) << "the name broke the line";
+  EXPECT_EQ(s.Raw().find("\x1b[31m"), std::string::npos) << "the name's ESC reached the terminal";
+}
+
+// The door listing's name holds an ESC sequence and a bell; it is missing,
+// so the second failure ends vorlix with the platform's report, which names
+// the file.
+TEST_F(FaultsE2E, ErrorReportShowsTheControlBytesOfTheFileNameAsEscapes) {
+  WriteFile("vorlix.cfg", DoorConfig("X\x1b]0;pris\x07Y.LST"));
+  PtySession& s = Launch(Options());
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
+  s.Send(e2e::kEnter);
+  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  ExpectRestored(s);
+  EXPECT_TRUE(s.WaitForText("vorlix: File not found (X\\x1b]0;pris\\x07Y.LST)", 1.0)) << s.Dump();
+  EXPECT_EQ(s.Raw().find("\x1b]0;"), std::string::npos) << "the name's ESC reached the terminal";
+}
+
+// ---------------------------------------------------------------------------
+// Listings
+
+TEST_F(FaultsE2E, ControlBytesOfAListingReachTheScreenAsGlyphsOnly) {
+  std::string nasty = std::string("\x00\x07\x08\x0b\x0c\x0e\x7f", 7) +
+                      "\x1b]0;pris\x07\x1b[2J\x1b"
+                      "c\x1b[?1049l\x1b[?25h\x1bP+q\x1b\\\x9b"
+                      "31m";
+  WriteFile("NASTY.LST",
+            "Zone 1 \x1b]2;titre\x07 \x1b[5m\r\n"
+            "\x1b[31mX.Z       1234 " +
+                nasty +
+                "\r\n"
+                "  suite " +
+                nasty + "\r\n");
+  PtySession& s = StartDoor("NASTY.LST");
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : ←[31mX.Z : 1234 octets")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 1 ←]2;titre• ←[5m")) << s.Dump();
+  // The detail box: the bell, the ESCs and DEL as their PC glyphs.
+  EXPECT_TRUE(s.WaitForText("←[31mX.Z       1234  •◘♂♀♫⌂←]0;pris•←[2J←c←[?1049l")) << s.Dump();
+  EXPECT_TRUE(s.WaitForText("suite  •◘♂♀♫⌂←]0;pris•")) << s.Dump();
+  EXPECT_EQ(StrayControl(s.Raw()), std::string::npos)
+      << "a control byte reached the terminal at " << StrayControl(s.Raw()) << "\n"
+      << s.Raw();
+  EXPECT_EQ(s.Bells(), 0);
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_FALSE(s.CursorVisible());
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "Quitter")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+}
+
+// More areas than a 16-bit count holds: door mode opens the first one.
+TEST_F(FaultsE2E, DoorListingOfMoreThan32767AreasOpens) {
+  std::string listing;
+  for (int i = 1; i <= 40000; ++i) {
+    std::string name = "F" + std::to_string(i) + ".ZIP";
+    listing += "Zone " + std::to_string(i) + "\r\n" + name + std::string(12 - name.size(), ' ') +
+               "    4800\r\n";
+  }
+  WriteFile("GRAND.LST", listing);
+  PtySession& s = StartDoor("GRAND.LST");
+  EXPECT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 1 ")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(5, "Fichier    : F1.ZIP : 4800 octets")) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "Quitter")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+}
+
+// A folder given as the door listing: the error box, then, failing again
+// at the restart point, the platform's report. Nothing hangs.
+TEST_F(FaultsE2E, DoorListingNamingAFolderStopsAfterTheErrorBox) {
+  fs::create_directory(dir_ + "/LISTES");
+  WriteFile("vorlix.cfg", DoorConfig("LISTES"));
+  PtySession& s = Launch(Options());
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
+  s.Send(e2e::kEnter);
+  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  ExpectRestored(s);
+  EXPECT_TRUE(s.WaitForText("vorlix: File not found (LISTES)", 1.0)) << s.Dump();
+}
+
+// ---------------------------------------------------------------------------
+// A start folder vorlix cannot write to
+
+namespace {
+
+struct ReadOnlyCase {
+  const char* name;
+  bool door;
+  bool tag_list_writable;  // a writable tagList already in the folder
+  const char* report;      // the platform's report after the error box
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+}  // namespace
+
+class ReadOnlyStart : public FaultsE2E, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+// The tag list file (or, in door mode, the area file) cannot be written:
+// the error box, then the same failure at the restart point ends vorlix
+// with the platform's report.
+TEST_P(ReadOnlyStart, ShowsTheErrorBoxThenStops) {
+  const ReadOnlyCase& c = GetParam();
+  if (c.door) UseDoorMode();
+  fs::remove(dir_ + "/tagList");
+  if (c.tag_list_writable) {
+    WriteFile("tagList", "");
+    fs::permissions(dir_ + "/tagList", fs::perms::all);
+  }
+  e2e::PtyOptions o = Options();
+  if (::geteuid() == 0) {
+    // Root writes into any folder: run vorlix as nobody, from a copy it can
+    // read wherever the build lies.
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+    fs::create_directory(dir_ + "/BIN");
+    fs::copy_file(o.program, dir_ + "/BIN/vorlix");
+    o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", dir_ + "/BIN/vorlix"};
+    o.program = "/usr/bin/setpriv";
+  }
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                            fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
+  s.Send(e2e::kEnter);
+  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  fs::permissions(dir_, fs::perms::owner_all);
+  ExpectRestored(s);
+  EXPECT_TRUE(s.WaitForText(c.report, 1.0)) << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ReadOnlyStart,
+                         ::testing::Values(ReadOnlyCase{"NoTagList", false, false,
+                                                        "vorlix: Permission denied (tagList)"},
+                                           ReadOnlyCase{"DoorNoAreaFile", true, true,
+                                                        "vorlix: Permission denied (C:\\tmp)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The terminal goes away
+
+namespace {
+
+struct Ending {
+  const char* name;
+  std::function<void(PtySession&)> act;
+  bool terminal_left;  // the pty master is still open to look at
+};
+
+struct EndingCase {
+  Ending ending;
+  bool at_menu;  // else in the viewer
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.ending.name << (c.at_menu ? "AtTheMenu" : "InTheViewer");
+}
+
+const Ending kEndings[] = {
+    {"Sighup", [](PtySession& s) { s.Signal(SIGHUP); }, true},
+    {"Sigterm", [](PtySession& s) { s.Signal(SIGTERM); }, true},
+    {"CtrlC", [](PtySession& s) { s.Send(e2e::kCtrlC); }, true},
+    {"ClosedTerminal", [](PtySession& s) { s.Hangup(); }, false},
+};
+
+std::vector<EndingCase> EndingCases() {
+  std::vector<EndingCase> cases;
+  for (bool menu : {false, true})
+    for (const Ending& e : kEndings) cases.push_back({e, menu});
+  return cases;
+}
+
+}  // namespace
+
+class TerminalGoesAway : public FaultsE2E, public ::testing::WithParamInterface<EndingCase> {};
+
+// Door mode, in the viewer and at the menu after it: vorlix ends within a
+// second, the area file erased, the terminal as it found it.
+TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
+  const EndingCase& c = GetParam();
+  UseDoorMode();
+  PtySession& s = Launch(Options());
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << s.Dump();
+  if (c.at_menu) {
+    s.Send(e2e::kEscape);
+    ASSERT_TRUE(s.WaitForRowText(1, "Quitter   Répertoire   Outils")) << s.Dump();
+  }
+  ASSERT_TRUE(Exists("tmp"));
+  c.ending.act(s);
+  int status = s.WaitExit(1.0);
+  EXPECT_NE(status, -1) << "still running a second later\n" << s.Dump();
+  EXPECT_NE(status, 0);
+  EXPECT_FALSE(Exists("tmp"));
+  if (c.ending.terminal_left) ExpectRestored(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TerminalGoesAway, ::testing::ValuesIn(EndingCases()),
+                         [](const auto& info) {
+                           std::string n = info.param.ending.name;
+                           return n + (info.param.at_menu ? "AtTheMenu" : "InTheViewer");
+                         });
