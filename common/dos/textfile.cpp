@@ -37,6 +37,8 @@ std::set<TextFile*>& OpenFiles() {
     case EISDIR:
       Raise(ErrCode::PermissionDenied, name);
     case ENOSPC:
+    case EDQUOT:
+    case EFBIG:  // past the largest file this process may write
       Raise(ErrCode::DeviceFault, name);
     default:
       Raise(ErrCode::DeviceUnavailable, name);
@@ -216,6 +218,10 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
   const std::string& path = mode == FileMode::Replace ? f.temp_ : f.host_;
   f.fd_ = ::open(path.c_str(), flags, 0644);
   if (f.fd_ < 0) RaiseErrno(errno, f.name_);
+  if (mode == FileMode::Append) {
+    struct stat st;
+    f.append_from_ = ::fstat(f.fd_, &st) == 0 ? st.st_size : -1;
+  }
   f.Register();
   return f;
 }
@@ -231,6 +237,7 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   fd_ = o.fd_;
   child_ = o.child_;
   printer_utf8_ = o.printer_utf8_;
+  append_from_ = o.append_from_;
   mode_ = o.mode_;
   name_ = std::move(o.name_);
   host_ = std::move(o.host_);
@@ -264,8 +271,9 @@ void TextFile::Discard() noexcept {
   if (fd_ < 0) return;
   Unregister();
   if (mode_ != FileMode::Input && mode_ != FileMode::Replace) {
-    // Keep what was written: an append must not lose lines on a failure.
-    WriteAll(fd_, buf_.data(), buf_.size());
+    // Keep what was written: an append must not lose lines on a failure,
+    // nor leave a line cut short.
+    if (!WriteAll(fd_, buf_.data(), buf_.size())) CutBack();
   }
   buf_.clear();
   if (child_ >= 0) {
@@ -452,10 +460,19 @@ void TextFile::WriteLine(std::string_view text) {
   Write("\r\n");
 }
 
+// An append that failed part-way (a full disk) takes back the bytes it put
+// in: the file is left as the open found it.
+void TextFile::CutBack() noexcept {
+  if (mode_ != FileMode::Append || append_from_ < 0) return;
+  while (::ftruncate(fd_, append_from_) != 0 && errno == EINTR) {
+  }
+}
+
 void TextFile::Flush() {
   if (buf_.empty()) return;
   if (!WriteAll(fd_, buf_.data(), buf_.size())) {
     int err = errno;
+    CutBack();
     buf_.clear();
     if (err == EPIPE) Raise(ErrCode::DeviceFault, name_);
     RaiseErrno(err, name_);
@@ -488,12 +505,15 @@ void TextFile::Close() {
     if (mode_ == FileMode::Replace) ::unlink(temp_.c_str());
     RaiseErrno(err, name_);
   }
+  if (mode_ == FileMode::Replace && TextFileBeforeReplace) TextFileBeforeReplace();
   if (mode_ == FileMode::Replace && ::rename(temp_.c_str(), host_.c_str()) != 0) {
     int err = errno;
     ::unlink(temp_.c_str());
     RaiseErrno(err, name_);
   }
 }
+
+void (*TextFileBeforeReplace)() = nullptr;
 
 void CloseAllFiles() {
   while (!OpenFiles().empty()) (*OpenFiles().begin())->Discard();

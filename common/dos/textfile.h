@@ -12,8 +12,8 @@
 
 enum class FileMode {
   Input,
-  Output,  // truncates
-  Append,
+  Output,   // truncates
+  Append,   // what is written between the open and Close lands whole or not at all
   Replace,  // written beside and renamed over the old file on Close
 };
 
@@ -59,10 +59,14 @@ class TextFile {
   void Register();
   void Unregister();
   void Discard() noexcept;
+  void CutBack() noexcept;
 
   int fd_ = -1;
   pid_t child_ = -1;           // the printer command when LPT1 is a pipe
   bool printer_utf8_ = false;  // LPT1 taking UTF-8: each text is turned into it
+  // Append: the file's size at the open. A write that fails cuts the file
+  // back to it, so what one opening appends is on disk whole or not at all.
+  off_t append_from_ = -1;
   FileMode mode_ = FileMode::Input;
   std::string name_;            // the name as the program gave it
   std::string host_;            // host path of the file
@@ -81,3 +85,7 @@ class TextFile {
 
 // Closes every open file (the error trap), without raising.
 void CloseAllFiles();
+
+// Tests only: called when a Replace file is written out and closed, just
+// before it takes the old file's place (a test kills the writer there).
+extern void (*TextFileBeforeReplace)();
