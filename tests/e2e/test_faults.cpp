@@ -50,6 +50,18 @@ size_t StrayControl(const std::string& raw) {
 
 class FaultsE2E : public VorlixE2E {
  protected:
+  // A listing whose header, entry and description lines carry every kind
+  // of control byte and escape sequence a terminal would act on.
+  void WriteNastyListing() {
+    std::string nasty = std::string("\x00\x07\x08\x0b\x0c\x0e\x7f", 7) +
+                        "\x1b]0;pris\x07\x1b[2J\x1b"
+                        "c\x1b[?1049l\x1b[?25h\x1bP+q\x1b\\\x9b"
+                        "31m";
+    WriteFile("NASTY.LST",
+              "Zone 1 \x1b]2;titre\x07 \x1b[5m\r\n"
+              "\x1b[31mX.Z       1234 " +
+                  nasty + "\r\n  suite " + nasty + "\r\n");
+  }
   // vorlix in door mode on `listing`, waiting for the viewer's status panel.
   PtySession& StartDoor(const std::string& listing) {
     WriteFile("vorlix.cfg", DoorConfig(listing));
@@ -117,17 +129,7 @@ TEST_F(FaultsE2E, ErrorReportShowsTheControlBytesOfTheFileNameAsEscapes) {
 // Listings
 
 TEST_F(FaultsE2E, ControlBytesOfAListingReachTheScreenAsGlyphsOnly) {
-  std::string nasty = std::string("\x00\x07\x08\x0b\x0c\x0e\x7f", 7) +
-                      "\x1b]0;pris\x07\x1b[2J\x1b"
-                      "c\x1b[?1049l\x1b[?25h\x1bP+q\x1b\\\x9b"
-                      "31m";
-  WriteFile("NASTY.LST",
-            "Zone 1 \x1b]2;titre\x07 \x1b[5m\r\n"
-            "\x1b[31mX.Z       1234 " +
-                nasty +
-                "\r\n"
-                "  suite " +
-                nasty + "\r\n");
+  WriteNastyListing();
   PtySession& s = StartDoor("NASTY.LST");
   ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : ←[31mX.Z : 1234 octets")) << s.Dump();
   EXPECT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 1 ←]2;titre• ←[5m")) << s.Dump();
@@ -145,6 +147,28 @@ TEST_F(FaultsE2E, ControlBytesOfAListingReachTheScreenAsGlyphsOnly) {
   s.Send("q");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   ExpectRestored(s);
+}
+
+// A cp437 terminal gets raw cp437 bytes, with printable stand-ins for the
+// bytes it would take as controls.
+TEST_F(FaultsE2E, ControlBytesOfAListingNeverReachACp437Terminal) {
+  WriteNastyListing();
+  WriteFile("vorlix.cfg", DoorConfig("NASTY.LST"));
+  e2e::PtyOptions o = Options();
+  o.env.push_back("VORLIX_CHARSET=cp437");
+  o.utf8 = false;
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Raw().find("2400 CPS") != std::string::npos; }))
+      << s.Dump();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Raw().find("suite ") != std::string::npos; })) << s.Dump();
+  EXPECT_EQ(StrayControl(s.Raw()), std::string::npos)
+      << "a control byte reached the terminal at " << StrayControl(s.Raw());
+  EXPECT_EQ(s.Bells(), 0);
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Raw().find("Quitter") != std::string::npos; }));
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
 }
 
 // More areas than a 16-bit count holds: door mode opens the first one.
