@@ -4,11 +4,13 @@
 // terminal can go away.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "e2e/vorlix_fixture.h"
@@ -202,6 +204,66 @@ TEST_F(FaultsE2E, DoorListingNamingAFolderStopsAfterTheErrorBox) {
   EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
   ExpectRestored(s);
   EXPECT_TRUE(s.WaitForText("vorlix: File not found (LISTES)", 1.0)) << s.Dump();
+}
+
+// ---------------------------------------------------------------------------
+// A disk that fills up while the user tags
+
+// The tag list file may not grow past `limit` bytes: vorlix inherits the
+// file size limit, and a write beyond it fails as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    old_sigxfsz_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old_;
+    r.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    ::signal(SIGXFSZ, old_sigxfsz_);
+  }
+
+ private:
+  rlimit old_{};
+  sighandler_t old_sigxfsz_;
+};
+
+// The tag fails: the error box, then the restart point opens the door
+// listing again on a fresh tag list file, which holds no cut record.
+TEST_F(FaultsE2E, AFullDiskWhileTaggingShowsTheErrorBoxAndOpensTheListingAgain) {
+  WriteFile("PETIT.LST", "Zone 1\r\nA.ZIP         10\r\n");
+  size_t loaded = 0;
+  {
+    PtySession& s = StartDoor("PETIT.LST");
+    ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : A.ZIP : 10 octets")) << s.Dump();
+    loaded = ReadFile("tagList").size();
+    s.Send(e2e::kEscape);
+    ASSERT_TRUE(s.WaitForRowText(1, "Quitter")) << s.Dump();
+    s.Send("q");
+    ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+  }
+  const std::string fresh = ReadFile("tagList");
+  ASSERT_GT(loaded, 0u);
+  std::optional<FileSizeLimit> limit(std::in_place, static_cast<rlim_t>(loaded + 10));
+  PtySession& s = Launch(Options());
+  limit.reset();
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : A.ZIP : 10 octets")) << s.Dump();
+  s.Send("m");
+  ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
+  s.Send(e2e::kEnter);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(12).find("E R R E U R") == std::string::npos; }))
+      << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : A.ZIP : 10 octets")) << s.Dump();
+  EXPECT_EQ(ReadFile("tagList"), fresh);
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "Quitter")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  EXPECT_EQ(ReadFile("tagList"), fresh);
 }
 
 // ---------------------------------------------------------------------------
