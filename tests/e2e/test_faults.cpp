@@ -206,6 +206,27 @@ TEST_F(FaultsE2E, DoorListingNamingAFolderStopsAfterTheErrorBox) {
   EXPECT_TRUE(s.WaitForText("vorlix: File not found (LISTES)", 1.0)) << s.Dump();
 }
 
+// A remembered listing that is a folder: the error box, then the menu.
+TEST_F(FaultsE2E, FileMenuSlotNamingAFolderShowsTheErrorBoxThenTheMenu) {
+  std::string settings = ReadFile("vx_dat.cfg");
+  size_t at = settings.find("FICHIERS.LST\r\n");
+  ASSERT_NE(at, std::string::npos);
+  WriteFile("vx_dat.cfg", settings.replace(at, 12, "ANCIENS"));
+  PtySession& s = StartAtMenu();
+  s.MouseClick(1, 5);  // "Fichier"
+  ASSERT_TRUE(s.WaitForRowText(6, "│1 ANCIENS")) << s.Dump();
+  s.MouseClick(6, 10);
+  ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
+  s.Send(e2e::kEnter);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(12).find("E R R E U R") == std::string::npos; }))
+      << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+}
+
 // ---------------------------------------------------------------------------
 // A disk that fills up while the user tags
 
@@ -339,15 +360,6 @@ struct Ending {
   bool terminal_left;  // the pty master is still open to look at
 };
 
-struct EndingCase {
-  Ending ending;
-  bool at_menu;  // else in the viewer
-};
-
-void PrintTo(const EndingCase& c, std::ostream* os) {
-  *os << c.ending.name << (c.at_menu ? "AtTheMenu" : "InTheViewer");
-}
-
 const Ending kEndings[] = {
     {"Sighup", [](PtySession& s) { s.Signal(SIGHUP); }, true},
     {"Sigterm", [](PtySession& s) { s.Signal(SIGTERM); }, true},
@@ -355,10 +367,83 @@ const Ending kEndings[] = {
     {"ClosedTerminal", [](PtySession& s) { s.Hangup(); }, false},
 };
 
+// A screen of vorlix and the way there from the start, with a listing
+// loaded (so the area file exists).
+struct Place {
+  const char* name;
+  bool door;
+  std::function<void(PtySession&)> reach;
+};
+
+void OpenSlotOne(PtySession& s) {
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForRowText(6, "│1 FICHIERS.LST")) << s.Dump();
+  s.MouseClick(6, 10);
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
+}
+
+// From the menu after OpenSlotOne: a key, then what the screen shows.
+std::function<void(PtySession&)> Then(const char* key, int row, const char* text) {
+  return [=](PtySession& s) {
+    OpenSlotOne(s);
+    s.Send(key);
+    ASSERT_TRUE(s.WaitForRowText(row, text)) << s.Dump();
+  };
+}
+
+const Place kPlaces[] = {
+    {"DoorViewer", true, [](PtySession&) {}},
+    {"DoorMenu", true,
+     [](PtySession& s) {
+       s.Send(e2e::kEscape);
+       ASSERT_TRUE(s.WaitForRowText(1, "Quitter   Répertoire   Outils")) << s.Dump();
+     }},
+    {"Menu", false, OpenSlotOne},
+    {"FileMenu", false, Then("f", 4, "│ Ouvrir un fichier...")},
+    {"AreaMenu", false, Then("r", 5, "│ Choisir    │")},
+    {"AreaChooser", false,
+     [](PtySession& s) {
+       Then("r", 5, "│ Choisir    │")(s);
+       s.MouseClick(5, 17);
+       ASSERT_TRUE(s.WaitForRowText(21, "<   Annuler   >")) << s.Dump();
+     }},
+    {"ToolsMenu", false, Then("o", 7, "│ A Tri par ordre alphabétique │")},
+};
+
+// The companion's screens, while vorlix waits for it.
+const Place kCompanionPlaces[] = {
+    {"CompanionHelpMenu", false, Then("?", 5, "│  Aide             │")},
+    {"CompanionConfiguration", false, Then("c", 4, "CONFIGURATION          < O K >")},
+};
+
+struct EndingCase {
+  Ending ending;
+  Place place;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.ending.name << "In" << c.place.name;
+}
+
 std::vector<EndingCase> EndingCases() {
   std::vector<EndingCase> cases;
-  for (bool menu : {false, true})
-    for (const Ending& e : kEndings) cases.push_back({e, menu});
+  for (const Place& p : kPlaces)
+    for (const Ending& e : kEndings) cases.push_back({e, p});
+  // A hang-up reaches the companion as well: the terminal's whole group.
+  for (const Place& p : kCompanionPlaces) cases.push_back({kEndings[3], p});
+  return cases;
+}
+
+// SIGHUP or SIGTERM sent to vorlix alone (a BBS ending its door by process
+// id) while the companion runs: vorlix only notes it and waits on for the
+// companion, which knows nothing of it, so neither ends. These cases run
+// once the wait for a child passes the quit signal on to it.
+std::vector<EndingCase> SignalInCompanionCases() {
+  std::vector<EndingCase> cases;
+  for (const Place& p : kCompanionPlaces)
+    for (int e : {0, 1}) cases.push_back({kEndings[e], p});
   return cases;
 }
 
@@ -366,18 +451,20 @@ std::vector<EndingCase> EndingCases() {
 
 class TerminalGoesAway : public FaultsE2E, public ::testing::WithParamInterface<EndingCase> {};
 
-// Door mode, in the viewer and at the menu after it: vorlix ends within a
-// second, the area file erased, the terminal as it found it.
+// On every screen: vorlix ends within a second, the area file erased, the
+// terminal as it found it, and nothing it started is left running.
 TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
   const EndingCase& c = GetParam();
-  UseDoorMode();
+  if (c.place.door) UseDoorMode();
   PtySession& s = Launch(Options());
   ASSERT_TRUE(s.Started()) << s.Error();
-  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << s.Dump();
-  if (c.at_menu) {
-    s.Send(e2e::kEscape);
-    ASSERT_TRUE(s.WaitForRowText(1, "Quitter   Répertoire   Outils")) << s.Dump();
+  if (c.place.door) {
+    ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << s.Dump();
+  } else {
+    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
   }
+  c.place.reach(s);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(Exists("tmp"));
   c.ending.act(s);
   int status = s.WaitExit(1.0);
@@ -385,10 +472,42 @@ TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
   EXPECT_NE(status, 0);
   EXPECT_FALSE(Exists("tmp"));
   if (c.ending.terminal_left) ExpectRestored(s);
+  // The companion, when it ran, went with vorlix (login_tty made vorlix
+  // the leader of a process group of its own).
+  bool left = false;
+  for (int i = 0; i < 100 && (left = ::kill(-s.pid(), 0) == 0); ++i) s.Pump(0.01);
+  EXPECT_FALSE(left) << "a process of vorlix's group still runs";
+}
+
+std::string EndingCaseName(const ::testing::TestParamInfo<EndingCase>& info) {
+  return std::string(info.param.ending.name) + "In" + info.param.place.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TerminalGoesAway, ::testing::ValuesIn(EndingCases()),
-                         [](const auto& info) {
-                           std::string n = info.param.ending.name;
-                           return n + (info.param.at_menu ? "AtTheMenu" : "InTheViewer");
-                         });
+                         EndingCaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_SignalToVorlixAlone, TerminalGoesAway,
+                         ::testing::ValuesIn(SignalInCompanionCases()), EndingCaseName);
+
+// Ctrl-C while the companion runs is the companion's, as with a shell: the
+// companion ends, and vorlix takes its screen back and goes on.
+TEST_F(FaultsE2E, CtrlCInTheCompanionEndsTheCompanionOnly) {
+  for (const Place& p : kCompanionPlaces) {
+    PtySession& s = Launch(Options());
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
+    p.reach(s);
+    if (::testing::Test::HasFatalFailure()) return;
+    s.Send(e2e::kCtrlC);
+    ASSERT_TRUE(s.WaitUntil([&] {
+      return s.Row(5).find("Aide") == std::string::npos &&
+             s.Row(4).find("CONFIGURATION") == std::string::npos;
+    })) << p.name
+        << s.Dump();
+    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
+    EXPECT_TRUE(s.AltScreen());
+    s.Send("q");
+    EXPECT_EQ(s.WaitExit(), 0) << p.name << s.Dump();
+    ExpectRestored(s);
+    EXPECT_FALSE(Exists("tmp"));
+  }
+}
