@@ -331,13 +331,17 @@ TEST_P(ReadOnlyStart, ShowsTheErrorBoxThenStops) {
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                             fs::perms::group_exec | fs::perms::others_read |
                             fs::perms::others_exec);
+  // Writable again however the test ends, so the scratch folder goes.
+  struct Writable {
+    std::string dir;
+    ~Writable() { fs::permissions(dir, fs::perms::owner_all); }
+  } writable{dir_};
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
   ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
   s.Send(e2e::kEnter);
   EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
-  fs::permissions(dir_, fs::perms::owner_all);
   ExpectRestored(s);
   EXPECT_TRUE(s.WaitForText(c.report, 1.0)) << s.Dump();
 }
