@@ -397,6 +397,13 @@ std::function<void(PtySession&)> Then(const char* key, int row, const char* text
   };
 }
 
+void OpenFileDialog(PtySession& s) {
+  Then("f", 4, "│ Ouvrir un fichier...")(s);
+  s.Send("o");
+  ASSERT_TRUE(s.WaitForRowText(6, "Recherche du fichier à charger")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(14, "C:\\..")) << s.Dump();
+}
+
 const Place kPlaces[] = {
     {"DoorViewer", true, [](PtySession&) {}},
     {"DoorMenu", true,
@@ -414,6 +421,16 @@ const Place kPlaces[] = {
        ASSERT_TRUE(s.WaitForRowText(21, "<   Annuler   >")) << s.Dump();
      }},
     {"ToolsMenu", false, Then("o", 7, "│ A Tri par ordre alphabétique │")},
+    {"FileDialog", false, OpenFileDialog},
+    {"LineEditor", false,
+     [](PtySession& s) {
+       OpenFileDialog(s);
+       s.MouseClick(11, 45);  // the mask field
+       // The editor's blinking underscore, then a key it takes.
+       ASSERT_TRUE(s.WaitForRowText(11, "Masque : _")) << s.Dump();
+       s.Send("Z");
+       ASSERT_TRUE(s.WaitForRowText(11, "Z")) << s.Dump();
+     }},
 };
 
 // The companion's screens, while vorlix waits for it.
