@@ -227,6 +227,86 @@ TEST_F(FaultsE2E, FileMenuSlotNamingAFolderShowsTheErrorBoxThenTheMenu) {
   ExpectRestored(s);
 }
 
+// The file search dialog walks into folders whose names hold shell
+// metacharacters, a newline and an ESC sequence, and round a symbolic link
+// to their own folder: nothing runs, the screen shows only glyphs, and a
+// dangling link opened as a listing is the error box.
+TEST_F(FaultsE2E, FileDialogWalksFoldersWithHostileNames) {
+  for (const char* name :
+       {"0;touch PWNED", "0$(touch PWNED)", "0`touch PWNED`", "0a\nb", "0e\x1b[2Jf"})
+    fs::create_directory(dir_ + "/" + name);
+  fs::create_directory_symlink(".", dir_ + "/0BOUCLE");
+  fs::create_symlink("nowhere", dir_ + "/0PERDU");
+  PtySession& s = StartAtMenu();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForRowText(4, "Ouvrir un fichier...")) << s.Dump();
+  s.Send("o");
+  ASSERT_TRUE(s.WaitForRowText(14, "C:\\..")) << s.Dump();
+
+  // The text of a list row, after the box's left border.
+  auto item_at = [&](int row) {
+    std::string r = s.Row(row);
+    size_t at = r.find("│");
+    return at == std::string::npos ? std::string() : r.substr(at + 3, 19);
+  };
+  // The list row showing `text`, or 0.
+  auto row_with = [&](const std::string& text) {
+    for (int r = 7; r <= 17; ++r)
+      if (s.Row(r).substr(0, 40).find(text) != std::string::npos) return r;
+    return 0;
+  };
+  // Selects the list row by the keyboard (".." is selected on entry),
+  // then OK: into the folder, or open the file. (Clicks in quick
+  // succession would make double clicks.)
+  auto choose = [&](int row) {
+    std::string item = item_at(row);
+    item.resize(item.find(' '));
+    for (int r = 6; r < row; ++r) s.Send(e2e::kDown);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Row(14).find(item) != std::string::npos; })) << s.Dump();
+    s.Send(e2e::kEnter);
+  };
+  std::vector<std::string> folders;
+  for (int r = 7; r <= 17; ++r) {
+    std::string cell = item_at(r);
+    if (cell[0] == '0' && cell.find("<DIR>") != std::string::npos)
+      folders.push_back(cell.substr(0, cell.find(' ')));
+  }
+  ASSERT_EQ(folders.size(), 6u) << s.Dump();
+  for (const std::string& f : folders) {
+    // The file field names the folder the dialog is in, ".." selected;
+    // the link leads back to the same folder, one level deeper each time.
+    int depth = f == "0BOUCLE" ? 3 : 1;
+    std::string path = "C:";
+    for (int d = 0; d < depth; ++d) {
+      int row = row_with(f);
+      ASSERT_GT(row, 0) << f << s.Dump();
+      choose(row);
+      path += "\\" + f;
+      ASSERT_TRUE(s.WaitForRowText(14, "││" + path + "\\.. ")) << f << s.Dump();
+    }
+    for (int d = 0; d < depth; ++d) {
+      s.Send(e2e::kEnter);  // OK on ".."
+      path.resize(path.rfind('\\'));
+      ASSERT_TRUE(s.WaitForRowText(14, "││" + path + "\\.. ")) << f << s.Dump();
+    }
+  }
+  EXPECT_EQ(StrayControl(s.Raw()), std::string::npos)
+      << "a control byte reached the terminal at " << StrayControl(s.Raw());
+  for (const auto& e : fs::recursive_directory_iterator(dir_))
+    EXPECT_NE(e.path().filename(), "PWNED") << "a name ran a command: " << e.path();
+
+  int lost = row_with("0PERDU");
+  ASSERT_GT(lost, 0) << s.Dump();
+  choose(lost);
+  ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
+  s.Send(e2e::kEnter);
+  ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+}
+
 // ---------------------------------------------------------------------------
 // A disk that fills up while the user tags
 
