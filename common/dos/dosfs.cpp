@@ -339,7 +339,7 @@ std::string StartFolderProblem() {
   return "Vorlix ne peut pas démarrer dans ce dossier : "_cp + why +
          ".\n"
          "Dossier de départ : "_cp +
-         shown +
+         VisibleEscapes(shown) +
          "\n"
          "Associez un disque DOS à un dossier proche avec VORLIX_DRIVES, par exemple :\n"_cp
          "  VORLIX_DRIVES=\"C=/home/moi/bbs\" vorlix\n";

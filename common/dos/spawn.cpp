@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "common/term/term_signals.h"
 #include "common/text.h"
 
 bool IsProgramFile(const std::string& host) {
@@ -92,8 +93,15 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
 
 bool WaitProgram(pid_t pid) {
   int status = 0;
+  bool passed_on = false;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
+    // Told to quit while a child runs (a BBS ending its door): the child is
+    // told too, so it ends cleanly and the program can follow.
+    if (!passed_on && QuitSignalNumber() != 0) {
+      ::kill(pid, SIGTERM);
+      passed_on = true;
+    }
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -94,9 +94,8 @@ TEST_F(FaultsE2E, RefusalShowsTheControlBytesOfTheStartFolderAsEscapes) {
 }
 
 // The DOS layer's own refusal, a start folder on no drive, names the folder
-// as well. It still prints the folder's bytes raw; this runs once it
-// passes them through VisibleEscapes too.
-TEST_F(FaultsE2E, DISABLED_RefusalOfAFolderOnNoDriveShowsItsControlBytesAsEscapes) {
+// as well, its control bytes as escapes too.
+TEST_F(FaultsE2E, RefusalOfAFolderOnNoDriveShowsItsControlBytesAsEscapes) {
   std::string folder = dir_ + "/a\nb\x1b[31mc";
   fs::create_directory(folder);
   fs::create_directory(dir_ + "/AILLEURS");
@@ -538,9 +537,8 @@ std::vector<EndingCase> EndingCases() {
 }
 
 // SIGHUP or SIGTERM sent to vorlix alone (a BBS ending its door by process
-// id) while the companion runs: vorlix only notes it and waits on for the
-// companion, which knows nothing of it, so neither ends. These cases run
-// once the wait for a child passes the quit signal on to it.
+// id) while the companion runs: vorlix passes it on to the companion, which
+// ends cleanly, and then quits itself.
 std::vector<EndingCase> SignalInCompanionCases() {
   std::vector<EndingCase> cases;
   for (const Place& p : kCompanionPlaces)
@@ -586,7 +584,7 @@ std::string EndingCaseName(const ::testing::TestParamInfo<EndingCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, TerminalGoesAway, ::testing::ValuesIn(EndingCases()),
                          EndingCaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_SignalToVorlixAlone, TerminalGoesAway,
+INSTANTIATE_TEST_SUITE_P(SignalToVorlixAlone, TerminalGoesAway,
                          ::testing::ValuesIn(SignalInCompanionCases()), EndingCaseName);
 
 // Ctrl-C while the companion runs is the companion's, as with a shell: the
