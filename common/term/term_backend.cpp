@@ -21,9 +21,9 @@
 namespace {
 
 // A key poll that finds nothing waits up to this long for input: loops that
-// poll all the time idle at about 25 wake-ups a second instead of spinning,
+// poll all the time idle at about 20 wake-ups a second instead of spinning,
 // and input still ends the wait at once.
-constexpr double kIdleWait = 0.04;
+constexpr double kIdleWait = 0.05;
 // While a button is held the wait is shorter, so the held-repeat beat of a
 // scroll column stays even.
 constexpr double kHeldWait = 0.01;
@@ -181,7 +181,7 @@ int TerminalBackend::IdleWaitMs() const {
 std::string TerminalBackend::PollKey() {
   ThrowIfQuitting();
   ApplyTerminalEvents();
-  ReadInput(0);
+  // Input already here ends the wait below at once, so no read first.
   // Mouse reports that came since the last key poll: the loop's next mouse
   // poll is due at once. A loop that never reads the mouse still idles, as
   // this holds once per arrival.

@@ -113,6 +113,11 @@ void FrameRenderer::SetTerminalSize(int rows, int cols) {
 
 void FrameRenderer::Render(const Screen& screen, std::string& out) {
   if (valid_ && screen.rows != shown_.rows) valid_ = false;  // height change
+  // An idle loop presents the same screen many times a second: nothing to
+  // look for then.
+  if (valid_ && std::none_of(std::begin(stale_), std::end(stale_), [](bool s) { return s; }) &&
+      std::memcmp(screen.cells, shown_.cells, sizeof screen.cells) == 0)
+    return;
   bool full = !valid_;
   if (full) BeginFull(out);
   int rows = std::min(screen.rows, term_rows_);
