@@ -50,23 +50,27 @@ int Cp437FromUnicode(char32_t u) {
   return -1;
 }
 
+std::string Utf8Of(char32_t u) {
+  std::string s;
+  if (u < 0x80) {
+    s += static_cast<char>(u);
+  } else if (u < 0x800) {
+    s += static_cast<char>(0xC0 | (u >> 6));
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (u >> 12));
+    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return s;
+}
+
 static std::array<std::string, 256> BuildUtf8() {
   std::array<std::string, 256> t;
   for (int b = 0; b < 256; ++b) {
     char32_t u = kCp437Glyph[b];
     if (b == 255) u = 0x20;  // the no-break blank shows as a blank
-    std::string s;
-    if (u < 0x80) {
-      s += static_cast<char>(u);
-    } else if (u < 0x800) {
-      s += static_cast<char>(0xC0 | (u >> 6));
-      s += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      s += static_cast<char>(0xE0 | (u >> 12));
-      s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    t[b] = s;
+    t[b] = Utf8Of(u);
   }
   return t;
 }

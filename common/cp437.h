@@ -103,6 +103,9 @@ std::string operator""_cp() {
 // The cp437 byte for a code point typed by the user, or -1 when it has none.
 int Cp437FromUnicode(char32_t u);
 
+// The UTF-8 bytes of a character of the Basic Multilingual Plane.
+std::string Utf8Of(char32_t u);
+
 // The UTF-8 text of the glyph of a cp437 byte.
 const std::string& Cp437Utf8(unsigned char b);
 

@@ -34,21 +34,6 @@ std::vector<std::string> SplitBlanks(const std::string& s) {
   return words;
 }
 
-std::string Utf8Of(char32_t u) {
-  std::string s;
-  if (u < 0x80) {
-    s += static_cast<char>(u);
-  } else if (u < 0x800) {
-    s += static_cast<char>(0xC0 | (u >> 6));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (u >> 12));
-    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (u & 0x3F));
-  }
-  return s;
-}
-
 std::array<std::string, 256> BuildPrinterTable() {
   std::array<std::string, 256> t;
   for (int b = 0; b < 256; ++b) t[b] = Utf8Of(kCp437Glyph[b]);
