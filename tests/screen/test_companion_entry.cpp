@@ -1,5 +1,6 @@
 // vx_vore's command tail, its start-up and the Help/About menu.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,17 +53,35 @@ TEST(CompanionArg, CommandTailTable) {
 
 class CompanionEntryTest : public CompanionTest {};
 
-// No argument: the refusal line, nothing read, nothing drawn.
-TEST_F(CompanionEntryTest, EmptyTailPrintsOnlyTheRefusalLine) {
+// What the refusal check writes for an argument, with VORLIX_CHARSET set
+// to `charset`.
+std::string RefusalOutput(const std::string& arg, const char* charset) {
+  const char* old = std::getenv("VORLIX_CHARSET");
+  std::string saved = old ? old : "";
+  ::setenv("VORLIX_CHARSET", charset, 1);
   std::FILE* out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  EXPECT_TRUE(vore::RefuseWithoutArgument(ArgOf({"  "}), out));
-  EXPECT_FALSE(vore::RefuseWithoutArgument(ArgOf({"bonjour"}), out));
+  if (!out) return "no temporary file";
+  vore::RefuseWithoutArgument(arg, out);
   std::rewind(out);
   char buf[200] = {};
   size_t got = std::fread(buf, 1, sizeof buf, out);
   std::fclose(out);
-  EXPECT_EQ(std::string(buf, got), " Ce programme ne peut être utilisé que depuis Vorlix\n");
+  if (old) {
+    ::setenv("VORLIX_CHARSET", saved.c_str(), 1);
+  } else {
+    ::unsetenv("VORLIX_CHARSET");
+  }
+  return std::string(buf, got);
+}
+
+// No argument: the refusal line, nothing read, nothing drawn; in the
+// terminal's encoding, as the screens would be.
+TEST_F(CompanionEntryTest, EmptyTailPrintsOnlyTheRefusalLine) {
+  EXPECT_EQ(RefusalOutput(ArgOf({"  "}), "utf-8"),
+            " Ce programme ne peut être utilisé que depuis Vorlix\n");
+  EXPECT_EQ(RefusalOutput(ArgOf({"  "}), "cp437"),
+            " Ce programme ne peut être utilisé que depuis Vorlix\n"_cp);
+  EXPECT_EQ(RefusalOutput(ArgOf({"bonjour"}), "utf-8"), "");
   EXPECT_EQ(vore::RefusalLine(), " Ce programme ne peut être utilisé que depuis Vorlix"_cp);
   // There is no settings file here, and the console never drew a frame.
   EXPECT_EQ(script_->presents, 0);
