@@ -66,10 +66,12 @@ void ShowAbout() {
 
 void WaitOkButton(int row, int col) {
   Console& c = Con();
+  // A button still held from before counts only once released; taken
+  // before the button shows, so a click on it is never lost.
+  MouseIgnoreHeld();
   c.Locate(row, col);
   c.Print("< O k >");
   MouseShow();
-  MouseIgnoreHeld();
   for (;;) {
     MousePoll(VX);
     std::string key = c.InKey();

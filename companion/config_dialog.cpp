@@ -76,6 +76,9 @@ void Remark(void (*mark)(int), int choice) {
 void DrawDialog(int16_t& pending_lines) {
   Console& c = Con();
   MouseHide();
+  // The click on vorlix's "Configuration", if still held, counts only once
+  // released; taken before the dialog shows, so a click on it counts.
+  MouseIgnoreHeld();
   c.Color(VX.ShadowFg, VX.ShadowBg);
   for (int r = kTop + 1; r <= kTop + kRows; ++r) {
     c.Locate(r, kLeft + 1);
@@ -94,7 +97,6 @@ void DrawDialog(int16_t& pending_lines) {
     PutAt(kSchemeRow0 + VX.ColourScheme, kSchemeCol, Mark());
   if (VX.CpsChoice >= 1 && VX.CpsChoice <= 6) PutAt(kSpeedRow, SpeedCol(VX.CpsChoice), Mark());
   MouseShow();
-  MouseIgnoreHeld();
 }
 
 // The standard text of an integer with its trailing blank (" 3 ", "-1 "):

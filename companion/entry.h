@@ -22,7 +22,7 @@ CompanionAction ActionFor(std::string_view arg);
 std::string RefusalLine();
 
 // For an empty `arg`: writes the refusal line and a line break on `out` (in
-// the user's terminal's UTF-8) and returns true. It runs before the terminal
+// UTF-8, or in cp437 for a cp437 terminal) and returns true. It runs before the terminal
 // is set up and before any file is read, so the terminal stays as it was.
 bool RefuseWithoutArgument(std::string_view arg, std::FILE* out);
 

@@ -39,9 +39,12 @@ void DrawHelpAboutBox() {
 void HelpAboutMenu() {
   Console& c = Con();
   double opened = c.Timer();
+  // The click on vorlix's "?", if still held, counts only once released.
+  // Taken before the box shows, so a click aimed at it is never settled
+  // away with the old one.
+  MouseIgnoreHeld();
   DrawHelpAboutBox();
   MouseShow();
-  MouseIgnoreHeld();
   for (;;) {
     MousePoll(VX);
     std::string key = UpperAscii(TrimBlanks(c.InKey()));

@@ -189,6 +189,9 @@ int ThumbRowFor(int64_t n, int64_t v, int64_t first_line) {
 void ViewHelp() {
   Console& c = Con();
   MouseHide();
+  // The click on "Aide", if still held, does not reach the scroll column;
+  // taken before anything shows, so a click aimed at the viewer counts.
+  MouseIgnoreHeld();
   c.Color(VX.MenuFg, VX.MenuBg);
   c.Locate(1, 1);
   c.Print("  Retour Menu");
@@ -206,7 +209,6 @@ void ViewHelp() {
   DrawFrame();
   DrawPage(h, false);
   MouseShow();
-  MouseIgnoreHeld();
   RunViewer(h);
 }
 

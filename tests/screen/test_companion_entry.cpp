@@ -1,5 +1,7 @@
 // vx_vore's command tail, its start-up and the Help/About menu.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,17 +53,35 @@ TEST(CompanionArg, CommandTailTable) {
 
 class CompanionEntryTest : public CompanionTest {};
 
-// No argument: the refusal line, nothing read, nothing drawn.
-TEST_F(CompanionEntryTest, EmptyTailPrintsOnlyTheRefusalLine) {
+// What the refusal check writes for an argument, with VORLIX_CHARSET set
+// to `charset`.
+std::string RefusalOutput(const std::string& arg, const char* charset) {
+  const char* old = std::getenv("VORLIX_CHARSET");
+  std::string saved = old ? old : "";
+  ::setenv("VORLIX_CHARSET", charset, 1);
   std::FILE* out = std::tmpfile();
-  ASSERT_NE(out, nullptr);
-  EXPECT_TRUE(vore::RefuseWithoutArgument(ArgOf({"  "}), out));
-  EXPECT_FALSE(vore::RefuseWithoutArgument(ArgOf({"bonjour"}), out));
+  if (!out) return "no temporary file";
+  vore::RefuseWithoutArgument(arg, out);
   std::rewind(out);
   char buf[200] = {};
   size_t got = std::fread(buf, 1, sizeof buf, out);
   std::fclose(out);
-  EXPECT_EQ(std::string(buf, got), " Ce programme ne peut être utilisé que depuis Vorlix\n");
+  if (old) {
+    ::setenv("VORLIX_CHARSET", saved.c_str(), 1);
+  } else {
+    ::unsetenv("VORLIX_CHARSET");
+  }
+  return std::string(buf, got);
+}
+
+// No argument: the refusal line, nothing read, nothing drawn; in the
+// terminal's encoding, as the screens would be.
+TEST_F(CompanionEntryTest, EmptyTailPrintsOnlyTheRefusalLine) {
+  EXPECT_EQ(RefusalOutput(ArgOf({"  "}), "utf-8"),
+            " Ce programme ne peut être utilisé que depuis Vorlix\n");
+  EXPECT_EQ(RefusalOutput(ArgOf({"  "}), "cp437"),
+            " Ce programme ne peut être utilisé que depuis Vorlix\n"_cp);
+  EXPECT_EQ(RefusalOutput(ArgOf({"bonjour"}), "utf-8"), "");
   EXPECT_EQ(vore::RefusalLine(), " Ce programme ne peut être utilisé que depuis Vorlix"_cp);
   // There is no settings file here, and the console never drew a frame.
   EXPECT_EQ(script_->presents, 0);
@@ -228,6 +248,70 @@ TEST_F(HelpMenuTest, ButtonHeldWhenDrawnDoesNotChoose) {
   s.Click(5, 40).Idle();
   EXPECT_FALSE(Run("menu_aide"));
   EXPECT_TRUE(HelpShown());
+}
+
+// A terminal that sends frames as the program prints (as the real one does
+// once its last frame is old enough), and a user who presses the left button
+// on a cell as soon as a text shows on screen.
+class QuickUserBackend : public ScriptBackend {
+ public:
+  QuickUserBackend(int row, int col, std::string text, int press_row, int press_col)
+      : row_(row),
+        col_(col),
+        text_(std::move(text)),
+        press_row_(press_row),
+        press_col_(press_col) {}
+  void Tick(const Screen& screen) override { Look(screen); }
+  void Present(const Screen& screen) override {
+    Look(screen);
+    ScriptBackend::Present(screen);
+  }
+
+ private:
+  void Look(const Screen& screen) {
+    if (pressed_ || row_ > screen.rows) return;
+    for (size_t i = 0; i < text_.size(); ++i)
+      if (screen.At(row_, col_ + static_cast<int>(i)).ch != static_cast<uint8_t>(text_[i])) return;
+    mouse = MouseState{1, (press_col_ - 1) * 8, (press_row_ - 1) * 8};
+    pressed_ = true;
+  }
+  int row_, col_;
+  std::string text_;
+  int press_row_, press_col_;
+  bool pressed_ = false;
+};
+
+// Each screen ignores only a button already down before it shows: a press
+// that comes as soon as it is on screen counts.
+TEST_F(HelpMenuTest, PressAsSoonAsTheScreenShowsCounts) {
+  WriteHelp(100);
+  struct {
+    const char* what;
+    const char* arg;
+    const char* keys;
+    int row, col;
+    std::string text;
+    int press_row, press_col;
+  } const kCases[] = {
+      {"menu", "menu_aide", "", 5, 35, "│  Aide             │"_cp, 5, 40},
+      {"viewer", "menu_aide", "a", 24, 79, "\x19", 24, 79},
+      {"about box", "menu_aide", "p", 4, 12, "< O k >", 4, 15},
+      {"dialog", "menu_configuration", "", 7, 8, "[ ] 43", 7, 9},
+  };
+  for (const auto& k : kCases) {
+    auto backend =
+        std::make_unique<QuickUserBackend>(k.row, k.col, k.text, k.press_row, k.press_col);
+    ScriptBackend& s = *backend;
+    InstallConsole(std::move(backend));
+    s.Type(k.keys).Idle(3);
+    bool left = Run(k.arg);
+    std::string what = k.what;
+    bool took = what == "menu"     ? HelpShown()
+                : what == "viewer" ? Row(3, 3, 8) == "ligne 2 "
+                : what == "dialog" ? Row(7, 9, 1) == "√"_cp
+                                   : left;  // the about box closed
+    EXPECT_TRUE(took) << what;
+  }
 }
 
 // After the help viewer or the about box the menu hides the pointer and
