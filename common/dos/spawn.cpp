@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 #include "common/term/term_signals.h"
 #include "common/text.h"
@@ -94,14 +96,21 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
 bool WaitProgram(pid_t pid) {
   int status = 0;
   bool passed_on = false;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
-    // Told to quit while a child runs (a BBS ending its door): the child is
-    // told too, so it ends cleanly and the program can follow.
+  // Looked at between short naps rather than in one blocking wait, so a
+  // quit signal that comes at any moment is seen: the child is told too
+  // (a BBS ending its door), ends cleanly, and the program can follow.
+  long nap_ns = 1000000;
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) return false;
     if (!passed_on && QuitSignalNumber() != 0) {
       ::kill(pid, SIGTERM);
       passed_on = true;
     }
+    timespec nap{0, nap_ns};
+    nanosleep(&nap, nullptr);  // a signal cuts it short
+    nap_ns = std::min(nap_ns * 2, 50000000L);
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

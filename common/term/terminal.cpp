@@ -13,6 +13,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/term_backend.h"
+#include "common/term/term_render.h"
 #include "common/term/term_signals.h"
 #include "common/term/term_tty.h"
 #include "common/text.h"
@@ -38,10 +39,17 @@ void RegisterLastResorts() {
   std::set_terminate(OnTerminate);
 }
 
+// Text for the user's own terminal, in the encoding its screens get too.
+std::string ForUser(std::string_view cp437) {
+  if (ChooseCharset(std::getenv("VORLIX_CHARSET"), std::getenv("TERM")) == Charset::kCp437)
+    return std::string(cp437);
+  return Cp437ToUtf8(cp437);
+}
+
 // One line on the user's terminal: cp437 made readable, the control bytes
 // of a name shown as escapes.
 std::string OneLine(std::string_view cp437) {
-  return Cp437ToUtf8(VisibleEscapes(cp437));
+  return ForUser(VisibleEscapes(cp437));
 }
 
 void RunCleanup(void (*cleanup)()) {
@@ -96,7 +104,7 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
     AwaitRelease();
     MarkQuitting();
     RestoreTerminal();
-    std::fputs(Cp437ToUtf8(e.text).c_str(), e.to_stderr ? stderr : stdout);
+    std::fputs(ForUser(e.text).c_str(), e.to_stderr ? stderr : stdout);
     Leave(e.status);
   } catch (const QuitSignal& q) {
     MarkQuitting();
