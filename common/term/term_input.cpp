@@ -189,7 +189,7 @@ void InputParser::ResolveTimedOut(double now) {
   // A tail that saw no follow-up in time: a lone ESC is the Escape key;
   // ESC ESC (Alt+Escape) or a broken character goes. A sequence that has
   // begun waits for its end.
-  if (buf_.empty() || paste_ || SequenceBegun() || now - last_feed_ < kEscapeWait) return;
+  if (buf_.empty() || paste_ || SequenceBegun() || now < last_feed_ + kEscapeWait) return;
   if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) keys_.push_back("\x1b");
   buf_.clear();
 }

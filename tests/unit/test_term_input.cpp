@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -395,3 +397,16 @@ TEST(InputParserMouse, ClearForgetsHeldButtons) {
 }
 
 }  // namespace
+
+TEST(InputParser, ATailIsResolvedAtItsOwnDeadline) {
+  // The deadline and the timeout test round alike: reading at the deadline
+  // resolves the tail, so a caller that waits for it never waits again.
+  for (const char* tail : {"\xe2\x82", "\x1b"}) {
+    InputParser p(false);
+    p.Feed(tail, 0.12);
+    double due = p.Deadline();
+    ASSERT_GE(due, 0);
+    p.NextKey(due);
+    EXPECT_LT(p.Deadline(), 0) << "tail of " << std::strlen(tail) << " bytes";
+  }
+}
