@@ -216,7 +216,8 @@ TEST_F(ReadmeCaptures, TheReadmeShowsTheScreensAsTheProgramsDrawThem) {
                     << "\"; run scripts/readme-captures after adding its marker lines";
       continue;
     }
-    EXPECT_EQ(want->second, taken_[name])
+    // Only the rows that differ: the whole screens would bury them.
+    EXPECT_TRUE(want->second == taken_[name])
         << "README.md's capture \"" << name << "\" differs from the screen:\n"
         << RowDiff(want->second, taken_[name])
         << "If the screen is right, run scripts/readme-captures to rewrite the README's copies.";
