@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
-    fs::path p = argv[i];
+    fs::path p = fs::absolute(argv[i]);  // the targets change the working folder
     if (fs::is_directory(p)) {
       for (const fs::directory_entry& e : fs::directory_iterator(p))
         if (e.is_regular_file() && e.path().filename().string()[0] != '.')
