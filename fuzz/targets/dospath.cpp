@@ -80,9 +80,27 @@ void CheckCurrent() {
   FUZZ_CHECK(back == host, Shown(dos) + " gives " + back + ", not " + host);
 }
 
-// The host names of C:\FZ from the input; each is a file or a folder.
+// C:\FZ holds this run's names. The file layer keeps the aliases it
+// handed out in a folder for the life of the process, so every run gets a
+// new real folder (C:\.RUNS\N, hidden) and FZ is a link to it: one input
+// always gives the same names, under the same DOS path.
+std::string g_fz, g_run;
+
+void NextFolder() {
+  static unsigned long runs = 0;
+  std::error_code ec;
+  if (!g_run.empty()) fs::remove_all(g_run, ec);
+  std::string n = std::to_string(runs++);
+  g_run = FreshFolder(g_c + "/.runs/" + n);
+  g_fz = g_c + "/FZ";
+  fs::remove(g_fz, ec);
+  fs::create_directory_symlink(".runs/" + n, g_fz);
+}
+
+// The host names of the run's folder from the input; each a file or a folder.
 std::vector<std::string> MakeNames(Input& in) {
-  std::string fz = FreshFolder(g_c + "/FZ");
+  NextFolder();
+  const std::string& fz = g_fz;
   std::vector<std::string> made;
   int count = in.Byte() % 9;
   for (int i = 0; i < count; ++i) {
@@ -103,7 +121,8 @@ std::vector<std::string> MakeNames(Input& in) {
 }
 
 void CheckNames(const std::vector<std::string>& made) {
-  std::string fz = g_c + "/FZ";
+  const std::string& fz = g_fz;
+  std::string dos_fz = "C:\\FZ\\";
   std::vector<dos::Entry> entries = dos::ReadFolder(fz);
   std::vector<std::string> shorts;
   for (const dos::Entry& e : entries) {
@@ -113,12 +132,14 @@ void CheckNames(const std::vector<std::string>& made) {
                "two entries named " + e.short_name);
     shorts.push_back(e.short_name);
     FUZZ_CHECK(e.is_dir == IsDir(fz + "/" + e.host), Shown(e.host));
-    std::string by_short = dos::ResolveExisting("C:\\FZ\\" + e.short_name);
+    std::string by_short = dos::ResolveExisting(dos_fz + e.short_name);
     FUZZ_CHECK(by_short == fz + "/" + e.host,
                e.short_name + " opens " + Shown(by_short) + ", not " + Shown(e.host));
   }
   for (const std::string& h : made) {
-    if (h.find('\\') != std::string::npos) continue;  // a separator in DOS paths
+    // A separator in DOS paths, or blanks at the end, which DOS ignores:
+    // such a name opens by its 8.3 name only.
+    if (h.find('\\') != std::string::npos || h.back() == ' ') continue;
     bool listed = std::any_of(entries.begin(), entries.end(),
                               [&](const dos::Entry& e) { return e.host == h; });
     FUZZ_CHECK(listed == !dos::IsHidden(h), Shown(h));
@@ -133,7 +154,7 @@ void CheckNames(const std::vector<std::string>& made) {
     for (const std::string& spelled : {h, UpperAscii(h)}) {
       if (dos::IsHidden(h) && spelled != h) continue;
       try {
-        std::string got = dos::ResolveExisting("C:\\FZ\\" + spelled);
+        std::string got = dos::ResolveExisting(dos_fz + spelled);
         FUZZ_CHECK(got == fz + "/" + want, Shown(spelled) + " opens " + Shown(got));
       } catch (const RunError& e) {
         FUZZ_CHECK(false, Shown(spelled) + ": " + e.Report());

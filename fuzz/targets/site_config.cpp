@@ -71,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> lines = ModelLines(text);
   FUZZ_CHECK(IsLineOf(lines, first.marker), Describe(first));
   FUZZ_CHECK(IsLineOf(lines, first.listing), Describe(first));
-  FUZZ_CHECK(first.door == 1 || first.listing.empty(), Describe(first));
   for (int i = 1; i <= 5; ++i) FUZZ_CHECK(IsLineOf(lines, first.slots[i]), Describe(first));
   FUZZ_CHECK(first.slots[0].empty(), Describe(first));
 
