@@ -6,13 +6,16 @@
 // to the next header or the line limit) and keep every entry of it.
 //
 // Input: flags, area, marker length and marker, two words for the filler,
-// then the listing. The filler (chosen by the flags) is inserted into the
-// listing to reach the read chunk's edge or the area line limit.
+// then the listing. The filler (flag bit 0; its kind in bits 6 and 7) is
+// inserted into the listing: empty lines around the area line limit, short
+// lines up to the read chunk's edge, or one line longer than one or two
+// read chunks (the text around it makes it a header, an entry or neither).
 #include "main/listing.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "common/numtext.h"
 #include "common/term/script_backend.h"
@@ -22,7 +25,7 @@
 
 namespace {
 
-constexpr size_t kChunk = 1 << 20;  // the text file layer's read size
+constexpr size_t kChunk = TextFile::kReadChunk;
 constexpr long kAreaLineLimit = 20000;
 
 bool IsTrimmed(char c) {
@@ -58,16 +61,31 @@ std::string Listing(Input& in, uint8_t flags, const std::string& marker) {
   if (!(flags & 1)) return text;
   size_t at = where % (text.size() + 1);
   std::string filler;
-  if (flags & 2) {
-    // Lines up to just short of or past the chunk's edge, which then falls
-    // at `amount % 64` bytes into the listing's own text.
-    std::string line = FillerLine(marker) + "\n";
-    size_t want = kChunk - std::min(kChunk, at + amount % 64);
-    while (filler.size() + line.size() <= want) filler += line;
-    filler.append(want - filler.size(), '\n');
-  } else {
-    // Empty lines around the area line limit.
-    filler.assign(kAreaLineLimit - 8 + amount % 16, '\n');
+  switch (flags >> 6) {
+    case 0:  // empty lines around the area line limit
+      filler.assign(kAreaLineLimit - 8 + amount % 16, '\n');
+      break;
+    case 1: {
+      // Lines up to the chunk's edge, which then falls `amount % 64`
+      // bytes into the listing's own text.
+      std::string line = FillerLine(marker) + "\n";
+      size_t want = kChunk - std::min(kChunk, at + amount % 64);
+      while (filler.size() + line.size() <= want) filler += line;
+      filler.append(want - filler.size(), '\n');
+      break;
+    }
+    default: {
+      // One line about one or two chunks long, of a byte not in the marker
+      // (empty lines when the marker holds all of them).
+      char c = '\n';
+      for (char k : std::string("x-=#_ \t"))
+        if (marker.find(k) == std::string::npos) {
+          c = k;
+          break;
+        }
+      filler.assign(((flags >> 6) - 1) * kChunk + kChunk - 128 + amount % 256, c);
+      break;
+    }
   }
   return text.substr(0, at) + filler + text.substr(at);
 }
@@ -137,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   V.HomeDir = "C:\\";
   V.ListingPath = "files.lst";
   V.AreaMarker = marker;
-  V.TagState = static_cast<int16_t>((flags >> 2) % 3) - 1;
+  V.TagState = static_cast<int16_t>(((flags >> 2) & 3) % 3) - 1;
   int16_t tag_state = V.TagState;
 
   std::vector<std::string> lines = ModelLines(listing);
