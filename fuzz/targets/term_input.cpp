@@ -1,13 +1,16 @@
 // The terminal input parser on any byte stream: keys, mouse reports of
 // every form, paste brackets, fed in random splits. How the bytes are cut
 // into reads must not matter: the same keys and the same mouse steps come
-// out as when all arrive in one read. Whatever comes in, a key is never
-// empty (one byte, or NUL and a scan code), an Enter is CR, the mouse
-// position stays inside the limits on whole cells, only the left and right
-// buttons show, and nothing stays pending once the input has been read.
+// out as when all arrive in one read, also when time passes between reads
+// while the parser says nothing waits on time (a begun sequence waits for
+// its end however late). Once its deadline has passed, nothing waits any
+// more. Whatever comes in, a key is never empty (one byte, or NUL and a
+// scan code), an Enter is CR, the mouse position stays inside the limits on
+// whole cells, only the left and right buttons show, and nothing stays
+// pending once the input has been read.
 //
-// Input: flags (bit 0: cp437 terminal), columns, rows, a seed for the
-// splits, then the bytes.
+// Input: flags (bit 0: cp437 terminal, bit 1: paste accepted), columns,
+// rows, a seed for the splits, then the bytes.
 #include "common/term/term_input.h"
 
 #include <algorithm>
@@ -80,43 +83,65 @@ void DrainMouse(InputParser& p, Run& run, Limits lim) {
   }
 }
 
-InputParser NewParser(bool cp437, Limits lim) {
-  InputParser p(cp437);
-  p.SetMouseLimits(lim.cols, lim.rows);
+struct Setup {
+  bool cp437, paste;
+  Limits lim;
+};
+
+InputParser NewParser(const Setup& s) {
+  InputParser p(s.cp437);
+  p.SetMouseLimits(s.lim.cols, s.lim.rows);
+  p.AcceptPaste(s.paste);
   return p;
 }
 
-// All bytes in one read, then read long after.
-Run AtOnce(std::string_view bytes, bool cp437, Limits lim) {
-  InputParser p = NewParser(cp437, lim);
+// Reads the keys due at the parser's deadline; then nothing waits on time.
+// The clock is read a nanosecond past it: a real clock is always later than
+// the deadline it waited for, and the parser's own sum of the feed time and
+// the wait may round a hair below the time it gave (see fuzz/findings/).
+void PassDeadline(InputParser& p, double& now, Run& run, bool cp437) {
+  double due = p.Deadline();
+  if (due < 0) return;
+  FUZZ_CHECK(due >= now, "a deadline already past");
+  now = due + 1e-9;
+  DrainKeys(p, now, run, cp437);
+  FUZZ_CHECK(p.Deadline() < 0, "still waiting after the deadline");
+}
+
+// All bytes in one read, then read at the deadline and long after.
+Run AtOnce(std::string_view bytes, const Setup& s) {
+  InputParser p = NewParser(s);
   Run run;
-  p.Feed(bytes, 0.0);
-  DrainKeys(p, 0.0, run, cp437);
-  DrainKeys(p, 1.0, run, cp437);
-  DrainMouse(p, run, lim);
+  double now = 0;
+  p.Feed(bytes, now);
+  DrainKeys(p, now, run, s.cp437);
+  PassDeadline(p, now, run, s.cp437);
+  DrainKeys(p, now + 1.0, run, s.cp437);
+  DrainMouse(p, run, s.lim);
   return run;
 }
 
-// The same bytes in pieces, the keys read between them; `gaps` spreads the
-// pieces out in time, some beyond the lone-ESC wait.
-Run InPieces(std::string_view bytes, bool cp437, Limits lim, Cuts cuts, bool gaps) {
-  InputParser p = NewParser(cp437, lim);
+// The same bytes in pieces, the keys read between them. With `gaps`, time
+// passes between pieces wherever the parser says nothing waits on time.
+Run InPieces(std::string_view bytes, const Setup& s, Cuts cuts, bool gaps) {
+  InputParser p = NewParser(s);
   Run run;
   double now = 0;
   while (!bytes.empty()) {
     size_t n = cuts.Next(bytes.size());
     p.Feed(bytes.substr(0, n), now);
     bytes.remove_prefix(n);
-    DrainKeys(p, now, run, cp437);
-    if (gaps) {
+    DrainKeys(p, now, run, s.cp437);
+    if (gaps && p.Deadline() < 0) {
       now += cuts.Gap();
-      DrainKeys(p, now, run, cp437);
+      DrainKeys(p, now, run, s.cp437);
     }
   }
-  DrainKeys(p, now + 1.0, run, cp437);
-  DrainMouse(p, run, lim);
+  PassDeadline(p, now, run, s.cp437);
+  DrainKeys(p, now + 1.0, run, s.cp437);
+  DrainMouse(p, run, s.lim);
   p.Clear();
-  FUZZ_CHECK(!p.HasPending() && p.mouse().buttons == 0, "pending after Clear");
+  FUZZ_CHECK(!p.HasPending() && p.mouse().buttons == 0 && p.Deadline() < 0, "pending after Clear");
   return run;
 }
 
@@ -141,20 +166,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Limits lim{1 + in.Byte() % 80, 1 + in.Byte() % 50};
   Cuts cuts{in.Byte() * 2654435761u + 1};
   std::string_view bytes = in.Rest();
-  bool cp437 = flags & 1;
+  Setup setup{(flags & 1) != 0, (flags & 2) != 0, lim};
 
-  Run whole = AtOnce(bytes, cp437, lim);
-  Run pieces = InPieces(bytes, cp437, lim, cuts, false);
+  Run whole = AtOnce(bytes, setup);
+  Run pieces = InPieces(bytes, setup, cuts, false);
   FUZZ_CHECK(pieces.keys == whole.keys,
              "split reads give " + Keys(pieces.keys) + ", one read " + Keys(whole.keys));
   FUZZ_CHECK(SameSteps(pieces.steps, whole.steps), "split reads change the mouse steps");
-  InPieces(bytes, cp437, lim, cuts, true);
+  Run late = InPieces(bytes, setup, cuts, true);
+  FUZZ_CHECK(late.keys == whole.keys,
+             "late reads give " + Keys(late.keys) + ", one read " + Keys(whole.keys));
+  FUZZ_CHECK(SameSteps(late.steps, whole.steps), "late reads change the mouse steps");
 
   // Plain ASCII reads the same whatever the terminal's character set.
   if (std::all_of(bytes.begin(), bytes.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    Run other = AtOnce(bytes, !cp437, lim);
-    FUZZ_CHECK(other.keys == whole.keys, "cp437 and UTF-8 terminals differ on ASCII");
+    Setup other = setup;
+    other.cp437 = !setup.cp437;
+    FUZZ_CHECK(AtOnce(bytes, other).keys == whole.keys,
+               "cp437 and UTF-8 terminals differ on ASCII");
   }
   return 0;
 }
