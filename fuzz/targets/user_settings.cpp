@@ -1,11 +1,15 @@
 // The user settings reader on any "vx_dat.cfg": it reads the file or raises
 // one of its two run-time errors; other line ends and text after a Ctrl-Z
 // read the same; the screen height and colours follow the choices read; and
-// a file read whole, written back by vorlix's writer, reads back the same.
+// a file read whole, written back by vorlix's writer or by the companion's,
+// reads back the same (the companion writes the version to 7 digits).
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "common/errors.h"
+#include "companion/config_dialog.h"
+#include "companion/state.h"
 #include "fuzz/fuzz_support.h"
 #include "main/site_config.h"
 #include "main/state.h"
@@ -106,6 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Result want = first;
     want.version = 1;  // the writer's own version
     FUZZ_CHECK(back == want, "written back: " + Describe(back) + " vs " + Describe(want));
+
+    WriteBytes(ScratchDir() + "/vx_dat.cfg", text);
+    vore::VX = vore::CompanionState{};
+    ReadUserSettings(vore::VX);
+    vore::WriteCompanionSettings();
+    Result by_companion = Read();
+    want = first;
+    float v = first.version;
+    FUZZ_CHECK(std::fabs(by_companion.version - v) <= 1e-6f * std::fabs(v),
+               "version " + std::to_string(by_companion.version) + " vs " + std::to_string(v));
+    by_companion.version = v;
+    FUZZ_CHECK(by_companion == want,
+               "written by the companion: " + Describe(by_companion) + " vs " + Describe(want));
   }
   return 0;
 }
