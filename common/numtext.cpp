@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iomanip>
+#include <sstream>
 
 #include "common/errors.h"
 
@@ -136,12 +138,16 @@ std::string FormatUsing(std::string_view format, double v) {
   size_t dot = field.find('.');
   int width = static_cast<int>(field.size());
   int decimals = dot == std::string_view::npos ? 0 : width - static_cast<int>(dot) - 1;
-  // The format rounds halves away from zero.
-  double scale = std::pow(10.0, decimals);
-  double r = std::round(v * scale) / scale;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, r);
-  std::string s(buf);
+  // As in the standard text, no number of the platform is infinite.
+  if (!std::isfinite(v)) Raise(ErrCode::Overflow);
+  // The format rounds halves away from zero; a value too large to scale
+  // has no digits at those places to round.
+  double scaled = v * std::pow(10.0, decimals);
+  double r = std::isfinite(scaled) ? std::round(scaled) / std::pow(10.0, decimals) : v;
+  // A value that does not fit is shown whole, however long.
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(decimals) << std::setw(width) << r;
+  std::string s = out.str();
   if (static_cast<int>(s.size()) > width) s = "%" + s;
   return std::string(format.substr(0, start)) + s + std::string(format.substr(end));
 }

@@ -32,6 +32,7 @@ float ToSingle(double v);
 
 // A real through a numeric format: its field of "#" places and an optional
 // point, such as "###.##", shows the value right-aligned and rounded (a value
-// that does not fit gets "%"); the text around the field stays as it is.
-// A format without a field is an illegal function call.
+// that does not fit gets "%" before its whole text); the text around the
+// field stays as it is. A format without a field is an illegal function
+// call; an infinite or undefined value raises "Overflow".
 std::string FormatUsing(std::string_view format, double v);

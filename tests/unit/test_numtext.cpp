@@ -122,6 +122,16 @@ TEST(FormatUsing, ThreePlacesTwoDecimals) {
   EXPECT_EQ(FormatUsing("###.##", 1000.0), "%1000.00");
 }
 
+TEST(FormatUsing, LongFieldsAndValuesWhole) {
+  std::string big = FormatUsing("##", 1e100);  // "%" and all 101 digits
+  EXPECT_EQ(big.size(), 102u);
+  EXPECT_EQ(big.substr(0, 3), "%10");
+  // More places than a double can scale to.
+  EXPECT_EQ(FormatUsing("#." + std::string(400, '#'), 0.0), "0." + std::string(400, '0'));
+  EXPECT_THROW(FormatUsing("##", INFINITY), RunError);
+  EXPECT_THROW(FormatUsing("##", NAN), RunError);
+}
+
 TEST(FormatUsing, TextAroundTheFieldStays) {
   EXPECT_EQ(FormatUsing("│  Version ###.##                   │"_cp, 2.346f),
             "│  Version   2.35                   │"_cp);
