@@ -95,15 +95,13 @@ InputParser NewParser(const Setup& s) {
   return p;
 }
 
-// Reads the keys due at the parser's deadline; then nothing waits on time.
-// The clock is read a nanosecond past it: a real clock is always later than
-// the deadline it waited for, and the parser's own sum of the feed time and
-// the wait may round a hair below the time it gave (see fuzz/findings/).
+// Reads the keys due at the parser's deadline, read exactly then; after it
+// nothing waits on time.
 void PassDeadline(InputParser& p, double& now, Run& run, bool cp437) {
   double due = p.Deadline();
   if (due < 0) return;
   FUZZ_CHECK(due >= now, "a deadline already past");
-  now = due + 1e-9;
+  now = due;
   DrainKeys(p, now, run, cp437);
   FUZZ_CHECK(p.Deadline() < 0, "still waiting after the deadline");
 }
