@@ -94,10 +94,12 @@ void ShowEntryStatus(float area, float entry) {
   TransferTimeText(entry, time, rate);
   Console& c = Con();
   c.Color(V.BoxFg, V.BoxBg);
+  // A listing path or an area text is cut where the panel's inside ends,
+  // so a deep folder or a long header never runs over the frame into the
+  // rows below.
   c.Locate(3, 4);
-  c.Print("Listing BBS: " + V.ListingPath);
-  // An area text is cut where the panel's inside ends, so a long header
-  // never runs over the frame into the rows below.
+  std::string listing_line = "Listing BBS: " + V.ListingPath;
+  c.Print(std::string_view(listing_line).substr(0, kStatusWidth));
   c.Locate(4, 4);
   std::string area_line = "Répertoire : "_cp + AreaText(area);
   c.Print(std::string_view(area_line).substr(0, kStatusWidth));

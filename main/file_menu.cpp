@@ -20,6 +20,9 @@ namespace {
 
 constexpr int kMenuCol = 4;
 constexpr int kMinWidth = 29;
+// The widest menu whose right edge is still on the 80-column screen; a
+// deeper path would wrap the rows and break the frame.
+constexpr int kMaxWidth = 80 - kMenuCol - 3;
 constexpr double kBarGuard = 0.25;  // the press that opened the menu may still be down
 
 // Seconds from a clock reading to now, also across midnight.
@@ -28,11 +31,12 @@ double SecondsSince(double from) {
   return d < 0 ? d + 86400.0 : d;
 }
 
-// W, the inner width: 29, or the longest slot text.
+// W, the inner width: 29, or the longest slot text, at most what the
+// screen holds.
 int MenuWidth() {
   size_t w = kMinWidth;
   for (int i = 1; i <= 5; ++i) w = std::max(w, V.ListingSlots[i].size());
-  return static_cast<int>(w);
+  return static_cast<int>(std::min<size_t>(w, kMaxWidth));
 }
 
 // A border row: the corner, W + 2 times "─", the other corner.
@@ -56,7 +60,8 @@ void DrawFileMenu(int w) {
   rows[0] = Rule("┌"_cp, w, "┐"_cp);
   rows[1] = Line(" Ouvrir un fichier...", w);
   rows[2] = Line("", w);
-  for (int i = 1; i <= 5; ++i) rows[2 + i] = Line(std::to_string(i) + " " + V.ListingSlots[i], w);
+  for (int i = 1; i <= 5; ++i)
+    rows[2 + i] = Line(std::to_string(i) + " " + V.ListingSlots[i].substr(0, w), w);
   rows[8] = Line("", w);
   rows[9] = V.TagState >= 0 ? Line(" Imprimer les fichiers marqués "_cp, w) : separator;
   rows[10] = separator;

@@ -214,13 +214,15 @@ TEST_F(ChooserTest, LongAreaTextsAreCutAtTheRow) {
   EXPECT_EQ(Row(5, 3, 1), "│"_cp);
 }
 
-// The viewer's status panel cuts it where the panel's inside ends; the tag
-// list file still gets the whole text.
+// The viewer's status panel cuts it, and a deep listing path, where the
+// panel's inside ends; the tag list file still gets the whole text.
 TEST_F(ChooserTest, LongAreaTextsAreCutInTheViewerPanel) {
   std::string long_name = "Zone " + std::string(3000, 'y');
   Load(CrLf({long_name, EntryLine("LONG.ZIP", 10, "x")}));
+  V.ListingPath = "C:\\" + std::string(100, 'P') + "\\FILES.LST";
   rec_->Type("a").Type("m").Idle(1);
   EXPECT_FALSE(Menu());
+  EXPECT_EQ(Row(3, 2, 77), "│ Listing BBS: "_cp + V.ListingPath.substr(0, 61) + "│"_cp);
   std::string label = "Répertoire : "_cp;
   EXPECT_EQ(Row(4, 2, 77), "│ "_cp + label + long_name.substr(0, 74 - label.size()) + "│"_cp);
   EXPECT_EQ(Row(6, 2, 77), BottomBorder(77));

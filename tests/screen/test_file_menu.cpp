@@ -100,6 +100,20 @@ TEST_F(FileMenuTest, ALongSlotWidensEveryRowAndTagsShowThePrintItem) {
   EXPECT_EQ(Row(15, 4, 44), Rule("└"_cp, 42, "┘"_cp));
 }
 
+// A path deeper than the screen is wide stops the menu at column 80: the
+// slot text is cut there and no row wraps onto the next one.
+TEST_F(FileMenuTest, ASlotWiderThanTheScreenIsCutAtItsEdge) {
+  const std::string slot = "C:\\" + std::string(90, 'D') + "\\X.LST";
+  SetSlots(slot);
+  V.TagState = -1;
+  script_->Idle(1);
+  EXPECT_EQ(Run(), Outcome::kStays);
+  EXPECT_EQ(Row(3, 4, 77), Rule("┌"_cp, 75, "┐"_cp));
+  EXPECT_EQ(Row(6, 4, 77), "│1 "_cp + slot.substr(0, 73) + "│"_cp);
+  EXPECT_EQ(Row(15, 4, 77), Rule("└"_cp, 75, "┘"_cp));
+  for (int row = 4; row <= 16; ++row) EXPECT_EQ(Row(row, 1, 3), "   ") << row;
+}
+
 // ---------------------------------------------------------------------------
 // Clicks and keys
 
