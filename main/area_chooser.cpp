@@ -174,7 +174,11 @@ Action PollOnce(Chooser& ch) {
   if (left && V.MouseRow == 1) action = Action::kCancel;
   if (action != Action::kNone) return action;
 
-  if (left && V.MouseCol == kScrollCol) code = ScrollColumnKey(ch);
+  // On the thumb row, and between the steps of a held press, a typed key
+  // still acts.
+  if (left && V.MouseCol == kScrollCol) {
+    if (int key = ScrollColumnKey(ch)) code = key;
+  }
   if (left && V.MouseCol >= kTextCol && V.MouseCol < kTextCol + kTextWidth &&
       V.MouseRow >= kListTop && V.MouseRow <= sl - 6) {
     ch.current = V.MouseRow - kListTop + ch.top + 1;

@@ -330,16 +330,13 @@ bool Pass(Dialog& d) {
   }
   if (action == Action::kOk) return ActOnOk(d);
 
-  // The scroll column acts as a key; a held press repeats at the console's beat.
-  if (left && col == kScrollCol) {
-    if (!ScrollStepDue()) {
-      code = 0;
-    } else {
-      if (row > d.thumb) code = V.KeyPageDown;
-      if (row < d.thumb) code = V.KeyPageUp;
-      if (row == kListTop) code = V.KeyUp;
-      if (row == sl - 7) code = V.KeyDown;
-    }
+  // The scroll column acts as a key; a held press repeats at the console's
+  // beat, and between its steps a typed key still acts.
+  if (left && col == kScrollCol && ScrollStepDue()) {
+    if (row > d.thumb) code = V.KeyPageDown;
+    if (row < d.thumb) code = V.KeyPageUp;
+    if (row == kListTop) code = V.KeyUp;
+    if (row == sl - 7) code = V.KeyDown;
   }
 
   if (left && col >= kItemCol && col <= 26 && row >= kListTop && row <= sl - 8) {

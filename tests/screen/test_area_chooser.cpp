@@ -161,6 +161,14 @@ TEST_F(ChooserTest, HeldDownArrowRepeatsAtTheBeat) {
   EXPECT_EQ(V.CurrentArea, 5);
 }
 
+// Held on the thumb row, which steps nothing, the keys still move.
+TEST_F(ChooserTest, KeysActWhileTheThumbIsHeld) {
+  Load(Areas(100));  // the thumb stays on row 5 for the first 16 areas
+  rec_->Mouse(1, 5, 73).Ext(80).Ext(80).Type("p").Mouse(0, 5, 73).Idle(1);
+  EXPECT_FALSE(Choose());
+  EXPECT_EQ(V.CurrentArea, 4);
+}
+
 // With the areas all in view: no arrows, no thumb (row 0), "░" only beside
 // the used rows; column 73 still steps up on row 4, down on row SL - 5,
 // and pages down everywhere else.

@@ -482,6 +482,12 @@ TEST_P(FileDialogHeights, TheScrollBarFollowsTheSelection) {
   // 0.85 s held: the press, then at 0.4 s and five times 1/12 s later.
   EXPECT_EQ(FileField(), Pad("C:\\BBS\\MANY\\" + Packed(FileCell(8)), 40));
   script_->Mouse(0, last_row, 27);
+
+  // Held on the thumb, which steps nothing, the keys still move.
+  into_many();
+  script_->Mouse(1, 7, 27).Key("p").Key("p").Mouse(0, 7, 27).Idle(1);
+  ASSERT_TRUE(RunUntilScriptEnds());
+  EXPECT_EQ(FileField(), Pad("C:\\BBS\\MANY\\" + Packed(FileCell(3)), 40));
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, FileDialogHeights, ::testing::Values(25, 43, 50));
