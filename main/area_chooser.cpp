@@ -15,6 +15,7 @@
 #include "main/boxes.h"
 #include "main/entry_tables.h"
 #include "main/listing.h"
+#include "main/scroll_list.h"
 #include "main/state.h"
 #include "main/viewer.h"
 
@@ -71,16 +72,6 @@ void DrawChooserBox() {
   }
 }
 
-// Moves bring the values back in this order, so the list stops at its ends
-// and the selection then moves within the last (or first) screenful.
-void BringIntoRange(Chooser& ch) {
-  int count = V.AreaCountInt;
-  if (ch.top < 0) ch.top = 0;
-  if (ch.current < 1) ch.current = 1;
-  if (ch.current > count) ch.current = count;
-  if (ch.top > count - ch.h) ch.top = count - ch.h;
-}
-
 // Every row with the selected area's text is reversed, not only the
 // selected row. A text wider than the row is cut where the row ends, so
 // the scroll column and the frame stay whole.
@@ -121,7 +112,7 @@ void DrawScrollMarks(Chooser& ch) {
 
 void RedrawPass(Chooser& ch) {
   MouseHide();
-  BringIntoRange(ch);
+  BringIntoRange(ch.top, ch.current, V.AreaCountInt, ch.h);
   DrawListRows(ch);
   DrawScrollMarks(ch);
   ch.clicks = 0;
@@ -137,18 +128,6 @@ bool DoubleClicked(Chooser& ch, bool left) {
   if (left && since > 0.1 && since < 0.3) ++ch.clicks;
   if (left && ch.clicks == 0) ch.down_at = now;
   return ch.clicks == 1;
-}
-
-// A press on the scroll column acts as a key; the arrow rows win over the
-// page tests. A held press steps at the repeat beat only.
-int ScrollColumnKey(const Chooser& ch) {
-  if (!ScrollStepDue()) return 0;
-  int row = V.MouseRow, key = 0;
-  if (row > ch.thumb) key = V.KeyPageDown;
-  if (row < ch.thumb) key = V.KeyPageUp;
-  if (row == kListTop) key = V.KeyUp;
-  if (row == V.ScreenLines - 5) key = V.KeyDown;
-  return key;
 }
 
 Action PollOnce(Chooser& ch) {
@@ -176,28 +155,16 @@ Action PollOnce(Chooser& ch) {
 
   // On the thumb row, and between the steps of a held press, a typed key
   // still acts.
-  if (left && V.MouseCol == kScrollCol) {
-    if (int key = ScrollColumnKey(ch)) code = key;
-  }
+  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
+    code = ScrollColumnKey(V.MouseRow, ch.thumb, kListTop, sl - 5, code);
   if (left && V.MouseCol >= kTextCol && V.MouseCol < kTextCol + kTextWidth &&
       V.MouseRow >= kListTop && V.MouseRow <= sl - 6) {
     ch.current = V.MouseRow - kListTop + ch.top + 1;
     return Action::kMove;
   }
 
-  int step = 0;
-  if (code == 0) return Action::kNone;
-  if (code == V.KeyDown) {
-    step = 1;
-  } else if (code == V.KeyUp) {
-    step = -1;
-  } else if (code == V.KeyPageDown) {
-    step = ListRows();
-  } else if (code == V.KeyPageUp) {
-    step = -ListRows();
-  } else {
-    return Action::kNone;
-  }
+  int step = ListStep(code, ListRows());
+  if (step == 0) return Action::kNone;
   ch.top += step;
   ch.current += step;
   return Action::kMove;

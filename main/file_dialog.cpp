@@ -17,6 +17,7 @@
 #include "main/boxes.h"
 #include "main/file_menu.h"
 #include "main/line_editor.h"
+#include "main/scroll_list.h"
 #include "main/site_config.h"
 #include "main/state.h"
 #include "main/toolkit.h"
@@ -162,17 +163,10 @@ std::string FileFieldText(const Dialog& d) {
   return shown;
 }
 
-void BringIntoRange(Dialog& d) {
-  if (d.first < 0) d.first = 0;
-  if (d.sel < 1) d.sel = 1;
-  if (d.sel > Count(d)) d.sel = Count(d);
-  if (d.first > Count(d) - Visible(d)) d.first = Count(d) - Visible(d);
-}
-
 void DrawList(Dialog& d) {
   Console& c = Con();
   MouseHide();
-  BringIntoRange(d);
+  BringIntoRange(d.first, d.sel, Count(d), Visible(d));
   int visible = Visible(d);
   const std::string& selected = d.items[d.sel - 1];
   for (int r = kListTop; r < kListTop + visible; ++r) {
@@ -332,12 +326,8 @@ bool Pass(Dialog& d) {
 
   // The scroll column acts as a key; a held press repeats at the console's
   // beat, and between its steps a typed key still acts.
-  if (left && col == kScrollCol && ScrollStepDue()) {
-    if (row > d.thumb) code = V.KeyPageDown;
-    if (row < d.thumb) code = V.KeyPageUp;
-    if (row == kListTop) code = V.KeyUp;
-    if (row == sl - 7) code = V.KeyDown;
-  }
+  if (left && col == kScrollCol && ScrollStepDue())
+    code = ScrollColumnKey(row, d.thumb, kListTop, sl - 7, code);
 
   if (left && col >= kItemCol && col <= 26 && row >= kListTop && row <= sl - 8) {
     d.sel = row - kListTop + d.first + 1;
@@ -345,19 +335,8 @@ bool Pass(Dialog& d) {
     return false;
   }
 
-  int step = 0;
-  if (code == 0) return false;
-  if (code == V.KeyDown) {
-    step = 1;
-  } else if (code == V.KeyUp) {
-    step = -1;
-  } else if (code == V.KeyPageDown) {
-    step = ListRows();
-  } else if (code == V.KeyPageUp) {
-    step = -ListRows();
-  } else {
-    return false;
-  }
+  int step = ListStep(code, ListRows());
+  if (step == 0) return false;
   d.first += step;
   d.sel += step;
   DrawList(d);

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
+#include "main/scroll_list.h"
 #include "main/state.h"
 #include "main/taglist.h"
 
@@ -45,16 +46,6 @@ void DrawEntryList() {
     c.Locate(r, kNameCol);
     c.PrintBlanks(kNameWidth);
   }
-}
-
-// Moves bring the values back in this order, so the list stops at its ends
-// and the selection then moves within the last (or first) screenful.
-void BringIntoRange(ListView& v) {
-  int count = V.EntryCountInt;
-  if (v.top < 0) v.top = 0;
-  if (v.current < 1) v.current = 1;
-  if (v.current > count) v.current = count;
-  if (v.top > count - v.h) v.top = count - v.h;
 }
 
 // Every row with the current entry's name is reversed, not only the
@@ -96,7 +87,7 @@ void DrawScrollMarks(ListView& v) {
 
 void RedrawPass(ListView& v, float area) {
   MouseHide();
-  BringIntoRange(v);
+  BringIntoRange(v.top, v.current, V.EntryCountInt, v.h);
   DrawListRows(v);
   DrawScrollMarks(v);
   if (v.current != v.shown) {
@@ -105,17 +96,6 @@ void RedrawPass(ListView& v, float area) {
     ShowEntryStatus(area, static_cast<float>(v.current));
   }
   MouseShow();
-}
-
-// A press on the scroll column acts as a key; the arrow rows win over the
-// page tests.
-int ScrollColumnKey(const ListView& v, int key) {
-  int row = V.MouseRow;
-  if (row > v.thumb) key = V.KeyPageDown;
-  if (row < v.thumb) key = V.KeyPageUp;
-  if (row == kListTop) key = V.KeyUp;
-  if (row == V.ScreenLines - 3) key = V.KeyDown;
-  return key;
 }
 
 PollResult PollOnce(ListView& v, float area) {
@@ -131,26 +111,16 @@ PollResult PollOnce(ListView& v, float area) {
   bool left = V.MouseButtons == 1;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
-  if (left && V.MouseCol == kScrollCol && ScrollStepDue()) code = ScrollColumnKey(v, code);
+  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
+    code = ScrollColumnKey(V.MouseRow, v.thumb, kListTop, V.ScreenLines - 3, code);
   if (left && V.MouseCol >= kNameCol && V.MouseCol < kNameCol + kNameWidth &&
       V.MouseRow >= kListTop && V.MouseRow <= V.ScreenLines - 4) {
     v.current = V.MouseRow - kListTop + v.top + 1;
     return PollResult::kMove;
   }
 
-  int step = 0;
-  if (code == 0) return PollResult::kNothing;
-  if (code == V.KeyDown) {
-    step = 1;
-  } else if (code == V.KeyUp) {
-    step = -1;
-  } else if (code == V.KeyPageDown) {
-    step = ListRows();
-  } else if (code == V.KeyPageUp) {
-    step = -ListRows();
-  } else {
-    return PollResult::kNothing;
-  }
+  int step = ListStep(code, ListRows());
+  if (step == 0) return PollResult::kNothing;
   v.top += step;
   v.current += step;
   return PollResult::kMove;

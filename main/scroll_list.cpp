@@ -1,0 +1,27 @@
+#include "main/scroll_list.h"
+
+#include "main/state.h"
+
+void BringIntoRange(int& top, int& current, int count, int visible) {
+  if (top < 0) top = 0;
+  if (current < 1) current = 1;
+  if (current > count) current = count;
+  if (top > count - visible) top = count - visible;
+}
+
+int ListStep(int code, int page) {
+  if (code == 0) return 0;
+  if (code == V.KeyDown) return 1;
+  if (code == V.KeyUp) return -1;
+  if (code == V.KeyPageDown) return page;
+  if (code == V.KeyPageUp) return -page;
+  return 0;
+}
+
+int ScrollColumnKey(int row, int thumb, int up_row, int down_row, int key) {
+  if (row > thumb) key = V.KeyPageDown;
+  if (row < thumb) key = V.KeyPageUp;
+  if (row == up_row) key = V.KeyUp;
+  if (row == down_row) key = V.KeyDown;
+  return key;
+}

@@ -1,0 +1,20 @@
+// What the scrolling lists share (the area chooser, the entry viewer and the
+// file search dialog): the selection and the first visible row move
+// together, come back into range in one order, and the scroll column
+// stands for keys.
+#pragma once
+
+// Brings the values back in this order, so the list stops at its ends and
+// the selection then moves within the last (or first) screenful: top below
+// 0, current below 1, current above count, top above count - visible.
+void BringIntoRange(int& top, int& current, int count, int visible);
+
+// The move a key code (the scan code of Down, Up, Page Down, Page Up, or a
+// letter with that code) asks of a list that pages by `page` rows; 0 for
+// any other code.
+int ListStep(int code, int page);
+
+// The key a left press on a scroll column stands for: Page Down below the
+// thumb, Page Up above it, Up on the top arrow row and Down on the bottom
+// one (the arrow rows win); on the thumb's own row, `key` (the one typed).
+int ScrollColumnKey(int row, int thumb, int up_row, int down_row, int key);
