@@ -44,17 +44,9 @@ int ListRows() {
 }
 
 void DrawAreaMenu() {
-  static const std::string kRows[] = {
-      "┌────────────┐"_cp, "│            │"_cp, "│ Choisir    │"_cp, "│            │"_cp,
-      "│ Afficher   │"_cp, "│            │"_cp, "└────────────┘"_cp,
-  };
-  Console& c = Con();
-  c.Color(V.BoxFg, V.BoxBg);
-  int row = 3;
-  for (const std::string& text : kRows) {
-    c.Locate(row++, kMenuCol);
-    c.Print(text);
-  }
+  PrintBoxRows(3, kMenuCol,
+               {"┌────────────┐"_cp, "│            │"_cp, "│ Choisir    │"_cp, "│            │"_cp,
+                "│ Afficher   │"_cp, "│            │"_cp, "└────────────┘"_cp});
 }
 
 void DrawChooserBox() {

@@ -49,6 +49,15 @@ void DrawShadowedBox(int top, int left, int height, int width) {
   DrawFrame(top, left, height, width);
 }
 
+void PrintBoxRows(int top, int col, std::initializer_list<std::string> rows) {
+  Console& c = Con();
+  c.Color(V.BoxFg, V.BoxBg);
+  for (const std::string& text : rows) {
+    c.Locate(top++, col);
+    c.Print(text);
+  }
+}
+
 void AdvanceSpinner(int& step, int row, int col) {
   static const char kGlyph[] = {'/', '-', '\\', '|'};
   if (++step > 4) step = 1;

@@ -2,6 +2,7 @@
 // the progress boxes. Nothing under a box is saved.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 // Blank rows in ShadowFg on ShadowBg: `height` rows of `width` blanks from (top, left).
@@ -13,6 +14,10 @@ void DrawShadowedBox(int top, int left, int height, int width);
 // "┌", (width - 2) × "─", "┐" and the same for the bottom and for separators.
 std::string TopBorder(int width);
 std::string BottomBorder(int width);
+
+// Prints the rows of a drawn box, one under the other from (top, col), in
+// BoxFg on BoxBg, each without a line feed.
+void PrintBoxRows(int top, int col, std::initializer_list<std::string> rows);
 
 // The spinner of the progress boxes: advances the step (1 to 4, wrapping
 // 5 back to 1) and prints "/", "-", "\" or "|" at (row, col).

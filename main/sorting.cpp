@@ -28,19 +28,11 @@ double SecondsSince(double from) {
 }
 
 void DrawSortMenu() {
-  static const std::string kRows[] = {
-      "┌──────────────────────────────┐"_cp, "│                              │"_cp,
-      "│ F Tri par taille de fichier  │"_cp, "│                              │"_cp,
-      "│ A Tri par ordre alphabétique │"_cp, "│                              │"_cp,
-      "└──────────────────────────────┘"_cp,
-  };
-  Console& c = Con();
-  c.Color(V.BoxFg, V.BoxBg);
-  int row = 3;
-  for (const std::string& text : kRows) {
-    c.Locate(row++, kMenuCol);
-    c.Print(text);
-  }
+  PrintBoxRows(3, kMenuCol,
+               {"┌──────────────────────────────┐"_cp, "│                              │"_cp,
+                "│ F Tri par taille de fichier  │"_cp, "│                              │"_cp,
+                "│ A Tri par ordre alphabétique │"_cp, "│                              │"_cp,
+                "└──────────────────────────────┘"_cp});
 }
 
 // The box stands where the extraction's box stood; its shadow lies one row

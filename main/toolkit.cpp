@@ -28,17 +28,11 @@ namespace {
 // columns 35 to 56) and the "Pas de listing !" line.
 void DrawMessageBox(const std::string& row12, const std::string& row13) {
   const std::string blank_row = "│                    │"_cp;
-  const std::string rows[7] = {
-      "┌────────────────────┐"_cp, blank_row, row12, row13, blank_row, blank_row,
-      "└────────────────────┘"_cp,
-  };
-  Console& c = Con();
   DrawShadow(11, 36, 7, 22);
-  c.Color(V.BoxFg, V.BoxBg);
-  for (int i = 0; i < 7; ++i) {
-    c.Locate(10 + i, 35);
-    c.Print(rows[i]);
-  }
+  PrintBoxRows(10, 35,
+               {"┌────────────────────┐"_cp, blank_row, row12, row13, blank_row, blank_row,
+                "└────────────────────┘"_cp});
+  Console& c = Con();
   if (V.ListingPath.empty()) {
     c.Locate(13, 39);
     c.PrintLn("Pas de listing !");
