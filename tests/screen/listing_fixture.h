@@ -1,14 +1,18 @@
 // What the listing and viewer scenarios share: a fresh state with a
-// listing in the scratch folder, and a console that records the spinner.
+// listing in the scratch folder loaded as the load sequence does, and a
+// console that records the spinner.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/term/script_backend.h"
+#include "main/listing.h"
 #include "main/state.h"
 #include "support/fixtures.h"
 
@@ -38,6 +42,17 @@ class RecordingBackend : public ScriptBackend {
  private:
   int row_ = 0, col_ = 0;
 };
+
+inline std::string Pad(std::string s, size_t n) {
+  s.resize(std::max(n, s.size()), ' ');
+  return s;
+}
+
+// Name in columns 1 to 12, size right-aligned in 13 to 20, a description.
+inline std::string EntryLine(const std::string& name, long size, const std::string& desc) {
+  std::string s = std::to_string(size);
+  return Pad(name, 12) + std::string(8 - std::min<size_t>(8, s.size()), ' ') + s + " " + desc;
+}
 
 // Lines joined with CR LF, each ended by it.
 inline std::string CrLf(const std::vector<std::string>& lines) {
@@ -74,6 +89,22 @@ class ListingTest : public ScreenTest {
     InstallConsole(std::move(rec));
     script_ = &ref;
     return ref;
+  }
+  // Indexes the listing and extracts an area, as the load sequence does.
+  void Load(const std::string& listing, float area = 1) {
+    WriteFile("files.lst", listing);
+    float count = 0;
+    IndexAreas(count);
+    V.AreaCount = count;
+    V.AreaCountInt = ToInt32(count);
+    Extract(area);
+  }
+  void Extract(float area) {
+    V.CurrentArea = area;
+    float count = 0;
+    ExtractArea(area, count);
+    V.EntryCount = count;
+    V.EntryCountInt = ToInt32(count);
   }
   void SetHeight(int rows) {
     V.ScreenLines = static_cast<int16_t>(rows);

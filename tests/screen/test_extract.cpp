@@ -21,7 +21,8 @@ std::string ExampleListing() {
   return CrLf({"Liste des fichiers du serveur", kHeader1, kEntry, kMore, kHeader2});
 }
 
-float Extract(float area) {
+// The entry count ExtractArea gives for an area.
+float CountOfArea(float area) {
   float count = -1;
   ExtractArea(area, count);
   return count;
@@ -30,7 +31,7 @@ float Extract(float area) {
 TEST_F(ExtractTest, ExampleAreaGoesToTheAreaFileAndTheTables) {
   RecordingBackend& rec = RecordSpinner(16, 37);
   WriteFile("files.lst", ExampleListing());
-  EXPECT_EQ(Extract(1), 1);
+  EXPECT_EQ(CountOfArea(1), 1);
   EXPECT_EQ(ReadFile("tmp"), CrLf({kHeader1, kEntry, kMore}));
   EXPECT_EQ(V.EntryNames, (std::vector<std::string>{"", "OUTILS.ZIP  "}));
   EXPECT_EQ(V.EntrySizes, (std::vector<double>{0, 999}));
@@ -40,7 +41,7 @@ TEST_F(ExtractTest, ExampleAreaGoesToTheAreaFileAndTheTables) {
 
 TEST_F(ExtractTest, ProgressBoxWithShadowAndText) {
   WriteFile("files.lst", ExampleListing());
-  Extract(2);
+  CountOfArea(2);
   EXPECT_EQ(Row(15, 10, 30), TopBorder(30));
   EXPECT_EQ(Row(16, 10, 30), "│ Chargement du répertoire"_cp + " | " + "│"_cp);
   EXPECT_EQ(Row(17, 10, 30), BottomBorder(30));
@@ -54,7 +55,7 @@ TEST_F(ExtractTest, IndexBoxStaysBesideTheExtractionBox) {
   WriteFile("files.lst", ExampleListing());
   float count = 0;
   IndexAreas(count);
-  Extract(1);
+  CountOfArea(1);
   EXPECT_EQ(Row(10, 12, 26), "Chargement des répertoires"_cp);
   EXPECT_EQ(Row(12, 12, 40), std::string(40, ' '));
   EXPECT_EQ(CellBg(Con().CellAt(12, 51)), V.ShadowBg);
@@ -63,7 +64,7 @@ TEST_F(ExtractTest, IndexBoxStaysBesideTheExtractionBox) {
 
 TEST_F(ExtractTest, HeaderOnTheLastLineMakesAnAreaOfOneLine) {
   WriteFile("files.lst", ExampleListing());
-  EXPECT_EQ(Extract(2), 0);
+  EXPECT_EQ(CountOfArea(2), 0);
   EXPECT_EQ(ReadFile("tmp"), CrLf({kHeader2}));
   EXPECT_EQ(V.EntryNames, std::vector<std::string>{""});
 }
@@ -73,7 +74,7 @@ TEST_F(ExtractTest, AreaThatDoesNotExistLeavesTheAreaFileEmpty) {
   for (float area : {0.0f, -1.0f, 3.0f}) {
     RecordingBackend& rec = RecordSpinner(16, 37);
     WriteFile("tmp", "old\r\n");
-    EXPECT_EQ(Extract(area), 0) << area;
+    EXPECT_EQ(CountOfArea(area), 0) << area;
     EXPECT_EQ(ReadFile("tmp"), "");
     EXPECT_EQ(V.EntryNames, std::vector<std::string>{""});
     EXPECT_EQ(V.EntrySizes, std::vector<double>{0});
@@ -84,16 +85,16 @@ TEST_F(ExtractTest, AreaThatDoesNotExistLeavesTheAreaFileEmpty) {
 
 TEST_F(ExtractTest, ConsecutiveHeadersMakeAnAreaOfItsHeaderOnly) {
   WriteFile("files.lst", CrLf({"Zone A", "Zone B", "B.ZIP  5", "Zone C"}));
-  EXPECT_EQ(Extract(1), 0);
+  EXPECT_EQ(CountOfArea(1), 0);
   EXPECT_EQ(ReadFile("tmp"), CrLf({"Zone A"}));
-  EXPECT_EQ(Extract(2), 1);
+  EXPECT_EQ(CountOfArea(2), 1);
   EXPECT_EQ(ReadFile("tmp"), CrLf({"Zone B", "B.ZIP  5"}));
 }
 
 TEST_F(ExtractTest, EntryLinesHaveAPointInTheirFirstNineColumns) {
   WriteFile("files.lst", CrLf({"Zone A", "PROG.ZIP       12 programme", "README      lisez", "",
                                "  Ed. 2 revue", "ABCDEFGHIJ.K  7", "SEPARATEUR.---"}));
-  EXPECT_EQ(Extract(1), 2);
+  EXPECT_EQ(CountOfArea(1), 2);
   EXPECT_EQ(V.EntryNames, (std::vector<std::string>{"", "PROG.ZIP    ", "  Ed. 2 revu"}));
   EXPECT_EQ(V.EntrySizes, (std::vector<double>{0, 12, 0}));
   // Every line of the area is copied, entries or not.
@@ -105,7 +106,7 @@ TEST_F(ExtractTest, AreaIsCutAfterTwentyThousandLines) {
   for (int i = 1; i <= 20010; ++i) lines.push_back("F" + std::to_string(i) + ".Z");
   lines.push_back("Zone B");
   WriteFile("files.lst", CrLf(lines));
-  EXPECT_EQ(Extract(1), 20000);
+  EXPECT_EQ(CountOfArea(1), 20000);
   EXPECT_EQ(V.EntryNames.size(), 20001u);
   EXPECT_EQ(V.EntryNames.back(), "F20000.Z");
   std::vector<std::string> kept(lines.begin() + 1, lines.begin() + 20002);
@@ -114,7 +115,7 @@ TEST_F(ExtractTest, AreaIsCutAfterTwentyThousandLines) {
 
 TEST_F(ExtractTest, TwoAreasOfTheSameListing) {
   WriteFile("files.lst", CrLf({"Zone A", "A.ZIP  1", "Zone B", "B1.ZIP  2", "x", "B2.ZIP  3"}));
-  EXPECT_EQ(Extract(2), 2);
+  EXPECT_EQ(CountOfArea(2), 2);
   EXPECT_EQ(V.EntryNames, (std::vector<std::string>{"", "B1.ZIP  2", "B2.ZIP  3"}));
   EXPECT_EQ(ReadFile("tmp"), CrLf({"Zone B", "B1.ZIP  2", "x", "B2.ZIP  3"}));
 }
@@ -124,7 +125,7 @@ TEST_F(ExtractTest, SameAreaTwiceGivesTheSameResultAndResetsTheTagState) {
   const std::pair<int16_t, int16_t> kStates[] = {{1, 0}, {0, 0}, {-1, -1}};
   for (auto [before, after] : kStates) {
     V.TagState = before;
-    EXPECT_EQ(Extract(1), 1);
+    EXPECT_EQ(CountOfArea(1), 1);
     EXPECT_EQ(V.TagState, after) << before;
     EXPECT_EQ(V.EntryNames, (std::vector<std::string>{"", "OUTILS.ZIP  "}));
     EXPECT_EQ(ReadFile("tmp"), CrLf({kHeader1, kEntry, kMore}));
@@ -137,10 +138,10 @@ TEST_F(ExtractTest, FailuresKeepTheEntryTables) {
   V.EntrySizes = {0, 42};
   V.TagState = 1;
   V.ListingPath = "absent.lst";
-  EXPECT_THROW(Extract(1), RunError);
+  EXPECT_THROW(CountOfArea(1), RunError);
   V.ListingPath = "files.lst";
   V.HomeDir = dir_ + "/absent";
-  EXPECT_THROW(Extract(1), RunError);
+  EXPECT_THROW(CountOfArea(1), RunError);
   EXPECT_EQ(V.EntryNames, (std::vector<std::string>{"", "KEEP.ZIP"}));
   EXPECT_EQ(V.EntrySizes, (std::vector<double>{0, 42}));
   EXPECT_EQ(V.TagState, 1);

@@ -13,17 +13,6 @@
 
 namespace {
 
-std::string Pad(std::string s, size_t n) {
-  s.resize(std::max(n, s.size()), ' ');
-  return s;
-}
-
-// Name in columns 1 to 12, size right-aligned in 13 to 20, a description.
-std::string EntryLine(const std::string& name, long size, const std::string& desc) {
-  std::string s = std::to_string(size);
-  return Pad(name, 12) + std::string(8 - s.size(), ' ') + s + " " + desc;
-}
-
 std::string Name(int i) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "F%03d.ZIP", i);
@@ -49,22 +38,6 @@ class ViewerTest : public ListingTest {
     V.CpsChoice = 3;
     WriteFile("tagList", "logo\r\n");
     rec_ = &RecordSpinner(0, 0);
-  }
-  // The load sequence: index the listing, extract an area.
-  void Load(const std::string& listing, float area) {
-    WriteFile("files.lst", listing);
-    float count = 0;
-    IndexAreas(count);
-    V.AreaCount = count;
-    V.AreaCountInt = ToInt32(count);
-    Extract(area);
-  }
-  void Extract(float area) {
-    V.CurrentArea = area;
-    float count = 0;
-    ExtractArea(area, count);
-    V.EntryCount = count;
-    V.EntryCountInt = ToInt32(count);
   }
   // Runs the viewer on CurrentArea; false when the script ran out first.
   bool View() {
