@@ -29,18 +29,7 @@ std::string Paste(const std::string& text) {
 
 }  // namespace
 
-class InputE2E : public VorlixE2E {
- protected:
-  // Door mode on the demo listing: the viewer at its first entry.
-  PtySession& StartInViewer() {
-    UseDoorMode();
-    PtySession& s = Launch(Options());
-    EXPECT_TRUE(s.Started()) << s.Error();
-    EXPECT_TRUE(s.WaitForRowText(1, "Retour Menu Principal")) << s.Dump();
-    EXPECT_TRUE(s.WaitForRowText(5, kFirstEntry)) << s.Dump();
-    return s;
-  }
-};
+using InputE2E = VorlixE2E;
 
 // The click on "Répertoire" that opens the box is still being read when the
 // box is up: it must not close it.

@@ -9,29 +9,7 @@
 
 using e2e::PtySession;
 
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
-    lines.push_back(text.substr(start, p - start));
-  return lines;
-}
-
-}  // namespace
-
-class DoorE2E : public VorlixE2E {
- protected:
-  PtySession& StartInViewer() {
-    UseDoorMode();
-    PtySession& s = Launch(Options());
-    EXPECT_TRUE(s.Started()) << s.Error();
-    EXPECT_TRUE(s.WaitForRowText(1, "Retour Menu Principal")) << s.Dump();
-    EXPECT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets")) << s.Dump();
-    return s;
-  }
-};
+using DoorE2E = VorlixE2E;
 
 TEST_F(DoorE2E, OpenPageTagLeaveAndQuit) {
   PtySession& s = StartInViewer();

@@ -43,6 +43,23 @@ e2e::PtySession& VorlixE2E::StartAtMenu() {
   return s;
 }
 
+e2e::PtySession& VorlixE2E::StartInViewer() {
+  UseDoorMode();
+  e2e::PtySession& s = Launch(Options());
+  EXPECT_TRUE(s.Started()) << s.Error();
+  EXPECT_TRUE(s.WaitForRowText(1, "Retour Menu Principal")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets")) << s.Dump();
+  return s;
+}
+
+std::vector<std::string> VorlixE2E::Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t p; (p = text.find("\r\n", start)) != std::string::npos; start = p + 2)
+    lines.push_back(text.substr(start, p - start));
+  return lines;
+}
+
 void VorlixE2E::WriteFile(const std::string& name, const std::string& bytes) const {
   std::ofstream out(fs::path(dir_) / name, std::ios::binary);
   out << bytes;
