@@ -147,8 +147,8 @@ void StartUp() {
       if (!restarting) StartSequence();
       RestartPoint(tag_list_made);
     } catch (const RunError&) {
-      // A second failure is not served: it ends the program with the
-      // platform's error report.
+      // A failure before the menu is reached again is not served: it ends
+      // the program with the platform's error report.
       if (!V.TrapArmed) throw;
       ErrorTrap();
       restarting = true;
@@ -265,6 +265,11 @@ void RunMenuAction(MenuAction a) {
 void MainMenu() {
   for (;;) {
     DrawMainMenu();
+    // Back at the menu the trap serves again, so a second slip of the user
+    // (another bad mask, another failed print) does not end the run. Armed
+    // only once the menu is drawn: a failure again on the way here (the door
+    // listing still missing, a height the screen cannot take) still ends it.
+    V.TrapArmed = true;
     RunMenuAction(WaitMenuAction());
   }
 }
