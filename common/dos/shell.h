@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Runs a command line and waits for it. Drive and directory changes stay in
 // force for the caller. A command that cannot be carried out prints the DOS
@@ -17,8 +18,10 @@ using ShellHook = std::function<bool(const std::string&)>;
 void SetShellHook(ShellHook hook);
 
 // Prints a directory listing of the current directory for a pattern onto
-// the console; raises "File not found" after the first line when nothing matches.
-void ListDirectory(std::string_view pattern);
+// the console; raises "File not found" after the first line when nothing
+// matches. Returns every cell it printed, in order (also those that the
+// screen scrolled away), "." and ".." included.
+std::vector<std::string> ListDirectory(std::string_view pattern);
 
 // The command tail of this program: its arguments joined by blanks, letters
 // turned to upper case, leading blanks removed.
