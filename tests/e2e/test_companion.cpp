@@ -116,6 +116,37 @@ TEST_F(CompanionE2E, ConfigurationAppliesInVorlix) {
   ExpectRestored(s);
 }
 
+// 43 rows chosen in a 25-row terminal: only the notice shows, which says
+// how to leave; Escape there ends vorlix as a quit does, status 0, the
+// terminal restored, the area file erased and the tags kept.
+TEST_F(CompanionE2E, AHeightTheTerminalCannotShowCanStillBeLeft) {
+  PtySession& s = StartAtMenu();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForText("1 FICHIERS.LST")) << s.Dump();
+  s.Send("1");
+  ASSERT_TRUE(s.WaitForRowText(5, "CATDISK3.ZIP : 61234 octets")) << s.Dump();
+  s.Send("m");
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(MenuInFull(s)) << s.Dump();
+  ASSERT_TRUE(Exists("tmp"));
+  s.Send("c");
+  ASSERT_TRUE(s.WaitForRowText(6, "[√] 25 Lignes Mode Texte")) << s.Dump();
+  s.MouseClick(7, 9);
+  ASSERT_TRUE(s.WaitForRowText(7, "[√] 43 Lignes Mode Texte")) << s.Dump();
+  s.MouseClick(4, 33);
+  ASSERT_TRUE(s.WaitForText("80 × 43 nécessaires, 80 × 25 actuellement")) << s.Dump();
+  EXPECT_TRUE(s.WaitForText("Échap : quitter")) << s.Dump();
+  s.Send("f");  // still dropped
+  s.Pump(0.2);
+  EXPECT_FALSE(s.Exited()) << s.Dump();
+  s.Send(e2e::kEscape);
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+  EXPECT_FALSE(Exists("tmp"));
+  EXPECT_NE(ReadFile("tagList").find("  CATDISK3.ZIP  61234 soit"), std::string::npos)
+      << ReadFile("tagList");
+}
+
 // A failure of the companion is its one-line report; vorlix repaints in
 // full and goes on.
 TEST_F(CompanionE2E, CompanionFailureAndVorlixCarriesOn) {
