@@ -12,6 +12,12 @@
 // message ("Bad command or file name", ...) on the console and returns.
 void RunCommand(std::string_view line);
 
+// The one-line report (cp437) of the last program that failed or could not
+// start ("vx_vore: File not found (vx_aide.txt)", "Bad command or file
+// name"), "" when there is none; taking it clears it. The program's last
+// line of error output, or how it ended when it said nothing.
+std::string TakeProgramReport();
+
 // Tests: when set, every command line is offered to the hook first; the hook
 // returns true when it has handled the line.
 using ShellHook = std::function<bool(const std::string&)>;
