@@ -49,6 +49,7 @@ int main() {
     dos::InitDrives();
     if (std::string p = dos::StartFolderProblem(); !p.empty()) return Refuse(p, false);
     if (std::string p = ConfigProblem(); !p.empty()) return Refuse(p, true);
+    if (std::string p = WorkFilesProblem(); !p.empty()) return Refuse(p, false);
   } catch (const RunError& e) {
     return Refuse(VisibleEscapes(e.Report()), false);
   }
