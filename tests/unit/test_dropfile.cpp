@@ -110,13 +110,13 @@ std::vector<std::string> Door32Cut(size_t lines) {
 }
 
 const BadCase kBad[] = {
-    {"Empty", "DOOR32.SYS", "", "0 lignes ; il en faut au moins 11"},
+    {"Empty", "DOOR32.SYS", "", "0 lignes ; un DOOR32.SYS en a au moins 11"},
     {"Door32Short", "DOOR32.SYS", Join(Door32Cut(10), "\r\n"),
-     "10 lignes ; il en faut au moins 11"},
+     "10 lignes ; un DOOR32.SYS en a au moins 11"},
     {"DoorSysShort", "DOOR.SYS", Join(std::vector<std::string>(20, "0"), "\r\n"),
-     "20 lignes ; il en faut au moins 21"},
+     "20 lignes ; un DOOR.SYS en a au moins 21"},
     {"CommTypeThree", "DOOR32.SYS", Join(Door32("3", "7", "45", "1", "3"), "\r\n"),
-     "DOOR32.SYS, ligne 1 : « 3 »"},
+     "ligne 1 : « 3 » n'est pas un type de liaison"},
     {"HandleNotANumber", "DOOR32.SYS", Join(Door32("2", "sock", "45", "1", "3"), "\r\n"),
      "ligne 2 : « sock »"},
     {"MinutesNegative", "DOOR32.SYS", Join(Door32("2", "7", "-5", "1", "3"), "\r\n"),
@@ -126,12 +126,13 @@ const BadCase kBad[] = {
     {"NodeTooBig", "DOOR32.SYS", Join(Door32("2", "7", "45", "1", "1000"), "\r\n"),
      "ligne 11 : « 1000 »"},
     {"NodeEmpty", "DOOR32.SYS", Join(Door32("2", "7", "45", "1", ""), "\r\n"), "ligne 11 : «  »"},
-    {"DoorSysNode", "DOOR.SYS", Join(DoorSys("x", "44", "GR", "25"), "\r\n"), "DOOR.SYS, ligne 4"},
+    {"DoorSysNode", "DOOR.SYS", Join(DoorSys("x", "44", "GR", "25"), "\r\n"),
+     "ligne 4 : « x » n'est pas un numéro de nœud de 0 à 999 (DOOR.SYS)"},
     {"DoorSysMinutes", "DOOR.SYS", Join(DoorSys("2", "4.5", "GR", "25"), "\r\n"), "ligne 19"},
     {"DoorSysGraphics", "DOOR.SYS", Join(DoorSys("2", "44", "YES", "25"), "\r\n"),
      "ligne 20 : « YES » n'est ni GR ni NG"},
     {"DoorSysPage", "DOOR.SYS", Join(DoorSys("2", "44", "GR", ""), "\r\n"), "ligne 21"},
-    {"UnknownForm", "drop.txt", "hello\r\n", "ni DOOR32.SYS ni DOOR.SYS"},
+    {"UnknownForm", "drop.txt", "hello\r\n", "ni un DOOR32.SYS ni un DOOR.SYS"},
     {"BinaryNoise", "DOOR32.SYS", std::string("\x00\xff\x01\r\n", 5) + Join(Door32Cut(10), "\r\n"),
      "ligne 1"},
 };
