@@ -2,9 +2,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "common/dos/names83.h"
 #include "main/door.h"
+#include "main/state.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -103,6 +105,72 @@ TEST(DoorLimitsTest, MinutesBecomeConsoleSeconds) {
   EXPECT_LT(off.time_left, 0);
   EXPECT_LT(off.idle, 0);
   EXPECT_EQ(off.warn_before, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The start of a run as main() makes it, in a scratch folder.
+class DoorStartTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    V = VorlixState{};
+    WriteFile("DOOR32.SYS",
+              "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJean\r\nJean\r\n20\r\n45\r\n1\r\n5\r\n");
+  }
+  void TearDown() override {
+    V = VorlixState{};
+    TempDirTest::TearDown();
+  }
+  void SiteConfig(bool door) {
+    WriteFile("vorlix.cfg", std::string("[CRITERE_REPERTOIRE]\r\nZone\r\n[DOOR_BBS]\r\n") +
+                                (door ? "1" : "0") +
+                                "\r\n[FICHIER_DOOR]\r\nFICHIERS.LST\r\n[END]\r\n");
+  }
+  int CommandLine(std::vector<std::string> words) {
+    words.insert(words.begin(), "vorlix");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return ReadDoorCommandLine(static_cast<int>(words.size()), argv.data());
+  }
+};
+
+TEST_F(DoorStartTest, TheCommandLineNodeWinsOverTheDropFile) {
+  SiteConfig(true);
+  ASSERT_EQ(CommandLine({"--dropfile", dir_ + "/DOOR32.SYS", "--node", "2"}), -1);
+  EXPECT_EQ(Door.node, 2);
+  ASSERT_EQ(PrepareDoorRun(), -1);
+  EXPECT_EQ(V.AreaFileName, "TMP.002");
+  EXPECT_EQ(V.TagListName, "TAGLIST.002");
+  EXPECT_EQ(Door.time_left_minutes, 45);
+  EXPECT_EQ(Door.idle_minutes, 5) << "the door's default";
+}
+
+TEST_F(DoorStartTest, TheDropFileGivesTheNodeOtherwise) {
+  SiteConfig(true);
+  ASSERT_EQ(CommandLine({"--dropfile", dir_ + "/DOOR32.SYS", "--idle", "0"}), -1);
+  ASSERT_EQ(PrepareDoorRun(), -1);
+  EXPECT_EQ(V.AreaFileName, "TMP.005");
+  EXPECT_EQ(Door.idle_minutes, 0);
+}
+
+TEST_F(DoorStartTest, NormalModeKeepsItsNamesAndHasNoLimits) {
+  SiteConfig(false);
+  ASSERT_EQ(CommandLine({}), -1);
+  ASSERT_EQ(PrepareDoorRun(), -1);
+  EXPECT_EQ(V.AreaFileName, "tmp");
+  EXPECT_EQ(V.TagListName, "tagList");
+  EXPECT_EQ(Door.idle_minutes, 0);
+  EXPECT_EQ(Door.time_left_minutes, -1);
+}
+
+TEST_F(DoorStartTest, ADropFileNeedsDoorMode) {
+  SiteConfig(false);
+  ASSERT_EQ(CommandLine({"--dropfile", dir_ + "/DOOR32.SYS"}), -1);
+  EXPECT_EQ(PrepareDoorRun(), 1);
 }
 
 }  // namespace
