@@ -122,7 +122,7 @@ std::string NotOursText(const struct stat& st) {
 
 // Why vorlix could not write one of the files it keeps in the start folder,
 // or "": the file is named, with the reason and what to do about it.
-std::string WriteProblem(const char* name, const std::string& what) {
+std::string WriteProblem(const std::string& name, const std::string& what) {
   std::string host;
   try {
     host = dos::ResolveForCreate(name);
@@ -144,15 +144,15 @@ std::string WriteProblem(const char* name, const std::string& what) {
                          : "le dossier n'accepte pas de nouveau fichier (droits d'écriture)"_cp;
   }
   if (why.empty()) return "";
-  return std::string(name) + " (" + what + ") ne peut pas être écrit dans "_cp +
+  return VisibleEscapes(name) + " (" + what + ") ne peut pas être écrit dans "_cp +
          ShownFolder(folder) + " : " + why;
 }
 
 }  // namespace
 
 std::string WorkFilesProblem() {
-  std::string problem = WriteProblem("tagList", "la liste des fichiers marqués"_cp);
-  if (problem.empty()) problem = WriteProblem("tmp", "le répertoire affiché"_cp);
+  std::string problem = WriteProblem(V.TagListName, "la liste des fichiers marqués"_cp);
+  if (problem.empty()) problem = WriteProblem(V.AreaFileName, "le répertoire affiché"_cp);
   return problem;
 }
 
