@@ -397,6 +397,35 @@ TEST_F(FileDialogTest, AMaskThatMatchesNothingEndsInTheErrorBoxAtHome) {
   EXPECT_EQ(ReadFile("c/BBS/vx_dat.cfg"), settings_);
 }
 
+// A second and a third bad mask in one run: each is the error box and the
+// menu again, never the end of the program.
+TEST_F(FileDialogTest, EveryBadMaskIsTrappedAgain) {
+  SetShellHook([](const std::string& line) {
+    if (line != "vx_vore.exe menu_aide") return false;
+    SearchListingFile();
+    return true;
+  });
+  int boxes = 0;
+  bool in_box = false;
+  backend_->on_tick = [&](const Screen& s) {
+    std::string row12;
+    for (int c = 35; c <= 56; ++c) row12 += static_cast<char>(s.At(12, c).ch);
+    bool now = row12 == "│  E R R E U R ... ! │"_cp;
+    if (now && !in_box) ++boxes;
+    in_box = now;
+  };
+  for (int i = 0; i < 3; ++i) {
+    script_->Key("?").Click(11, 40).Type("*.XYZ").Key("\r");  // nothing matches
+    script_->Idle(1).Key("\r").Idle(1);                       // the error box closed
+  }
+  EXPECT_THROW(StartUp(), ScriptStop);
+  SetShellHook(nullptr);
+  EXPECT_EQ(boxes, 3);
+  EXPECT_TRUE(V.TrapArmed);
+  EXPECT_EQ(Row(1, 1, 11), "  Fichier  ");
+  EXPECT_EQ(dos::CurrentDir(), "C:\\BBS");
+}
+
 TEST_F(FileDialogTest, AFileOnAnotherDrive) {
   script_->Key("D").Key("p").Key("p").Key("\r").Idle(1);
   ASSERT_TRUE(RunUntilScriptEnds());
