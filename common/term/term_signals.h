@@ -19,3 +19,8 @@ bool TakeResize();
 bool TakeContinue();
 // While a child program owns the terminal, a stop must not touch it.
 void SetTerminalHandedOver(bool handed_over);
+// A descriptor that becomes readable when any of these signals arrives (-1
+// before InstallTermSignals), so a wait for input can watch it too; drained
+// by DrainSignalWake.
+int SignalWakeFd();
+void DrainSignalWake();
