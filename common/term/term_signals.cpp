@@ -42,7 +42,7 @@ void OnQuit(int sig) {
   if (g_quitting) {
     // Already on the way out and asked again: do not wait for anything.
     TtyRestoreFromSignal();
-    _exit(128 + sig);
+    EndBySignal(sig);
   }
   g_quitting = 1;
   g_quit_signal = sig;
@@ -81,6 +81,9 @@ void OnStop(int) {
 }  // namespace
 
 void InstallTermSignals() {
+  // A write past the file-size limit fails with EFBIG (a device fault the
+  // program reports) instead of killing it with the terminal left raw.
+  signal(SIGXFSZ, SIG_IGN);
   if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
   // A signal ignored at start (nohup, a background job) stays ignored.
   Install(SIGHUP, OnQuit, true);
@@ -90,6 +93,20 @@ void InstallTermSignals() {
   Install(SIGWINCH, OnResize, false);
   Install(SIGCONT, OnContinue, false);
   Install(SIGTSTP, OnStop, true);
+}
+
+void EndBySignal(int sig) {
+  // Only async-signal-safe calls: this also runs inside a handler.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // a signal whose default action is not to end
 }
 
 int QuitSignalNumber() {
