@@ -17,6 +17,12 @@ enum class FileMode {
   Replace,  // written beside and renamed over the old file on Close
 };
 
+// The compare widths of the marker search (NextLineContaining). The widest
+// the processor has is used; tests force each one in turn.
+enum class SearchPath { kAuto, kPlain, kSse2, kAvx2, kAvx512 };
+bool SearchPathAvailable(SearchPath path);
+void ForceSearchPath(SearchPath path);
+
 class TextFile {
  public:
   static TextFile Open(std::string_view name, FileMode mode);
