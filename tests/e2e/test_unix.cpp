@@ -245,3 +245,10 @@ TEST(UnixInstall, AnInstalledTreeNamesItsOwnDemoFolder) {
   EXPECT_EQ(r.err.find(VORLIX_SOURCE_DIR), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
 }
+
+TEST_F(UnixE2E, AnUnusableDriveMapStopsTheStartWithOneLine) {
+  Outcome r = RunPlain({e2e::BuildPath("vorlix")}, dir_, {"VORLIX_DRIVES=C=" + dir_ + ";L=/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vorlix : VORLIX_DRIVES : l'entrée \"L=/\" nomme un disque hors de A à K.\n");
+  EXPECT_EQ(r.out, "");
+}
