@@ -252,3 +252,18 @@ TEST_F(UnixE2E, AnUnusableDriveMapStopsTheStartWithOneLine) {
   EXPECT_EQ(r.err, "vorlix : VORLIX_DRIVES : l'entrée \"L=/\" nomme un disque hors de A à K.\n");
   EXPECT_EQ(r.out, "");
 }
+
+// Idle waits have no timeout, yet what is timed still happens with no
+// input at all: the mask editor's underscore blinks on its own.
+TEST_F(UnixE2E, TheLineEditorBlinksWithNoInputComing) {
+  PtySession& s = StartAtMenu();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForText("Ouvrir un fichier")) << s.Dump();
+  s.Send("o");
+  ASSERT_TRUE(s.WaitForText("Recherche du fichier")) << s.Dump();
+  s.MouseClick(11, 45);  // the mask field
+  for (const char* glyph : {"Masque : _.*", "Masque : *.*", "Masque : _.*", "Masque : *.*"})
+    ASSERT_TRUE(s.WaitForRowText(11, glyph, 2.0)) << glyph << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(11, "Masque :")) << s.Dump();
+}
