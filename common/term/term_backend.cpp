@@ -59,7 +59,7 @@ class TerminalBackend : public Backend {
 
  private:
   void ThrowIfQuitting() const;
-  void ApplyTerminalEvents();
+  bool ApplyTerminalEvents();
   void ReadInput(int timeout_ms);
   int IdleWaitMs() const;
   void Send(const std::string& bytes);
@@ -87,13 +87,20 @@ void TerminalBackend::ThrowIfQuitting() const {
   if (ended_) throw QuitSignal{1};
 }
 
-void TerminalBackend::ApplyTerminalEvents() {
-  if (suspended_) return;  // the child owns the terminal; Resume sets it up
+// True when the terminal changed (a repaint is due).
+bool TerminalBackend::ApplyTerminalEvents() {
+  if (suspended_) return false;  // the child owns the terminal; Resume sets it up
+  bool changed = false;
   if (TakeContinue()) {
     TtyResume();  // the stop gave the shell its settings back
     UpdateSize();
+    changed = true;
   }
-  if (TakeResize()) UpdateSize();
+  if (TakeResize()) {
+    UpdateSize();
+    changed = true;
+  }
+  return changed;
 }
 
 void TerminalBackend::UpdateSize() {
@@ -199,13 +206,14 @@ void TerminalBackend::WakeAt(double clock) {
 
 std::string TerminalBackend::PollKey() {
   ThrowIfQuitting();
-  ApplyTerminalEvents();
+  // A terminal that changed since the frame went out wants a repaint now.
+  bool changed = ApplyTerminalEvents();
   // Input already here ends the wait below at once, so no read first.
   // Mouse reports that came since the last key poll: the loop's next mouse
   // poll is due at once. A loop that never reads the mouse still idles, as
   // this holds once per arrival.
   bool fresh = parser_.ReportsTaken() != reports_seen_;
-  if (!parser_.HasKey() && !fresh) ReadInput(IdleWaitMs());
+  if (!parser_.HasKey() && !fresh && !changed) ReadInput(IdleWaitMs());
   if (wake_at_ >= 0 && MonotonicNow() >= wake_at_) wake_at_ = -1;
   reports_seen_ = parser_.ReportsTaken();
   mouse_read_ = false;
