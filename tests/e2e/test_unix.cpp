@@ -62,6 +62,7 @@ TEST_F(UnixE2E, QuitSignalEndsWithinASecondWhileTheTerminalReadsNothing) {
 TEST_F(UnixE2E, AWritePastTheFileSizeLimitShowsTheErrorBoxThenTheMenu) {
   // The tag list fits under the limit; the first area of the demo listing,
   // extracted for the viewer, does not.
+  if (::access("/usr/bin/prlimit", X_OK) != 0) GTEST_SKIP() << "no prlimit (util-linux)";
   e2e::PtyOptions o = Options();
   o.args = {"--fsize=4000", "--", o.program};
   o.program = "/usr/bin/prlimit";
