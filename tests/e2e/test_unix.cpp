@@ -268,3 +268,18 @@ TEST_F(UnixE2E, TheLineEditorBlinksWithNoInputComing) {
   s.Send(e2e::kEscape);
   ASSERT_TRUE(s.WaitForRowText(11, "Masque :")) << s.Dump();
 }
+
+// A button held on the scroll column's down arrow, and nothing more sent:
+// the list goes on stepping by itself, though idle waits have no timeout.
+TEST_F(UnixE2E, AHeldArrowRepeatsWithNoInputComing) {
+  PtySession& s = StartInViewer();
+  ASSERT_TRUE(s.WaitUntil([&] { return s.RowCp437(22)[74] == '\x19'; })) << s.Dump();  // ↓
+  s.MousePress(22, 75);
+  // The demo's first area: the fourth entry is three steps down.
+  EXPECT_TRUE(s.WaitForRowText(5, "Fichier    : DEFRAGX.ZIP")) << s.Dump();
+  s.MouseRelease(22, 75);
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "Quitter")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
