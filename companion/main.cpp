@@ -24,26 +24,28 @@ void Body() {
 }
 
 constexpr const char* kUsage =
-    "Usage: vx_vore menu_aide | menu_configuration\n"
-    "       vx_vore --help | --version\n"
+    "usage : vx_vore menu_aide | menu_configuration\n"
+    "        vx_vore --help | --version\n"
     "\n"
-    "The companion of vorlix: the help viewer and the about box (menu_aide),\n"
-    "the configuration dialog (menu_configuration). vorlix starts it on its\n"
-    "own terminal; there is no need to start it by hand.\n"
+    "Le compagnon de vorlix : l'aide et la boîte « à propos » (menu_aide),\n"
+    "le dialogue de configuration (menu_configuration). vorlix le lance sur\n"
+    "son propre terminal ; inutile de le lancer à la main.\n"
     "\n"
-    "Options:\n"
-    "  -h, --help     print this help and exit\n"
-    "  -V, --version  print the version and exit\n"
+    "Options :\n"
+    "  -h, --help     cette aide\n"
+    "  -V, --version  la version\n"
     "\n"
-    "Environment:\n"
-    "  VORLIX_DRIVES         the drive map, as for vorlix (C=/srv/bbs;D=/mnt/cd)\n"
-    "  VORLIX_CHARSET        cp437: raw code page 437 bytes instead of UTF-8\n"
-    "  VORLIX_SHARED_SCREEN  1: draw on the caller's screen (set by vorlix)\n"
-    "  VORLIX_MOUSE          off: as if no mouse were present (tests)\n"
+    "Réglages (variables d'environnement) :\n"
+    "  VORLIX_DRIVES         les lecteurs A à K, comme pour vorlix\n"
+    "  VORLIX_CHARSET        cp437 ou utf8 : le codage envoyé au terminal\n"
+    "  VORLIX_MOUSE          off : comme sans pilote de souris (pour les tests)\n"
+    "  VORLIX_SHARED_SCREEN  1 : dessiner sur l'écran de vorlix (posée par vorlix)\n"
     "\n"
-    "Files, in the current folder:\n"
-    "  vx_dat.cfg   the user settings: read; written when the configuration is saved\n"
-    "  vx_aide.txt  the help text (code page 437)\n";
+    "Fichiers (dans le dossier courant, quelle que soit la casse) :\n"
+    "  vx_dat.cfg   lu ; écrit quand la configuration est validée\n"
+    "  vx_aide.txt  lu : le texte de l'aide (code page 437)\n"
+    "\n"
+    "Codes de sortie : 0 fin normale, 1 erreur, 2 ligne de commande erronée.\n";
 
 // Handles --help and --version; -1 when the action word is to run, else
 // the exit status.
@@ -63,7 +65,7 @@ int ReadOptions(int argc, char** argv) {
       return 0;
     }
     std::string bad = optopt ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
-    std::fprintf(stderr, "vx_vore: unknown option %s (vx_vore --help lists them)\n", bad.c_str());
+    std::fprintf(stderr, "vx_vore : option inconnue : %s (voir vx_vore --help)\n", bad.c_str());
     return 2;
   }
   return -1;

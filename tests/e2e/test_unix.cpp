@@ -156,8 +156,8 @@ TEST(UnixOptions, CompanionHelpAndVersionGoToStandardOutput) {
       {{"-V"}, 0, "vx_vore " VORLIX_VERSION "\n", ""},
       {{"--help"}, 0, "menu_configuration", ""},
       {{"-h", "menu_aide"}, 0, "VORLIX_SHARED_SCREEN", ""},
-      {{"--bogus"}, 2, "", "vx_vore: unknown option --bogus"},
-      {{"-x", "menu_aide"}, 2, "", "vx_vore: unknown option -x"},
+      {{"--bogus"}, 2, "", "vx_vore : option inconnue : --bogus"},
+      {{"-x", "menu_aide"}, 2, "", "vx_vore : option inconnue : -x"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> argv{vore};
