@@ -1,7 +1,8 @@
 // vx_probe: figures of the real vorlix in a pseudo-terminal, for bench/run.
 //
 //   vx_probe idle [SECONDS]    CPU and wake-ups at the main menu and in the
-//                              viewer (door mode on the demo listing)
+//                              viewer (door mode on the demo listing), and
+//                              of less on the demo listing beside them
 //   vx_probe start LISTING     time to the first frame of the menu, and of
 //                              the viewer in door mode on LISTING
 //   vx_probe peak LISTING      peak resident size of vorlix in door mode on
@@ -103,17 +104,18 @@ Usage ReadUsage(pid_t pid) {
 
 // Leaves the program at rest for `seconds` (its output still read) and
 // prints its CPU share and wake-ups a second.
-void MeasureIdle(e2e::PtySession& s, const char* where, double seconds) {
+void MeasureIdle(e2e::PtySession& s, const char* where, double seconds,
+                 const char* who = "vorlix") {
   s.Pump(0.5);  // the first frame's last bytes and any start-up timers
   Usage a = ReadUsage(s.pid());
   double t0 = Now();
   s.Pump(seconds);
   Usage b = ReadUsage(s.pid());
   double dt = Now() - t0;
-  if (s.Exited()) return Failed(where, "vorlix ended");
-  std::printf("idle CPU %s: %.3f %% of a core (target <= 0.2 %%)\n", where,
+  if (s.Exited()) return Failed(where, std::string(who) + " ended");
+  std::printf("idle CPU %s: %.3f %% of a core (target 0.0 %%)\n", where,
               (b.cpu_ns - a.cpu_ns) / 1e9 / dt * 100.0);
-  std::printf("wake-ups %s: %.1f a second (target <= 25)\n", where,
+  std::printf("wake-ups %s: %.1f a second (target 0, as less)\n", where,
               static_cast<double>(b.sleeps - a.sleeps) / dt);
 }
 
@@ -141,6 +143,21 @@ void Idle(double seconds) {
     else
       MeasureIdle(s, "in the viewer", seconds);
   }
+  // The yardstick: less, idle on the same listing.
+  if (::access("/usr/bin/less", X_OK) != 0) {
+    std::printf("idle less on FICHIERS.LST: n/a (no /usr/bin/less)\n");
+    return;
+  }
+  e2e::PtyOptions o;
+  o.program = "/usr/bin/less";
+  o.args = {e2e::SourcePath("demo/FICHIERS.LST")};
+  // Its cp437 bytes as Latin-1 text: no "may be a binary file" question.
+  o.env = {"LESS", "LESSOPEN", "LESSCLOSE", "LESSCHARSET=latin1"};
+  e2e::PtySession s(o);
+  if (!s.Started() || !s.WaitForText("SERVEUR"))
+    Failed("idle less", "no screen");
+  else
+    MeasureIdle(s, "of less on FICHIERS.LST", seconds, "less");
 }
 
 void Start(const std::string& listing) {
@@ -183,8 +200,20 @@ void Peak(const std::string& listing) {
 
 }  // namespace
 
+constexpr const char* kUsage = "usage: vx_probe idle [SECONDS] | start LISTING | peak LISTING\n";
+
 int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
+  if (cmd == "--help" || cmd == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // A listing named like an option is a mistyped option, not a file.
+  if (argc == 3 && argv[2][0] == '-') {
+    std::fprintf(stderr, "vx_probe: %s: not a listing (write ./%s for that name)\n", argv[2],
+                 argv[2]);
+    return 2;
+  }
   if (cmd == "idle" && argc <= 3) {
     Idle(argc == 3 ? std::atof(argv[2]) : 5.0);
   } else if ((cmd == "start" || cmd == "peak") && argc == 3) {
@@ -194,7 +223,7 @@ int main(int argc, char** argv) {
     }
     cmd == "start" ? Start(argv[2]) : Peak(argv[2]);
   } else {
-    std::fprintf(stderr, "usage: vx_probe idle [SECONDS] | start LISTING | peak LISTING\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   return g_status;

@@ -3,6 +3,7 @@
 // waits for Enter or Escape and reads only the keyboard.
 #include "main/line_editor.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "common/cp437.h"
@@ -126,6 +127,9 @@ void EditField(std::string& text, int column, int row, int width) {
 
   std::string result;
   for (;;) {
+    // The wait for a key ends in time for the next blink.
+    double now = c.Timer();
+    c.WakeAt(now + std::max(0.0, kBlinkPeriod - Since(f.glyph_time, now)));
     std::string key = c.InKey();
     if (key == "\x1b") break;
     if (key == "\r") {

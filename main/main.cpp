@@ -1,22 +1,18 @@
 // vorlix: checks that it can start at all, then runs on the terminal.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <string>
 
 #include "common/cp437.h"
 #include "common/dos/dosfs.h"
+#include "common/dos/spawn.h"
 #include "common/errors.h"
 #include "common/term/terminal.h"
 #include "common/text.h"
 #include "main/door.h"
 #include "main/preflight.h"
 #include "main/startup.h"
-
-#ifndef VORLIX_DEMO_SOURCE
-#define VORLIX_DEMO_SOURCE "demo"
-#endif
-#ifndef VORLIX_DEMO_INSTALLED
-#define VORLIX_DEMO_INSTALLED "/usr/local/share/vorlix/demo"
-#endif
 
 namespace {
 
@@ -31,14 +27,31 @@ void Cleanup() {
   EraseAreaFile();
 }
 
+// The demo folder that comes with this vorlix, found from the executable:
+// share/vorlix/demo of the prefix it is installed in, or, run from a build
+// folder inside the source tree, that tree's demo folder. "" if neither.
+std::string DemoFolder() {
+  std::string bin = ExecutableDir();
+  if (bin.empty()) return "";
+  for (const char* rel : {"../share/vorlix/demo", "../demo"}) {
+    char* real = ::realpath((bin + rel + "/vorlix.cfg").c_str(), nullptr);
+    if (!real) continue;
+    std::string path(real);
+    ::free(real);
+    return path.substr(0, path.rfind('/'));
+  }
+  return "";
+}
+
 int Refuse(const std::string& problem, bool demo_hint) {
   // The problems are cp437 text; the user's terminal reads UTF-8.
   std::fprintf(stderr, "vorlix : %s\n", Cp437ToUtf8(problem).c_str());
-  if (demo_hint)
+  std::string demo = demo_hint ? DemoFolder() : "";
+  if (!demo.empty())
     std::fprintf(stderr,
-                 "vorlix : des fichiers vorlix.cfg et vx_dat.cfg tout prêts se trouvent dans %s\n"
-                 "vorlix : et dans %s ; copiez-les dans le dossier où vous lancez vorlix.\n",
-                 VORLIX_DEMO_SOURCE, VORLIX_DEMO_INSTALLED);
+                 "vorlix : des fichiers vorlix.cfg et vx_dat.cfg tout prêts se trouvent dans %s ;\n"
+                 "vorlix : copiez-les dans le dossier où vous lancez vorlix.\n",
+                 demo.c_str());
   return 1;
 }
 

@@ -33,8 +33,9 @@ struct State {
   bool ready = false;
   Drive drives[kDrives];
   int current = 2;
-  std::string start;   // the host folder current at InitDrives
-  std::string synced;  // the host working folder as we last left it
+  std::string start;      // the host folder current at InitDrives
+  std::string synced;     // the host working folder as we last left it
+  std::string bad_drive;  // why the first unusable VORLIX_DRIVES entry is, "" none
 };
 State g;
 
@@ -86,13 +87,28 @@ void ReadDriveMap() {
   for (Drive& d : g.drives) d = Drive{};
   const char* env = std::getenv("VORLIX_DRIVES");
   std::string map = env && *env ? env : "C=/";
+  g.bad_drive.clear();
   for (const std::string& piece : SplitOn(map, ';')) {
     std::string item = TrimBlanks(piece);
-    // "X=/folder"; anything else names no drive.
-    if (item.size() < 3 || item[1] != '=' || item[2] != '/') continue;
+    if (item.empty()) continue;  // "C=/a;;D=/b", or a ";" at the end
+    // "X=/folder"; anything else names no drive, and the start says so.
+    std::string why;
     int letter = UpperAscii(item.substr(0, 1))[0] - 'A';
-    if (letter < 0 || letter >= kDrives) continue;
-    g.drives[letter].root = Normalize(item.substr(2));
+    if (item.size() < 3 || item[1] != '=' || item[2] != '/') {
+      why = "n'a pas la forme LETTRE=/dossier";
+    } else if (letter < 0 || letter >= kDrives) {
+      why = "nomme un disque hors de A à K"_cp;
+    } else if (!IsDir(item.substr(2))) {
+      why = "nomme un dossier qui n'existe pas";
+    } else {
+      g.drives[letter].root = Normalize(item.substr(2));
+      continue;
+    }
+    if (!g.bad_drive.empty()) continue;
+    // Shown as the start folder is: "?" for bytes cp437 would show otherwise.
+    for (char& c : item)
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    g.bad_drive = "VORLIX_DRIVES : l'entrée \""_cp + VisibleEscapes(item) + "\" " + why + ".";
   }
 }
 
@@ -319,8 +335,12 @@ void InitDrives() {
 // "?" for bytes that cp437 would show as something else.
 std::string StartFolderProblem() {
   if (!g.ready) InitDrives();
+  if (!g.bad_drive.empty()) return g.bad_drive;
+  if (g.start.empty())
+    return "Vorlix ne peut pas démarrer : le dossier courant n'existe plus (effacé depuis "
+           "que le shell y est entré ?). Changez de dossier (cd) et relancez vorlix."_cp;
   std::vector<std::string> parts;
-  std::optional<int> d = g.start.empty() ? std::nullopt : HostToDrive(g.start, parts);
+  std::optional<int> d = HostToDrive(g.start, parts);
   std::string why;
   bool exact = true;
   std::string form = d ? DosForm(*d, parts, exact) : "";

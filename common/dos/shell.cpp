@@ -98,24 +98,6 @@ void Erase(const std::string& name) {
     Say("Access denied");
 }
 
-// The program file for a command name: the current folder, then beside the
-// running executable, then PATH.
-std::string FindProgram(const std::string& name) {
-  try {
-    std::string here = dos::ResolveExisting(name);
-    if (IsProgramFile(here)) return here;
-  } catch (const RunError&) {
-  }
-  char self[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string beside(self, static_cast<size_t>(n));
-    beside = beside.substr(0, beside.rfind('/') + 1) + name;
-    if (IsProgramFile(beside)) return beside;
-  }
-  return FindOnPath(name);
-}
-
 bool IsProgramName(const std::string& name) {
   for (unsigned char c : UpperAscii(name))
     if (c != '.' && !dos::IsLegalChar(c)) return false;

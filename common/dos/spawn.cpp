@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -33,6 +34,23 @@ std::string FindOnPath(const std::string& name) {
   return "";
 }
 
+std::string ExecutableDir() {
+  char self[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string path(self, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string FindProgram(const std::string& name) {
+  // Never the current folder: whoever may write there would choose the
+  // code that runs.
+  if (name.empty() || name.find('/') != std::string::npos) return "";
+  std::string dir = ExecutableDir();
+  if (!dir.empty() && IsProgramFile(dir + name)) return dir + name;
+  return FindOnPath(name);
+}
+
 pid_t StartProgram(const std::string& path, const std::vector<std::string>& args,
                    const ChildSetup& setup) {
   std::vector<char*> argv;
@@ -54,7 +72,7 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
     // Only async-signal-safe calls from here on.
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
-    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGXFSZ})
       ::sigaction(sig, &dfl, nullptr);
     sigset_t none;
     sigemptyset(&none);

@@ -10,6 +10,11 @@
 // The program file for a name: a name with "/" as it is, otherwise the first
 // executable file of that name in the absolute folders of PATH; "" if none.
 std::string FindOnPath(const std::string& name);
+// The folder of the running executable, ending in "/"; "" if unknown.
+std::string ExecutableDir();
+// The program file for a bare command name: beside the running executable,
+// then on PATH, never in the current folder; "" if none.
+std::string FindProgram(const std::string& name);
 // True for an executable regular file.
 bool IsProgramFile(const std::string& host);
 

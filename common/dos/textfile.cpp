@@ -132,17 +132,35 @@ const char* FindSse2(const char* p, const char* end, std::string_view needle) {
 
 using FindFn = const char* (*)(const char*, const char*, std::string_view);
 
-// The widest compare this processor has, chosen once.
-FindFn PickFind() {
+FindFn FindFor(SearchPath path) {
+  switch (path) {
+#if defined(__x86_64__)
+    case SearchPath::kSse2:
+      return FindSse2;
+    case SearchPath::kAvx2:
+      return FindAvx2;
+    case SearchPath::kAvx512:
+      return FindAvx512;
+#endif
+    default:
+      return FindTail;
+  }
+}
+
+// The widest compare this processor has.
+SearchPath WidestPath() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw")) return FindAvx512;
-  if (__builtin_cpu_supports("avx2")) return FindAvx2;
-  return FindSse2;
+  if (__builtin_cpu_supports("avx512bw")) return SearchPath::kAvx512;
+  if (__builtin_cpu_supports("avx2")) return SearchPath::kAvx2;
+  return SearchPath::kSse2;
 #else
-  return FindTail;
+  return SearchPath::kPlain;
 #endif
 }
+
+// Chosen once at the first search, unless a test forced a path before.
+FindFn g_find = nullptr;
 
 // The first place in [p, end) where needle (not empty) starts, or end.
 const char* FindText(const char* p, const char* end, std::string_view needle) {
@@ -150,8 +168,8 @@ const char* FindText(const char* p, const char* end, std::string_view needle) {
     const void* hit = std::memchr(p, needle[0], static_cast<size_t>(end - p));
     return hit ? static_cast<const char*>(hit) : end;
   }
-  static const FindFn find = PickFind();
-  return find(p, end, needle);
+  if (!g_find) g_find = FindFor(WidestPath());
+  return g_find(p, end, needle);
 }
 
 // Just after the last CR or LF in [from, n), or from when there is none.
@@ -175,6 +193,30 @@ bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 }  // namespace
+
+bool SearchPathAvailable(SearchPath path) {
+  switch (path) {
+    case SearchPath::kAuto:
+    case SearchPath::kPlain:
+      return true;
+#if defined(__x86_64__)
+    case SearchPath::kSse2:
+      return true;
+    case SearchPath::kAvx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2");
+    case SearchPath::kAvx512:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx512bw");
+#endif
+    default:
+      return false;
+  }
+}
+
+void ForceSearchPath(SearchPath path) {
+  g_find = FindFor(path == SearchPath::kAuto ? WidestPath() : path);
+}
 
 TextFile TextFile::Open(std::string_view name, FileMode mode) {
   TextFile f;

@@ -18,6 +18,12 @@ enum class FileMode {
             // (dos::BeginReplace: the file's mode kept, links written through)
 };
 
+// The compare widths of the marker search (NextLineContaining). The widest
+// the processor has is used; tests force each one in turn.
+enum class SearchPath { kAuto, kPlain, kSse2, kAvx2, kAvx512 };
+bool SearchPathAvailable(SearchPath path);
+void ForceSearchPath(SearchPath path);
+
 class TextFile {
  public:
   static TextFile Open(std::string_view name, FileMode mode);

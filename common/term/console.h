@@ -67,7 +67,9 @@ class Backend {
   virtual double Clock() = 0;
   // Idles for a short time (a few milliseconds) while a wait runs.
   virtual void Sleep(double seconds) = 0;
-  // The next wait for input ends by this clock reading at the latest.
+  // Something is due at `clock` (seconds of Clock()): a key poll that waits
+  // for input returns by then. Requests are kept until that time, the
+  // earliest first; callers ask again on each pass of their loop.
   virtual void WakeAt(double clock) { (void)clock; }
   virtual void Beep(int ticks) = 0;
   // A child program is about to use the terminal / has ended.
@@ -137,6 +139,8 @@ class Console {
   double Timer();
   // Waits until the clock has advanced by `seconds`, also across midnight.
   void WaitSeconds(double seconds);
+  // The next key poll returns by `clock` (a blink, a time limit is due).
+  void WakeAt(double clock) { backend_->WakeAt(clock); }
   void Beep(int ticks);
 
   // Hands the terminal to a child program and takes it back.

@@ -20,12 +20,10 @@
 
 namespace {
 
-// A key poll that finds nothing waits up to this long for input: loops that
-// poll all the time idle at about 20 wake-ups a second instead of spinning,
-// and input still ends the wait at once.
-constexpr double kIdleWait = 0.05;
-// While a button is held the wait is shorter, so the held-repeat beat of a
-// scroll column stays even.
+// A key poll that finds nothing waits for input with no timeout unless
+// something timed is due (see IdleWaitMs). While a button is held, or mouse
+// changes wait their turn, the wait is short, so the held-repeat beat of a
+// scroll column stays even and queued clicks are all seen.
 constexpr double kHeldWait = 0.01;
 // Frames sent while the program prints without polling.
 constexpr double kTickInterval = 0.03;
@@ -54,13 +52,14 @@ class TerminalBackend : public Backend {
   bool MousePresent() override { return options_.mouse; }
   double Clock() override;
   void Sleep(double seconds) override;
+  void WakeAt(double clock) override;
   void Beep(int ticks) override;
   void Suspend() override;
   void Resume() override;
 
  private:
   void ThrowIfQuitting() const;
-  void ApplyTerminalEvents();
+  bool ApplyTerminalEvents();
   void ReadInput(int timeout_ms);
   int IdleWaitMs() const;
   void Send(const std::string& bytes);
@@ -79,6 +78,7 @@ class TerminalBackend : public Backend {
   bool mouse_read_ = false;            // the mouse was read since the last key poll
   bool ended_ = false;                 // end of input, or the terminal is gone
   bool suspended_ = false;
+  double wake_at_ = -1;  // monotonic time a caller asked to be woken by; -1 none
   std::optional<std::string> saved_shared_;  // the variable's value before Suspend
 };
 
@@ -87,13 +87,20 @@ void TerminalBackend::ThrowIfQuitting() const {
   if (ended_) throw QuitSignal{1};
 }
 
-void TerminalBackend::ApplyTerminalEvents() {
-  if (suspended_) return;  // the child owns the terminal; Resume sets it up
+// True when the terminal changed (a repaint is due).
+bool TerminalBackend::ApplyTerminalEvents() {
+  if (suspended_) return false;  // the child owns the terminal; Resume sets it up
+  bool changed = false;
   if (TakeContinue()) {
     TtyResume();  // the stop gave the shell its settings back
     UpdateSize();
+    changed = true;
   }
-  if (TakeResize()) UpdateSize();
+  if (TakeResize()) {
+    UpdateSize();
+    changed = true;
+  }
+  return changed;
 }
 
 void TerminalBackend::UpdateSize() {
@@ -148,9 +155,12 @@ void TerminalBackend::Tick(const Screen& screen) {
 }
 
 void TerminalBackend::ReadInput(int timeout_ms) {
-  pollfd pfd{options_.in_fd, POLLIN, 0};
-  int n = poll(&pfd, 1, timeout_ms);
+  // The signal pipe ends the wait for a signal that came before it began.
+  pollfd pfd[2] = {{options_.in_fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  int n = poll(pfd, pfd[1].fd >= 0 ? 2 : 1, timeout_ms);
   if (n <= 0) return;  // nothing, or a signal: the caller looks at the flags
+  if (pfd[1].revents & POLLIN) DrainSignalWake();
+  if (!(pfd[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
   char buf[4096];
   ssize_t got = read(options_.in_fd, buf, sizeof buf);
   if (got > 0) {
@@ -166,27 +176,45 @@ void TerminalBackend::ReadInput(int timeout_ms) {
   }
 }
 
-// How long an empty key poll may wait for input: idle, kIdleWait; less
-// while a button is held; never past the moment a lone ESC becomes Escape.
+// How long an empty key poll may wait for input, -1 for no limit: short
+// while a button is held or mouse changes are queued for a loop that reads
+// the mouse; never past the moment a lone ESC becomes Escape, nor past a
+// wake-up a caller asked for. Idle, it waits for input alone.
 int TerminalBackend::IdleWaitMs() const {
-  double wait = kIdleWait;
+  double wait = -1;
   // Only for a loop that reads the mouse: a line editor, which does not,
   // idles as ever even with a button down.
-  if (mouse_read_ && parser_.mouse().buttons != 0) wait = kHeldWait;
-  double deadline = parser_.Deadline();
-  if (deadline >= 0) wait = std::min(wait, std::max(0.0, deadline - MonotonicNow()) + 0.001);
+  if (mouse_read_ && (parser_.mouse().buttons != 0 || parser_.HasReports())) wait = kHeldWait;
+  double now = MonotonicNow();
+  for (double due : {parser_.Deadline(), wake_at_}) {
+    if (due < 0) continue;
+    double left = std::max(0.0, due - now) + 0.001;
+    wait = wait < 0 ? left : std::min(wait, left);
+  }
+  if (wait < 0) return -1;
   return static_cast<int>(std::ceil(wait * 1000));
+}
+
+void TerminalBackend::WakeAt(double clock) {
+  // The console clock starts again at midnight: a time far behind now is
+  // tomorrow's.
+  double delta = clock - Clock();
+  if (delta < -43200) delta += 86400;
+  double due = MonotonicNow() + std::max(0.0, delta);
+  if (wake_at_ < 0 || due < wake_at_) wake_at_ = due;
 }
 
 std::string TerminalBackend::PollKey() {
   ThrowIfQuitting();
-  ApplyTerminalEvents();
+  // A terminal that changed since the frame went out wants a repaint now.
+  bool changed = ApplyTerminalEvents();
   // Input already here ends the wait below at once, so no read first.
   // Mouse reports that came since the last key poll: the loop's next mouse
   // poll is due at once. A loop that never reads the mouse still idles, as
   // this holds once per arrival.
   bool fresh = parser_.ReportsTaken() != reports_seen_;
-  if (!parser_.HasKey() && !fresh) ReadInput(IdleWaitMs());
+  if (!parser_.HasKey() && !fresh && !changed) ReadInput(IdleWaitMs());
+  if (wake_at_ >= 0 && MonotonicNow() >= wake_at_) wake_at_ = -1;
   reports_seen_ = parser_.ReportsTaken();
   mouse_read_ = false;
   ThrowIfQuitting();

@@ -1,6 +1,7 @@
 #include "common/term/term_signals.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,17 @@ volatile sig_atomic_t g_quitting = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;
 volatile sig_atomic_t g_handed_over = 0;
+// A pipe each handler writes a byte to: a wait for input that watches its
+// read end also ends for a signal that came just before the wait began.
+int g_wake[2] = {-1, -1};
+
+void Nudge() {
+  if (g_wake[1] < 0) return;
+  int saved_errno = errno;
+  char b = 1;
+  (void)!write(g_wake[1], &b, 1);  // a full pipe already wakes the reader
+  errno = saved_errno;
+}
 
 // No SA_RESTART: a signal must cut a poll or a sleep short so the console
 // sees it at once.
@@ -30,18 +42,21 @@ void OnQuit(int sig) {
   if (g_quitting) {
     // Already on the way out and asked again: do not wait for anything.
     TtyRestoreFromSignal();
-    _exit(128 + sig);
+    EndBySignal(sig);
   }
   g_quitting = 1;
   g_quit_signal = sig;
+  Nudge();
 }
 
 void OnResize(int) {
   g_resized = 1;
+  Nudge();
 }
 
 void OnContinue(int) {
   g_continued = 1;
+  Nudge();
 }
 
 void OnStop(int) {
@@ -59,12 +74,17 @@ void OnStop(int) {
   raise(SIGTSTP);
   Install(SIGTSTP, OnStop, false);
   g_continued = 1;
+  Nudge();
   errno = saved_errno;
 }
 
 }  // namespace
 
 void InstallTermSignals() {
+  // A write past the file-size limit fails with EFBIG (a device fault the
+  // program reports) instead of killing it with the terminal left raw.
+  signal(SIGXFSZ, SIG_IGN);
+  if (g_wake[0] < 0 && pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) g_wake[0] = g_wake[1] = -1;
   // A signal ignored at start (nohup, a background job) stays ignored.
   Install(SIGHUP, OnQuit, true);
   Install(SIGINT, OnQuit, true);
@@ -73,6 +93,20 @@ void InstallTermSignals() {
   Install(SIGWINCH, OnResize, false);
   Install(SIGCONT, OnContinue, false);
   Install(SIGTSTP, OnStop, true);
+}
+
+void EndBySignal(int sig) {
+  // Only async-signal-safe calls: this also runs inside a handler.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // a signal whose default action is not to end
 }
 
 int QuitSignalNumber() {
@@ -97,4 +131,15 @@ bool TakeContinue() {
 
 void SetTerminalHandedOver(bool handed_over) {
   g_handed_over = handed_over ? 1 : 0;
+}
+
+int SignalWakeFd() {
+  return g_wake[0];
+}
+
+void DrainSignalWake() {
+  if (g_wake[0] < 0) return;
+  char buf[64];
+  while (read(g_wake[0], buf, sizeof buf) > 0) {
+  }
 }

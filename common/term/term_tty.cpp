@@ -1,9 +1,11 @@
 #include "common/term/term_tty.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,6 +26,11 @@ constexpr int kDrainMaxRounds = 8;
 struct TtyState {
   int in_fd = -1;
   int out_fd = -1;
+  // A non-blocking descriptor of our own on the output terminal (-1: none):
+  // writes to out_fd go through it, so no write ever sleeps in the kernel
+  // and a stalled terminal cannot hold up a quit. Its own open file
+  // description leaves the shell's descriptor blocking.
+  int write_fd = -1;
   termios saved{};
   termios raw{};
   TtyModes modes;
@@ -65,6 +72,22 @@ void DrainInput() {
   }
 }
 
+// Opens the terminal behind `fd` once more, non-blocking; -1 when it cannot
+// (not a terminal, no /proc).
+int OpenNonBlocking(int fd) {
+  if (!isatty(fd)) return -1;
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int nfd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (nfd < 0) return -1;
+  struct stat a {
+  }, b{};
+  if (fstat(fd, &a) != 0 || fstat(nfd, &b) != 0 || a.st_rdev != b.st_rdev) {
+    close(nfd);
+    return -1;
+  }
+  return nfd;
+}
+
 }  // namespace
 
 std::string TtySetupSequence(const TtyModes& modes, bool screen) {
@@ -95,6 +118,7 @@ bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes) {
   if (tcgetattr(in_fd, &g_tty.saved) != 0) return false;
   g_tty.in_fd = in_fd;
   g_tty.out_fd = out_fd;
+  if (g_tty.write_fd < 0) g_tty.write_fd = OpenNonBlocking(out_fd);
   g_tty.modes = modes;
   g_tty.raw = RawOf(g_tty.saved);
   std::string restore = TtyRestoreSequence(modes, true);
@@ -130,7 +154,14 @@ void TtyRestore() {
   // Drain while still raw: in cooked mode a report without a line end
   // would not be readable, and the flush below drops what is left.
   if (!g_tty.paused) DrainInput();
-  tcsetattr(g_tty.in_fd, TCSAFLUSH, &g_tty.saved);
+  if (QuitSignalNumber() != 0) {
+    // A flush that waits for the output to drain would wait forever on a
+    // terminal that reads nothing: drop the input and switch at once.
+    tcflush(g_tty.in_fd, TCIFLUSH);
+    tcsetattr(g_tty.in_fd, TCSANOW, &g_tty.saved);
+  } else {
+    tcsetattr(g_tty.in_fd, TCSAFLUSH, &g_tty.saved);
+  }
   g_tty.active = 0;
   g_tty.paused = 0;
 }
@@ -143,24 +174,27 @@ void TtyRestoreFromSignal() {
 }
 
 bool WriteAll(int fd, const char* data, size_t len) {
-  int stalls = 0;
+  if (fd == g_tty.out_fd && g_tty.write_fd >= 0) fd = g_tty.write_fd;
   while (len > 0) {
     ssize_t n = write(fd, data, len);
     if (n > 0) {
       data += n;
       len -= static_cast<size_t>(n);
-      stalls = 0;
+      // A signal cuts a blocking write short: a quit must not wait behind
+      // the rest.
+      if (len > 0 && QuitSignalNumber() != 0) return false;
       continue;
     }
     if (n < 0 && errno == EINTR) {
-      // A quit request must not stay stuck behind a terminal that reads nothing.
       if (QuitSignalNumber() != 0) return false;
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone left the terminal non-blocking: wait for room, not forever.
+      // The terminal reads nothing for now: wait for room in short steps,
+      // and give the output up once a quit is pending.
+      if (QuitSignalNumber() != 0) return false;
       pollfd pfd{fd, POLLOUT, 0};
-      if (poll(&pfd, 1, 100) <= 0 && ++stalls > 30) return false;
+      poll(&pfd, 1, 100);
       continue;
     }
     return false;  // EIO and the like: the terminal is gone

@@ -30,7 +30,8 @@ void TtyRestore();
 void TtyRestoreFromSignal();
 
 // Writes all of `data`, looping over partial writes, EINTR and a full
-// buffer; false when the terminal is gone.
+// buffer (waiting for room in short steps); false when the terminal is
+// gone, or once a quit signal is pending and the terminal has no room.
 bool WriteAll(int fd, const char* data, size_t len);
 // The terminal's size in cells; false when unknown.
 bool TtySize(int fd, int& rows, int& cols);

@@ -110,6 +110,13 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
     MarkQuitting();
     RunCleanup(cleanup);
     RestoreTerminal();
+    // Ended by a signal: end by that same signal, so a shell loop around
+    // the program stops on Ctrl-C as it would for any other program.
+    if (int sig = QuitSignalNumber()) {
+      std::fflush(stdout);
+      std::fflush(stderr);
+      EndBySignal(sig);
+    }
     Leave(q.status);
   } catch (const RunError& e) {
     MarkQuitting();

@@ -250,6 +250,7 @@ void PtySession::Reap(bool block) {
   } while (r < 0 && errno == EINTR);
   if (r != pid_) return;
   exited_ = true;
+  wait_status_ = st;
   status_ = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : -1;
 }
 
@@ -287,6 +288,39 @@ bool PtySession::Send(std::string_view bytes) {
     ReadOnce(10);  // let the child write, so it gets to read
   }
   return true;
+}
+
+size_t PtySession::SendUnread(std::string_view bytes) {
+  if (master_ < 0) return 0;
+  size_t taken = 0;
+  while (taken < bytes.size()) {
+    ssize_t n = write(master_, bytes.data() + taken, bytes.size() - taken);
+    if (n > 0) {
+      taken += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // full (EAGAIN) or gone
+    }
+  }
+  return taken;
+}
+
+int PtySession::UnreadOutput() const {
+  int n = 0;
+  if (master_ < 0 || ioctl(master_, FIONREAD, &n) != 0) return -1;
+  return n;
+}
+
+int PtySession::WaitExitUnread(double timeout) {
+  double deadline = Now() + timeout;
+  while (!exited_) {
+    Reap(false);
+    if (exited_) break;
+    if (Now() >= deadline) return -1;
+    usleep(5000);
+  }
+  return status_;
 }
 
 bool PtySession::MousePress(int row, int col, int button) {

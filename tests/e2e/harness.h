@@ -134,6 +134,15 @@ class PtySession {
   // signal killed it, or -1 on timeout. Reads the rest of its output.
   int WaitExit(double timeout = kTimeout);
   bool Exited() const { return exited_; }
+  // The same without reading its output (a terminal that reads nothing).
+  int WaitExitUnread(double timeout);
+  // The wait status as waitpid gave it (WIFSIGNALED ...), once it ended.
+  int WaitStatus() const { return wait_status_; }
+  // Writes what the pty takes now of `bytes`, without reading any output;
+  // the number of bytes taken.
+  size_t SendUnread(std::string_view bytes);
+  // Bytes the child wrote that nobody has read yet (what the master holds).
+  int UnreadOutput() const;
 
   // The screen as the emulator shows it.
   std::string Row(int row) const;       // UTF-8, all columns, blanks kept
@@ -188,6 +197,7 @@ class PtySession {
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = -1;
+  int wait_status_ = 0;
   std::string error_;
   std::string slave_name_;
   termios start_termios_{};

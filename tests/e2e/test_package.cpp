@@ -69,14 +69,14 @@ class PackageE2E : public ::testing::Test {
 
   // Builds the package into dir_/out; its path, or "" after a failure
   // recorded in the test.
-  std::string BuildPackage() {
+  std::string BuildPackage(const std::string& name = "out") {
     std::string out;
     int rc = RunTool({VORLIX_CPACK, "--config", e2e::BuildPath("CPackConfig.cmake"), "-G", "DEB",
-                      "-B", dir_ + "/out"},
-                     out, dir_ + "/cpack.log");
+                      "-B", dir_ + "/" + name},
+                     out, dir_ + "/cpack-" + name + ".log");
     EXPECT_EQ(rc, 0) << out;
     if (rc != 0) return "";
-    for (const auto& e : fs::directory_iterator(dir_ + "/out"))
+    for (const auto& e : fs::directory_iterator(dir_ + "/" + name))
       if (e.path().extension() == ".deb") return e.path().string();
     ADD_FAILURE() << "cpack made no .deb:\n" << out;
     return "";
@@ -99,14 +99,18 @@ TEST_F(PackageE2E, UnpackedPackageRunsOnItsDemoFolderAndQuits) {
       << depends;
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
   EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+  std::string suggests;
+  ASSERT_EQ(RunTool({"dpkg-deb", "--field", deb, "Suggests"}, suggests, dir_ + "/field.log"), 0);
+  EXPECT_EQ(suggests, "cups-client\n") << "lp, the default printer";
 
   std::string out;
   const std::string root = dir_ + "/root";
   ASSERT_EQ(RunTool({"dpkg-deb", "-x", deb, root}, out, dir_ + "/extract.log"), 0) << out;
   const fs::path usr = fs::path(root) / "usr";
   for (const char* file : {"bin/vorlix", "share/man/man1/vorlix.1.gz", "share/doc/vorlix/copyright",
-                           "share/doc/vorlix/changelog.gz", "share/vorlix/demo/vorlix.cfg",
-                           "share/vorlix/demo/vx_dat.cfg", "share/vorlix/demo/FICHIERS.LST"})
+                           "share/doc/vorlix/changelog.gz", "share/doc/vorlix/README.md.gz",
+                           "share/vorlix/demo/vorlix.cfg", "share/vorlix/demo/vx_dat.cfg",
+                           "share/vorlix/demo/FICHIERS.LST"})
     EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
   const bool companion = fs::exists(e2e::BuildPath("vx_vore"));
   if (companion) {
@@ -140,6 +144,24 @@ TEST_F(PackageE2E, UnpackedPackageRunsOnItsDemoFolderAndQuits) {
   EXPECT_FALSE(s.SanitizerReport()) << s.Raw();
   EXPECT_TRUE(fs::exists(fs::path(home) / "tagList"));
   EXPECT_FALSE(fs::exists(fs::path(home) / "tmp"));
+}
+
+TEST_F(PackageE2E, TwoBuildsGiveTheSameBytes) {
+  for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "file", "cmp"})
+    if (!OnPath(tool))
+      GTEST_SKIP() << tool << " is missing (scripts/deps installs it): cannot build the package";
+  // As scripts/package does: every time stamp is that of the sources.
+  ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  std::string first = BuildPackage("one");
+  std::string second = BuildPackage("two");
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  std::string out;
+  EXPECT_EQ(RunTool({"cmp", first, second}, out, dir_ + "/cmp.log"), 0) << out;
+  // The files carry the time of the sources, not of the build.
+  ASSERT_EQ(RunTool({"dpkg-deb", "--contents", first}, out, dir_ + "/list.log"), 0) << out;
+  EXPECT_NE(out.find(" 2023-11-1"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -121,12 +121,12 @@ TEST_F(ShellTest, NoNameEverRunsAnythingElse) {
   EXPECT_EQ(script_->suspends, 0);
 }
 
-TEST_F(ShellTest, RunsAProgramFromTheCurrentFolderWithItsArguments) {
+TEST_F(ShellTest, RunsAProgramInTheCurrentFolderWithItsArguments) {
   MakeDir("Bbs");
-  Script("Bbs/recorder",
+  Script("bin/recorder",
          "printf '%s\\n' \"$@\" > " + Host("args.out") + "\npwd -P > " + Host("pwd.out") + "\n");
   RunCommand("cd bbs");
-  RunCommand("RECORDER.EXE menu_aide  $(touch pwned) 'q' a;b");
+  RunCommand("recorder.EXE menu_aide  $(touch pwned) 'q' a;b");
   EXPECT_EQ(ReadFile("args.out"), "menu_aide\n$(touch\npwned)\n'q'\na;b\n");
   EXPECT_EQ(ReadFile("pwd.out"), Host("Bbs") + "\n");
   EXPECT_FALSE(Has("Bbs/pwned"));
@@ -134,22 +134,27 @@ TEST_F(ShellTest, RunsAProgramFromTheCurrentFolderWithItsArguments) {
   EXPECT_EQ(script_->resumes, 1);
 }
 
-TEST_F(ShellTest, FindsProgramsOnPathAfterTheCurrentFolder) {
+TEST_F(ShellTest, FindsProgramsOnPathNeverInTheCurrentFolder) {
   MakeDir("Sub");
-  Script("bin/vx_logo", "echo path > " + Host("logo.out") + "\n");
+  // Planted where the user happens to be: whoever may write there must not
+  // choose what runs.
+  Script("Sub/vx_logo", "echo planted > " + Host("planted.out") + "\n");
+  Script("Sub/vx_outil", "echo planted > " + Host("planted.out") + "\n");
+  RunCommand("cd sub");
+  EXPECT_EQ(Said("vx_outil.exe menu_configuration"), "Bad command or file name");
+  EXPECT_EQ(Said("vx_logo"), "");  // optional: silently skipped
+  EXPECT_FALSE(Has("planted.out"));
   // Not a program of the build folder, which is searched before PATH.
+  Script("bin/vx_logo", "echo path > " + Host("logo.out") + "\n");
   Script("bin/vx_outil",
          "printf '%s\\n' \"$@\" > " + Host("vore.out") + "\npwd -P >> " + Host("vore.out") + "\n");
-  RunCommand("cd sub");
   RunCommand("vx_outil.exe menu_configuration");
   EXPECT_EQ(ReadFile("vore.out"), "menu_configuration\n" + Host("Sub") + "\n");
   RunCommand("vx_logo");
   EXPECT_EQ(ReadFile("logo.out"), "path\n");
-  Script("Sub/vx_logo", "echo here > " + Host("logo.out") + "\n");
-  RunCommand("vx_logo");
-  EXPECT_EQ(ReadFile("logo.out"), "here\n");
-  EXPECT_EQ(script_->suspends, 3);
-  EXPECT_EQ(script_->resumes, 3);
+  EXPECT_FALSE(Has("planted.out"));
+  EXPECT_EQ(script_->suspends, 2);
+  EXPECT_EQ(script_->resumes, 2);
 }
 
 TEST_F(ShellTest, FindsAProgramBesideTheRunningExecutable) {

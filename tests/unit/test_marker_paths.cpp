@@ -1,0 +1,82 @@
+// The marker search through every compare width this processor has, and
+// the plain one: each must find exactly the lines a naive search finds.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/dos/textfile.h"
+#include "support/fixtures.h"
+
+namespace {
+
+using L = std::vector<std::string>;
+
+// The lines of `bytes` (ended by CR LF, LF or CR; a Ctrl-Z ends the text)
+// that contain `needle`, found the slow and obvious way.
+L NaiveLinesWith(const std::string& bytes, const std::string& needle) {
+  L out;
+  std::string text = bytes.substr(0, bytes.find('\x1a'));
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (line.find(needle) != std::string::npos) out.push_back(line);
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return out;
+}
+
+class MarkerPathTest : public TempDirTest {
+ protected:
+  void TearDown() override {
+    ForceSearchPath(SearchPath::kAuto);
+    TempDirTest::TearDown();
+  }
+  L Found(const std::string& needle) {
+    TextFile f = TextFile::Open("t.txt", FileMode::Input);
+    L found;
+    std::string_view v;
+    while (f.NextLineContaining(needle, v)) found.emplace_back(v);
+    f.Close();
+    return found;
+  }
+};
+
+TEST_F(MarkerPathTest, EveryPathFindsWhatANaiveSearchFinds) {
+  // Few letters, so near misses (first and last byte right) abound, and
+  // lines of every length around the register widths.
+  std::mt19937 rng(1234);
+  const std::string alphabet = "Zonez e\r\n\x82";
+  std::string bytes;
+  const std::vector<std::string> needles = {"Zo", "Zone", "one z", "e\x82Z", "Zonez Zone"};
+  for (int i = 0; i < 200000; ++i) {
+    bytes += alphabet[rng() % alphabet.size()];
+    if (rng() % 1000 == 0) bytes += needles[rng() % needles.size()];
+  }
+  bytes += "Zone";  // in the last bytes, no line end
+  WriteFile("t.txt", bytes);
+  const struct {
+    SearchPath path;
+    const char* name;
+  } paths[] = {{SearchPath::kPlain, "plain"},
+               {SearchPath::kSse2, "sse2"},
+               {SearchPath::kAvx2, "avx2"},
+               {SearchPath::kAvx512, "avx512"}};
+  int tried = 0;
+  for (const std::string& needle : needles) {
+    L expected = NaiveLinesWith(bytes, needle);
+    ASSERT_FALSE(expected.empty()) << needle;
+    for (const auto& p : paths) {
+      if (!SearchPathAvailable(p.path)) continue;
+      ForceSearchPath(p.path);
+      EXPECT_TRUE(Found(needle) == expected) << p.name << " on \"" << needle << "\"";
+      ++tried;
+    }
+  }
+  EXPECT_GE(tried, 5 * 2) << "the plain path and at least one register width";
+}
+
+}  // namespace
