@@ -255,64 +255,83 @@ bool FoldedAt(const char* p, std::string_view needle) {
 }
 
 // The folded needle's first place in [p, end), or end. Like the marker
-// search it compares a register of bytes with the needle's first byte and
-// one needle length further on with its last, each in both cases.
-const char* FindFoldedTail(const char* p, const char* end, std::string_view needle) {
-  for (; static_cast<size_t>(end - p) >= needle.size(); ++p)
-    if (FoldedAt(p, needle)) return p;
+// search it compares a register of bytes with one byte of the needle and
+// the same width further on with others, each in both cases; only where
+// all agree is the whole needle compared. The bytes are the needle's two
+// least common ones and its last, so that few places get that far.
+struct Needle {
+  std::string_view text;
+  size_t a, b;  // the two bytes compared first, a <= b
+};
+
+const char* FindFoldedTail(const char* p, const char* end, const Needle& n) {
+  for (; static_cast<size_t>(end - p) >= n.text.size(); ++p)
+    if (FoldedAt(p, n.text)) return p;
   return end;
 }
 
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) const char* FindFoldedAvx2(const char* p, const char* end,
-                                                           std::string_view needle) {
-  unsigned char f = static_cast<unsigned char>(needle.front());
-  unsigned char l = static_cast<unsigned char>(needle.back());
-  const __m256i f1 = _mm256_set1_epi8(static_cast<char>(f));
-  const __m256i f2 = _mm256_set1_epi8(static_cast<char>(kFold.other[f]));
-  const __m256i l1 = _mm256_set1_epi8(static_cast<char>(l));
-  const __m256i l2 = _mm256_set1_epi8(static_cast<char>(kFold.other[l]));
-  const size_t off = needle.size() - 1;
-  for (; static_cast<size_t>(end - p) >= 32 + off; p += 32) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + off));
-    __m256i fa = _mm256_or_si256(_mm256_cmpeq_epi8(a, f1), _mm256_cmpeq_epi8(a, f2));
-    __m256i lb = _mm256_or_si256(_mm256_cmpeq_epi8(b, l1), _mm256_cmpeq_epi8(b, l2));
-    uint32_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(fa, lb)));
+                                                           const Needle& n) {
+  unsigned char x = static_cast<unsigned char>(n.text[n.a]);
+  unsigned char y = static_cast<unsigned char>(n.text[n.b]);
+  unsigned char z = static_cast<unsigned char>(n.text.back());
+  const __m256i x1 = _mm256_set1_epi8(static_cast<char>(x));
+  const __m256i x2 = _mm256_set1_epi8(static_cast<char>(kFold.other[x]));
+  const __m256i y1 = _mm256_set1_epi8(static_cast<char>(y));
+  const __m256i y2 = _mm256_set1_epi8(static_cast<char>(kFold.other[y]));
+  const __m256i z1 = _mm256_set1_epi8(static_cast<char>(z));
+  const __m256i z2 = _mm256_set1_epi8(static_cast<char>(kFold.other[z]));
+  const size_t span = n.text.size() - 1;
+  for (; static_cast<size_t>(end - p) >= 32 + span; p += 32) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n.a));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n.b));
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + span));
+    __m256i xa = _mm256_or_si256(_mm256_cmpeq_epi8(a, x1), _mm256_cmpeq_epi8(a, x2));
+    __m256i yb = _mm256_or_si256(_mm256_cmpeq_epi8(b, y1), _mm256_cmpeq_epi8(b, y2));
+    __m256i zc = _mm256_or_si256(_mm256_cmpeq_epi8(c, z1), _mm256_cmpeq_epi8(c, z2));
+    uint32_t hits =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(xa, yb), zc)));
     for (; hits; hits &= hits - 1) {
       const char* at = p + __builtin_ctz(hits);
-      if (FoldedAt(at, needle)) return at;
+      if (FoldedAt(at, n.text)) return at;
     }
   }
-  return FindFoldedTail(p, end, needle);
+  return FindFoldedTail(p, end, n);
 }
 #endif
 
 #if defined(__SSE2__)
-const char* FindFoldedSse2(const char* p, const char* end, std::string_view needle) {
-  unsigned char f = static_cast<unsigned char>(needle.front());
-  unsigned char l = static_cast<unsigned char>(needle.back());
-  const __m128i f1 = _mm_set1_epi8(static_cast<char>(f));
-  const __m128i f2 = _mm_set1_epi8(static_cast<char>(kFold.other[f]));
-  const __m128i l1 = _mm_set1_epi8(static_cast<char>(l));
-  const __m128i l2 = _mm_set1_epi8(static_cast<char>(kFold.other[l]));
-  const size_t off = needle.size() - 1;
-  for (; static_cast<size_t>(end - p) >= 16 + off; p += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + off));
-    __m128i fa = _mm_or_si128(_mm_cmpeq_epi8(a, f1), _mm_cmpeq_epi8(a, f2));
-    __m128i lb = _mm_or_si128(_mm_cmpeq_epi8(b, l1), _mm_cmpeq_epi8(b, l2));
-    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(fa, lb)));
+const char* FindFoldedSse2(const char* p, const char* end, const Needle& n) {
+  unsigned char x = static_cast<unsigned char>(n.text[n.a]);
+  unsigned char y = static_cast<unsigned char>(n.text[n.b]);
+  unsigned char z = static_cast<unsigned char>(n.text.back());
+  const __m128i x1 = _mm_set1_epi8(static_cast<char>(x));
+  const __m128i x2 = _mm_set1_epi8(static_cast<char>(kFold.other[x]));
+  const __m128i y1 = _mm_set1_epi8(static_cast<char>(y));
+  const __m128i y2 = _mm_set1_epi8(static_cast<char>(kFold.other[y]));
+  const __m128i z1 = _mm_set1_epi8(static_cast<char>(z));
+  const __m128i z2 = _mm_set1_epi8(static_cast<char>(kFold.other[z]));
+  const size_t span = n.text.size() - 1;
+  for (; static_cast<size_t>(end - p) >= 16 + span; p += 16) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n.a));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n.b));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + span));
+    __m128i xa = _mm_or_si128(_mm_cmpeq_epi8(a, x1), _mm_cmpeq_epi8(a, x2));
+    __m128i yb = _mm_or_si128(_mm_cmpeq_epi8(b, y1), _mm_cmpeq_epi8(b, y2));
+    __m128i zc = _mm_or_si128(_mm_cmpeq_epi8(c, z1), _mm_cmpeq_epi8(c, z2));
+    uint32_t hits =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(xa, yb), zc)));
     for (; hits; hits &= hits - 1) {
       const char* at = p + __builtin_ctz(hits);
-      if (FoldedAt(at, needle)) return at;
+      if (FoldedAt(at, n.text)) return at;
     }
   }
-  return FindFoldedTail(p, end, needle);
+  return FindFoldedTail(p, end, n);
 }
 #endif
 
-using FindFn = const char* (*)(const char*, const char*, std::string_view);
+using FindFn = const char* (*)(const char*, const char*, const Needle&);
 
 FindFn PickFindFolded() {
 #if defined(__x86_64__)
@@ -326,9 +345,38 @@ FindFn PickFindFolded() {
 #endif
 }
 
-const char* FindFolded(const char* p, const char* end, std::string_view needle) {
+const char* FindFolded(const char* p, const char* end, const Needle& n) {
   static const FindFn find = PickFindFolded();
-  return find(p, end, needle);
+  return find(p, end, n);
+}
+
+Needle NeedleOf(const ListingSearch& s) {
+  return Needle{s.text, s.probe_a, s.probe_b};
+}
+
+// How common a folded byte is in a listing: the blank, digits and the
+// usual small letters of French descriptions first; any other byte is
+// taken for rare.
+int Commonness(unsigned char c) {
+  static const std::string kCommon = " e0a1i2s9n3r4t5u8o6l7c-dm.p/év'q,fb:gh"_cp;
+  size_t at = kCommon.find(static_cast<char>(c));
+  return at == std::string::npos ? 0 : static_cast<int>(kCommon.size() - at);
+}
+
+// The two places of the needle with its least common bytes.
+void PickProbes(ListingSearch& s) {
+  const std::string& t = s.text;
+  size_t a = 0;
+  for (size_t i = 1; i < t.size(); ++i)
+    if (Commonness(static_cast<unsigned char>(t[i])) < Commonness(static_cast<unsigned char>(t[a])))
+      a = i;
+  size_t b = a == 0 ? t.size() - 1 : 0;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (i != a &&
+        Commonness(static_cast<unsigned char>(t[i])) < Commonness(static_cast<unsigned char>(t[b])))
+      b = i;
+  s.probe_a = std::min(a, b);
+  s.probe_b = std::max(a, b);
 }
 
 // The start of the next header line at or after pos (a line start), or n.
@@ -364,7 +412,7 @@ bool WalkLine(ListingSearch& s, std::string_view line) {
     ++s.entries;
     s.in_entry = true;
     s.lines_after = 0;
-    s.entry_line.assign(line);
+    s.entry_line = line;
     return true;
   }
   if (s.in_entry) ++s.lines_after;
@@ -405,8 +453,8 @@ bool SameAsLastHit(const ListingSearch& s) {
 
 // True when the needle stands within the name (an entry line's columns 1
 // to 12) or within the slice the viewer shows.
-bool MatchesShownText(std::string_view line, bool entry, std::string_view needle) {
-  size_t m = needle.size();
+bool MatchesShownText(std::string_view line, bool entry, const Needle& needle) {
+  size_t m = needle.text.size();
   size_t from = 0, to = 0;
   if (V.LineStart >= 1 && V.LineLength >= 0) {
     from = static_cast<size_t>(V.LineStart - 1);
@@ -426,7 +474,7 @@ bool MatchesShownText(std::string_view line, bool entry, std::string_view needle
 // The text search over the lines [pos, seg) of the current area.
 void SearchText(ListingSearch& s, const char* p, size_t pos, size_t seg,
                 std::vector<SearchHit>& hits) {
-  std::string_view needle = s.text;
+  Needle needle = NeedleOf(s);
   size_t c = pos;
   while (!s.past_limit && hits.size() < s.limit) {
     const char* at = FindFolded(p + c, p + seg, needle);
@@ -473,8 +521,10 @@ void StartSearch(ListingSearch& s, std::string_view text) {
   s = ListingSearch{};
   s.wildcard = IsWildcardSearch(text);
   s.text = std::string(text);
-  if (!s.wildcard)
+  if (!s.wildcard) {
     for (char& ch : s.text) ch = static_cast<char>(FoldCase(static_cast<unsigned char>(ch)));
+    PickProbes(s);
+  }
   s.in = TextFile::Open(V.ListingPath, FileMode::Input);
   struct stat st {};
   if (::stat(dos::ResolveExisting(V.ListingPath).c_str(), &st) == 0) s.size = st.st_size;
@@ -507,6 +557,11 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
     StartArea(s);
     pos = NextLineStart(p, TextEnd(p, seg, n), n);
     s.walked = pos;
+  }
+  // The next run replaces this one: the last entry line is kept.
+  if (s.in_entry && s.entry_line.data() >= p && s.entry_line.data() < p + n) {
+    s.kept_line.assign(s.entry_line);
+    s.entry_line = s.kept_line;
   }
   s.read += static_cast<int64_t>(n);
   return true;

@@ -50,7 +50,8 @@ struct SearchHit {
 struct ListingSearch {
   std::string text;  // the needle, folded, or the wildcard pattern
   bool wildcard = false;
-  size_t limit = 10001;  // the scan stops once this many hits are held
+  size_t probe_a = 0, probe_b = 0;  // the needle's two least common bytes, compared first
+  size_t limit = 10001;             // the scan stops once this many hits are held
   TextFile in;
   int64_t size = 0;  // bytes in the listing
   int64_t read = 0;  // bytes read so far
@@ -64,7 +65,8 @@ struct ListingSearch {
   // The last entry line walked and the lines after it.
   bool in_entry = false;
   int32_t lines_after = 0;
-  std::string entry_line;
+  std::string_view entry_line;  // into the run read last, or into kept_line
+  std::string kept_line;        // the entry line when the run ends after it
   // The last entry found, so that an entry is found once.
   int32_t hit_area = 0, hit_entry = 0;
 };
