@@ -132,6 +132,24 @@ TEST_F(SearchTest, EnterOpensTheEntryInTheViewer) {
   EXPECT_EQ(ReadFile("tmp").substr(0, 17), "Zone 3 : Modems\r\n");
 }
 
+// A double click opens the entry of its first press; a right click leaves.
+TEST_F(SearchTest, DoubleClickOpensRightClickLeaves) {
+  Load(ThreeAreas());
+  int entry = 0;
+  rec_->Type("*.zip").Key("\r").Idle(2);
+  rec_->Mouse(2, 8, 10).Idle().Mouse(0, 8, 10);
+  EXPECT_FALSE(RunOut([&] { return SearchListing(entry); }));
+  EXPECT_EQ(V.CurrentArea, 1) << "nothing opened";
+  EXPECT_EQ(V.EntryCountInt, 2);
+
+  rec_->Type("*.zip").Key("\r").Idle(2);
+  rec_->Click(5, 10).Wait(0.15).Click(7, 10).Idle();
+  EXPECT_FALSE(RunOut([&] { return SearchListing(entry); }));
+  EXPECT_EQ(V.CurrentArea, 2);
+  EXPECT_EQ(entry, 1);
+  EXPECT_EQ(V.EntryNames[1], "JEU.ZIP     ");
+}
+
 TEST_F(SearchTest, FromTheChooser) {
   Load(ThreeAreas());
   int entry = 0;
