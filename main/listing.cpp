@@ -471,17 +471,32 @@ bool MatchesShownText(std::string_view line, bool entry, const Needle& needle) {
   return false;
 }
 
-// The text search over the lines [pos, seg) of the current area.
-void SearchText(ListingSearch& s, const char* p, size_t pos, size_t seg,
-                std::vector<SearchHit>& hits) {
+// The text search over a whole run, in one pass of the needle search from
+// find to find; the headers up to each find are counted on the way.
+void SearchText(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit>& hits) {
   Needle needle = NeedleOf(s);
-  size_t c = pos;
-  while (!s.past_limit && hits.size() < s.limit) {
-    const char* at = FindFolded(p + c, p + seg, needle);
-    if (at == p + seg) return;
-    size_t ls = LineStartOf(p, c, static_cast<size_t>(at - p));
-    size_t le = TextEnd(p, ls, seg);
-    size_t next = NextLineStart(p, le, seg);
+  size_t body = 0;                      // the current area's lines start here
+  size_t header = NextHeader(p, 0, n);  // the next header line
+  size_t c = 0;                         // the search goes on here, a line start
+  while (hits.size() < s.limit) {
+    // Before the first area and beyond the lines the area file keeps there
+    // is nothing to find.
+    if (s.area == 0 || s.past_limit) c = std::max(c, header);
+    const char* at = c < n ? FindFolded(p + c, p + n, needle) : p + n;
+    size_t ls = at == p + n ? n : LineStartOf(p, c, static_cast<size_t>(at - p));
+    while (header < n && header <= ls) {
+      StartArea(s);
+      body = NextLineStart(p, TextEnd(p, header, n), n);
+      s.walked = body;
+      header = NextHeader(p, body, n);
+    }
+    if (at == p + n) break;
+    if (ls < body) {  // in a header line
+      c = body;
+      continue;
+    }
+    size_t le = TextEnd(p, ls, n);
+    size_t next = NextLineStart(p, le, n);
     WalkTo(s, p, ls);
     s.walked = next;
     std::string_view line(p + ls, le - ls);
@@ -491,6 +506,8 @@ void SearchText(ListingSearch& s, const char* p, size_t pos, size_t seg,
       AddHit(s, hits);
     c = next;
   }
+  // The last area goes on in the next run: its lines are counted.
+  if (s.area > 0 && !s.past_limit) WalkTo(s, p, n);
 }
 
 // The wildcard search: every entry line of [pos, seg) by its name.
@@ -505,6 +522,19 @@ void SearchNames(ListingSearch& s, const char* p, size_t seg, std::vector<Search
     i = NextLineStart(p, e, seg);
   }
   s.walked = seg;
+}
+
+// The wildcard search over a whole run, area by area.
+void SearchNameRun(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit>& hits) {
+  size_t pos = 0;
+  for (;;) {
+    size_t seg = NextHeader(p, pos, n);
+    if (s.area > 0 && !s.past_limit) SearchNames(s, p, seg, hits);
+    if (seg == n) return;
+    StartArea(s);
+    pos = NextLineStart(p, TextEnd(p, seg, n), n);
+    s.walked = pos;
+  }
 }
 
 }  // namespace
@@ -540,23 +570,11 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
   }
   const char* p = run.data();
   size_t n = run.size();
-  size_t pos = 0;
   s.walked = 0;
-  for (;;) {
-    size_t seg = NextHeader(p, pos, n);
-    if (s.area > 0 && !s.past_limit) {
-      if (s.wildcard) {
-        SearchNames(s, p, seg, hits);
-      } else {
-        SearchText(s, p, pos, seg, hits);
-        // The last area goes on in the next run: its lines are counted.
-        if (seg == n) WalkTo(s, p, n);
-      }
-    }
-    if (seg == n) break;
-    StartArea(s);
-    pos = NextLineStart(p, TextEnd(p, seg, n), n);
-    s.walked = pos;
+  if (s.wildcard) {
+    SearchNameRun(s, p, n, hits);
+  } else {
+    SearchText(s, p, n, hits);
   }
   // The next run replaces this one: the last entry line is kept.
   if (s.in_entry && s.entry_line.data() >= p && s.entry_line.data() < p + n) {
