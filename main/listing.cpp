@@ -19,6 +19,7 @@
 #include "common/cp437.h"
 #include "common/dos/dosfs.h"
 #include "common/dos/textfile.h"
+#include "common/errors.h"
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
@@ -76,7 +77,7 @@ std::string TrimHeader(std::string_view line) {
 
 // The block that introduces this listing's tags in the tag list file.
 void AppendListingBlock() {
-  TextFile tags = TextFile::Open("tagList", FileMode::Append);
+  TextFile tags = TextFile::Open(V.TagListName, FileMode::Append);
   tags.WriteLine("");
   tags.WriteLine("   " + UpperAscii(V.ListingPath));
   tags.WriteLine("  " + std::string(V.ListingPath.size() + 2, '-'));
@@ -114,6 +115,18 @@ bool SkipToArea(TextFile& in, float area, AreaScan& scan, int& step, std::string
   return false;
 }
 
+// The size in columns 13 to 20. A number no real can hold ("9E999999")
+// counts as no number, 0: one bad field must not make the area unreadable.
+double SizeField(std::string_view line) {
+  if (line.size() <= 12) return 0.0;
+  try {
+    return ReadNumber(line.substr(12, 8));
+  } catch (const RunError& e) {
+    if (e.code != ErrCode::Overflow) throw;
+    return 0.0;
+  }
+}
+
 // Copies the lines after the header up to the next header, the end of the
 // listing or the line limit, and keeps the entries among them.
 void CopyAreaLines(TextFile& in, TextFile& out, AreaScan& scan) {
@@ -123,7 +136,7 @@ void CopyAreaLines(TextFile& in, TextFile& out, AreaScan& scan) {
     out.WriteLine(line);
     if (!IsEntryLine(line)) continue;
     scan.names.emplace_back(line.substr(0, 12));
-    scan.sizes.push_back(line.size() > 12 ? ReadNumber(line.substr(12, 8)) : 0.0);
+    scan.sizes.push_back(SizeField(line));
   }
 }
 
