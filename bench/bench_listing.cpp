@@ -156,6 +156,73 @@ void BM_IndexAreas(benchmark::State& state) {
   g_area_count = static_cast<long>(count);
 }
 
+// The texts searched: one found nowhere, three words in a row (a few
+// hundred hits in the 1 GB listing), a name wildcard (a few thousand), and
+// a word of most descriptions, for the time to its first hit.
+const char* const kMissText = "introuvable";
+const char* const kDescText = "modem rapide BBS";
+const char* const kNamePattern = "A??.ZIP";
+const char* const kCommonText = "shareware";
+
+void RunGrepIgnoreCase(const std::string& text) {
+  RunTool({"grep", "-c", "-i", "-F", text, g_opt.listing});
+}
+
+// A whole search of the listing, as the search screen runs it; the number
+// of hits (at most the screen's 10001).
+size_t Search(const char* text, size_t limit = 10001) {
+  ListingSearch s;
+  StartSearch(s, text);
+  s.limit = limit;
+  std::vector<SearchHit> hits;
+  while (SearchStep(s, hits)) {
+  }
+  return hits.size();
+}
+
+void SearchBenchmark(benchmark::State& state, const char* text) {
+  ResetState(g_opt.listing);
+  size_t hits = 0;
+  for (auto _ : state) hits = Search(text);
+  state.counters["hits"] = static_cast<double>(hits);
+}
+
+void BM_GrepIgnoreCaseMiss(benchmark::State& state) {
+  for (auto _ : state) RunGrepIgnoreCase(kMissText);
+}
+
+void BM_GrepIgnoreCaseDesc(benchmark::State& state) {
+  for (auto _ : state) RunGrepIgnoreCase(kDescText);
+}
+
+void BM_SearchMiss(benchmark::State& state) {
+  SearchBenchmark(state, kMissText);
+}
+
+void BM_SearchDescription(benchmark::State& state) {
+  SearchBenchmark(state, kDescText);
+}
+
+void BM_SearchNameWildcard(benchmark::State& state) {
+  SearchBenchmark(state, kNamePattern);
+}
+
+// From the opening of the listing to the first hit of a common word.
+void BM_SearchFirstHit(benchmark::State& state) {
+  ResetState(g_opt.listing);
+  for (auto _ : state) Search(kCommonText, 1);
+}
+
+// The peak memory of a whole search beyond what the process held before.
+void BM_SearchMemory(benchmark::State& state) {
+  ResetState(g_opt.listing);
+  malloc_trim(0);
+  long before = ProcStatusKb("VmRSS:");
+  bool reset = ResetPeak();
+  for (auto _ : state) Search(kDescText);
+  if (reset) state.counters["peak_MB"] = static_cast<double>(ProcStatusKb("VmHWM:") - before) / 1e3;
+}
+
 void BM_ExtractLastArea(benchmark::State& state) {
   ResetState(g_opt.listing);
   float count = 0;
@@ -259,6 +326,13 @@ BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractLastArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepIgnoreCaseMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepIgnoreCaseDesc)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchDescription)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchNameWildcard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchFirstHit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv) {
   ParseOptions(argc, argv);
@@ -284,18 +358,27 @@ int main(int argc, char** argv) {
   auto& t = reporter.seconds;
   if (t.count("BM_IndexAreas") || t.count("BM_ExtractLastArea"))
     std::printf("\nlisting %s: %ld areas\n", g_opt.listing.c_str(), g_area_count);
-  const char* kBases[][3] = {{"BM_GrepCount", "grep -c -F", ""}, {"BM_WcLines", "wc -l", "1.5"}};
-  const char* kEngine[][2] = {{"BM_IndexAreas", "IndexAreas"},
-                              {"BM_ExtractLastArea", "ExtractArea, last area"}};
-  for (auto& base : kBases) {
-    if (!t.count(base[0]) || t[base[0]] <= 0) continue;
-    for (auto& engine : kEngine) {
-      if (!t.count(engine[0])) continue;
-      std::printf("%-22s / %-10s: %.2f (%.1f ms against %.1f ms%s%s)\n", engine[1], base[1],
-                  t[engine[0]] / t[base[0]], t[engine[0]] * 1e3, t[base[0]] * 1e3,
-                  *base[2] ? "; target <= " : "", base[2]);
-    }
+  // Each engine against each tool run on the same file, with its target.
+  const char* kPairs[][5] = {
+      {"BM_IndexAreas", "IndexAreas", "BM_GrepCount", "grep -c -F", ""},
+      {"BM_IndexAreas", "IndexAreas", "BM_WcLines", "wc -l", "1.0"},
+      {"BM_ExtractLastArea", "ExtractArea, last area", "BM_GrepCount", "grep -c -F", ""},
+      {"BM_ExtractLastArea", "ExtractArea, last area", "BM_WcLines", "wc -l", "1.5"},
+      {"BM_SearchMiss", "search, a miss", "BM_WcLines", "wc -l", "1.5"},
+      {"BM_SearchMiss", "search, a miss", "BM_GrepIgnoreCaseMiss", "grep -c -i -F", ""},
+      {"BM_SearchDescription", "search, descriptions", "BM_WcLines", "wc -l", ""},
+      {"BM_SearchDescription", "search, descriptions", "BM_GrepIgnoreCaseDesc", "grep -c -i -F",
+       ""},
+      {"BM_SearchNameWildcard", "search, name wildcard", "BM_WcLines", "wc -l", ""},
+  };
+  for (auto& p : kPairs) {
+    if (!t.count(p[0]) || !t.count(p[2]) || t[p[2]] <= 0) continue;
+    std::printf("%-22s / %-13s: %.2f (%.1f ms against %.1f ms%s%s)\n", p[1], p[3],
+                t[p[0]] / t[p[2]], t[p[0]] * 1e3, t[p[2]] * 1e3, *p[4] ? "; target <= " : "", p[4]);
   }
+  if (t.count("BM_SearchFirstHit"))
+    std::printf("search, first hit of a common word: %.2f ms (target <= 50 ms)\n",
+                t["BM_SearchFirstHit"] * 1e3);
   if (t.count("BM_MoveOneEntry"))
     std::printf("one move in a 20000-line area: %.3f ms a redraw\n",
                 t["BM_MoveOneEntry"] / (kMoves + 1) * 1e3);

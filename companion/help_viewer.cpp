@@ -164,6 +164,13 @@ void RunViewer(HelpView& h) {
     int code =
         raw.empty() ? 0 : static_cast<unsigned char>(UpperAscii(raw.substr(raw.size() - 1))[0]);
     if (code == 27) return;
+    // Only the real Home and End keys: a typed "G" or "O" ends with the
+    // same code.
+    if (raw == std::string_view("\0G", 2) || raw == std::string_view("\0O", 2)) {
+      h.FirstLine = raw[1] == 'G' ? 1 : h.n;
+      DrawPage(h, false);
+      continue;
+    }
     bool left = VX.MouseButtons == 1;
     if (left && VX.MouseRow == 1 && VX.MouseCol >= 3 && VX.MouseCol <= 13) code = 'M';
     if (code == 'M') return;

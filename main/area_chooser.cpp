@@ -16,6 +16,7 @@
 #include "main/entry_tables.h"
 #include "main/listing.h"
 #include "main/scroll_list.h"
+#include "main/search.h"
 #include "main/state.h"
 #include "main/viewer.h"
 
@@ -37,7 +38,7 @@ struct Chooser {
   double down_at = 0;  // clock at the last poll that saw the left button down
 };
 
-enum class Action { kNone, kMove, kChoose, kCancel };
+enum class Action { kNone, kMove, kChoose, kCancel, kSearch };
 
 int ListRows() {
   return V.ScreenLines - 9;
@@ -133,6 +134,7 @@ Action PollOnce(Chooser& ch) {
   int sl = V.ScreenLines;
   bool left = V.MouseButtons == 1;
 
+  if (key == "/") return Action::kSearch;
   Action action = DoubleClicked(ch, left) ? Action::kChoose : Action::kNone;
   if (key == "\x1b") action = Action::kCancel;
   if (key == "\r") action = Action::kChoose;
@@ -155,6 +157,10 @@ Action PollOnce(Chooser& ch) {
     return Action::kMove;
   }
 
+  if (int jump = ListJump(key)) {
+    JumpList(jump, ch.top, ch.current, V.AreaCountInt);
+    return Action::kMove;
+  }
   int step = ListStep(code, ListRows());
   if (step == 0) return Action::kNone;
   ch.top += step;
@@ -172,7 +178,7 @@ void ClearDesk() {
 
 }  // namespace
 
-void ChooseArea(float& current) {
+void ChooseArea(float& current, int* open_entry) {
   Chooser ch;
   ch.saved = current;
   DrawChooserBox();
@@ -188,6 +194,19 @@ void ChooseArea(float& current) {
     do {
       action = PollOnce(ch);
     } while (action == Action::kNone);
+    if (action == Action::kSearch) {
+      int entry = 1;
+      if (SearchListing(entry)) {
+        // The search extracted the area of the entry it found.
+        current = V.CurrentArea;
+        if (open_entry) *open_entry = entry;
+        MouseHide();
+        return;
+      }
+      DrawChooserBox();
+      MouseIgnoreHeld();
+      action = Action::kMove;
+    }
   } while (action == Action::kMove);
   if (action == Action::kChoose) {
     float count = 0;
@@ -212,15 +231,16 @@ void ShowAreaMenu() {
       if (V.MouseRow == 5) key = "C";
       if (V.MouseRow == 7) key = "A";
     }
+    int entry = 1;
     if (key == "C") {
       MouseHide();
-      ChooseArea(V.CurrentArea);
+      ChooseArea(V.CurrentArea, &entry);
       key = "A";
     }
     if (key != "A") continue;
     MouseHide();
     ClearDesk();
-    ViewEntries(V.CurrentArea);
+    ViewEntries(V.CurrentArea, entry);
     return;
   }
 }

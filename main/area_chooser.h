@@ -8,4 +8,6 @@ void ShowAreaMenu();
 // The scrollable list of the listing's areas. A choice extracts the chosen
 // area and leaves its index in `current`; a cancel gives `current` back the
 // value it had on entry.
-void ChooseArea(float& current);
+// "/" searches the listing: an entry opened there ends the chooser with
+// its area extracted and its index in `open_entry`.
+void ChooseArea(float& current, int* open_entry = nullptr);

@@ -327,6 +327,11 @@ bool Pass(Dialog& d) {
     return false;
   }
 
+  if (int jump = ListJump(k)) {
+    JumpList(jump, d.first, d.sel, Count(d));
+    DrawList(d);
+    return false;
+  }
   int step = ListStep(code, ListRows());
   if (step == 0) return false;
   d.first += step;

@@ -16,6 +16,7 @@
 #include "main/area_chooser.h"
 #include "main/file_menu.h"
 #include "main/listing.h"
+#include "main/search.h"
 #include "main/site_config.h"
 #include "main/sorting.h"
 #include "main/state.h"
@@ -182,6 +183,7 @@ MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, b
     if (!item.empty()) k = item;
   }
   if (k == "?") return MenuAction::Help;
+  if (k == "/") return MenuAction::Search;
   if (k == "F") return door ? MenuAction::Quit : MenuAction::File;
   if (k == "C") return door ? MenuAction::None : MenuAction::Config;
   if (k == "R") return MenuAction::Area;
@@ -243,7 +245,16 @@ void RunCompanion(const char* command) {
   if (std::string report = TakeProgramReport(); !report.empty()) ShowCompanionReport(report);
 }
 
-// Répertoire and Outils need a loaded listing.
+// An entry found opens in the viewer, as after the chooser.
+void SearchFromMenu() {
+  int entry = 1;
+  if (!SearchListing(entry)) return;
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  ViewEntries(V.CurrentArea, entry);
+}
+
+// Répertoire, Outils and the search need a loaded listing.
 void RunListingMenu(void (*menu)()) {
   if (V.ListingPath.empty()) {
     ShowImpossibleBox();
@@ -274,6 +285,9 @@ void RunMenuAction(MenuAction a) {
       break;
     case MenuAction::Tools:
       RunListingMenu(ShowSortMenu);
+      break;
+    case MenuAction::Search:
+      RunListingMenu(SearchFromMenu);
       break;
     case MenuAction::None:
       break;

@@ -29,16 +29,20 @@ void TagEntry(float area, float entry) {
   // An area without entries has nothing to tag: a line for an empty name
   // would only be noise in the user's list.
   if (entry < 1) return;
-  Con().Beep(2);
-  std::vector<std::string> lines;
   bool new_block = V.TagState <= 0;
-  if (new_block) lines = {"", "> " + AreaText(area)};
-  std::string time;
-  float rate = 0;
-  TransferTimeText(entry, time, rate);
-  lines.push_back("  " + EntryName(entry) + " " + NumTextD(EntrySize(entry)) + " soit " + time +
-                  " /" + NumText(rate) + " CPS");
-  AppendLines(lines);
+  TagNamedEntry(AreaText(area), EntryName(entry), EntrySize(entry), new_block);
   // Only a block that is on disk counts as written.
   if (new_block) V.TagState = 1;
+}
+
+void TagNamedEntry(const std::string& area_text, const std::string& name, double size, bool block) {
+  Con().Beep(2);
+  std::vector<std::string> lines;
+  if (block) lines = {"", "> " + area_text};
+  std::string time;
+  float rate = 0;
+  TransferTimeOfSize(size, time, rate);
+  lines.push_back("  " + name + " " + NumTextD(size) + " soit " + time + " /" + NumText(rate) +
+                  " CPS");
+  AppendLines(lines);
 }

@@ -47,8 +47,12 @@ void TakeUnits(float& t, double unit, const char* suffix, std::string& text) {
 }  // namespace
 
 void TransferTimeText(float& entry, std::string& text, float& rate) {
+  TransferTimeOfSize(EntrySize(entry), text, rate);
+}
+
+void TransferTimeOfSize(double size, std::string& text, float& rate) {
   rate = RateOfChoice(V.CpsChoice);
-  float t = ToSingle(EntrySize(entry) / static_cast<double>(rate));
+  float t = ToSingle(size / static_cast<double>(rate));
   text.clear();
   if (t >= 3600) TakeUnits(t, 3600, "h", text);
   if (t >= 60) TakeUnits(t, 60, "mn", text);

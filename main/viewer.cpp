@@ -14,6 +14,7 @@
 #include "main/boxes.h"
 #include "main/entry_tables.h"
 #include "main/scroll_list.h"
+#include "main/search.h"
 #include "main/state.h"
 #include "main/taglist.h"
 
@@ -32,7 +33,7 @@ struct ListView {
   int shown = 0;    // the entry whose detail and status are on screen
 };
 
-enum class PollResult { kNothing, kMove, kEnd };
+enum class PollResult { kNothing, kMove, kEnd, kSearch };
 
 int ListRows() {
   return V.ScreenLines - 13;
@@ -108,6 +109,7 @@ PollResult PollOnce(ListView& v, float area) {
   int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
   if (upper == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
 
+  if (key == "/") return PollResult::kSearch;
   bool left = V.MouseButtons == 1;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
@@ -119,6 +121,10 @@ PollResult PollOnce(ListView& v, float area) {
     return PollResult::kMove;
   }
 
+  if (int jump = ListJump(key)) {
+    JumpList(jump, v.top, v.current, V.EntryCountInt);
+    return PollResult::kMove;
+  }
   int step = ListStep(code, ListRows());
   if (step == 0) return PollResult::kNothing;
   v.top += step;
@@ -128,9 +134,40 @@ PollResult PollOnce(ListView& v, float area) {
 
 }  // namespace
 
-void ViewEntries(float& area) {
+namespace {
+
+// A fresh run on the entry tables with `entry` current, at the top of the
+// list as far as the list allows.
+ListView StartView(int entry) {
   ListView v;
   v.h = std::min(static_cast<int>(V.EntryCountInt), ListRows());
+  v.current = entry;
+  v.top = entry - 1;
+  return v;
+}
+
+// The search covers the viewer: it comes back whole, on the entry found
+// or as it was.
+void Search(ListView& v, float& area) {
+  int entry = 1;
+  if (SearchListing(entry)) {
+    area = V.CurrentArea;
+    v = StartView(entry);
+  }
+  v.shown = 0;
+  Console& c = Con();
+  c.Color(V.DeskFg, V.DeskBg);
+  c.SetRegion(2, V.ScreenLines - 1);
+  c.ClearRegion();
+  c.SetRegion(1, V.ScreenLines);
+  MouseIgnoreHeld();
+  DrawEntryList();
+}
+
+}  // namespace
+
+void ViewEntries(float& area, int entry) {
+  ListView v = StartView(entry);
   // The click that opened the viewer does not act on it.
   MouseIgnoreHeld();
   DrawEntryList();
@@ -140,6 +177,7 @@ void ViewEntries(float& area) {
     do {
       r = PollOnce(v, area);
     } while (r == PollResult::kNothing);
+    if (r == PollResult::kSearch) Search(v, area);
     if (r == PollResult::kEnd) {
       MouseHide();
       return;

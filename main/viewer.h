@@ -2,6 +2,7 @@
 // the area extracted last; tagging into the tag list file.
 #pragma once
 
-void ViewEntries(float& area);
+// Opens on `entry` (the first one unless a search found another).
+void ViewEntries(float& area, int entry = 1);
 void ShowEntryDetail(float entry);
 void ShowEntryStatus(float area, float entry);

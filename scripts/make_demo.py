@@ -141,6 +141,8 @@ HELP = """\
                 < O K > charge le répertoire ; Échap, clic droit ou
                 < Annuler > garde le répertoire précédent.
    A  Afficher  montre de nouveau le répertoire chargé en dernier.
+   /            au menu, dans cette liste ou dans le visualiseur :
+                cherche un fichier dans tout le listing (LA RECHERCHE).
 
  ■ LE VISUALISEUR
    En haut : le listing, le répertoire, le fichier courant, sa taille,
@@ -149,11 +151,29 @@ HELP = """\
      Flèches haut/bas ou H/P      fichier précédent / suivant
      PgUp/PgDn ou I/Q             page précédente / suivante
      clic dans la liste           choisit le fichier
+     Début / Fin (Home / End)     premier / dernier fichier
      M ou barre d'espace          marque le fichier (un bip confirme)
+     /                            cherche dans tout le listing
      Échap ou clic droit          retour au menu
    La colonne de défilement répond aussi au clic : flèches, page par
    page au-dessus ou au-dessous du curseur ; bouton maintenu, elle
    continue de défiler.
+
+ ■ LA RECHERCHE (touche /)
+   Au menu principal, dans le visualiseur ou dans la liste des
+   répertoires, / ouvre la ligne « Rechercher : ». Tapez le texte puis
+   Entrée (Échap revient où vous étiez).
+     avec * ou ?    un masque sur le nom du fichier (*.ZIP, JEU??.*)
+     sinon          le texte, majuscules ou minuscules (é trouve É),
+                    dans le nom ou dans les lignes qui le décrivent
+   Les fichiers trouvés s'ajoutent à la liste pendant la lecture du
+   listing : « Zone » et numéro du répertoire, nom, taille, début de la
+   description. Échap arrête la lecture (la liste reste) ; au plus
+   10000 fichiers sont listés. Entrée, double clic ou < O K > ouvre le
+   répertoire sur ce fichier ; la barre d'espace le marque sans quitter
+   la liste ; Échap, clic droit ou < Annuler > revient où vous étiez.
+   Dans chaque liste, Début et Fin vont à la première et à la dernière
+   ligne.
 
  ■ LES FICHIERS MARQUÉS
    Chaque marquage ajoute une ligne au fichier « tagList » du dossier de

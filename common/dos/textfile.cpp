@@ -478,6 +478,29 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
   }
 }
 
+bool TextFile::NextLines(std::string_view& lines) {
+  if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  for (;;) {
+    const char* base = in_.get();
+    size_t cut = in_len_;
+    if (!at_end_ && pos_ < in_len_) {
+      // A CR at the very end may have its LF in the next read.
+      size_t upto = base[in_len_ - 1] == '\r' ? in_len_ - 1 : in_len_;
+      cut = AfterLastLineEnd(base, pos_, upto);
+    }
+    if (cut > pos_) {
+      lines = std::string_view(base + pos_, cut - pos_);
+      pos_ = cut;
+      return true;
+    }
+    if (!Fill() && pos_ >= in_len_) return false;
+  }
+}
+
+const char* FindInText(const char* p, const char* end, std::string_view needle) {
+  return FindText(p, end, needle);
+}
+
 // Reads again, whole, the long line that starts at long_start_ in the file.
 bool TextFile::RereadLine(std::string_view& line) {
   off_t start = long_start_;

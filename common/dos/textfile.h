@@ -50,6 +50,11 @@ class TextFile {
   // Skips to the next line that contains `needle` (with an empty needle, the
   // next non-empty line); false at the end of the file.
   bool NextLineContaining(std::string_view needle, std::string_view& line);
+  // The next run of whole lines as they stand in the buffer, line ends
+  // included (the file's last line may lack its end), valid until the next
+  // call; false at the end of the file. A CR that ends a run is never
+  // followed by an LF in the next one.
+  bool NextLines(std::string_view& lines);
 
   // Writing.
   void Write(std::string_view text);
@@ -89,6 +94,10 @@ class TextFile {
   std::string line_;       // ReadLine's copy
   friend void CloseAllFiles();
 };
+
+// The first place in [p, end) where `needle` (not empty) starts, or end: the
+// marker search of NextLineContaining.
+const char* FindInText(const char* p, const char* end, std::string_view needle);
 
 // Closes every open file (the error trap), without raising.
 void CloseAllFiles();

@@ -115,6 +115,20 @@ TEST_F(HelpViewerTest, OneLineMoreThanFits) {
 
 // A file far beyond what one memory block once held: every line is there,
 // the thumb follows the formula and ends on row 2 + v.
+// Only the real Home and End keys go to the first and the last page.
+TEST_F(HelpViewerTest, HomeAndEnd) {
+  WriteHelp(5000);
+  EXPECT_FALSE(Open(0, [](ScriptBackend& s) { s.Ext(79).Idle(); }));
+  EXPECT_EQ(Text(3), Line(4980));
+  EXPECT_EQ(Text(23), Line(5000));
+  EXPECT_EQ(ScrollColumn(), Bar(21, 23));
+  EXPECT_FALSE(Open(0, [](ScriptBackend& s) { s.Ext(81).Ext(79).Ext(71).Idle(); }));
+  EXPECT_EQ(Text(3), Line(1));
+  EXPECT_EQ(ScrollColumn(), Bar(21, 4));
+  EXPECT_FALSE(Open(0, [](ScriptBackend& s) { s.Ext(81).Type("GgOo").Idle(); }));
+  EXPECT_EQ(Text(3), Line(22));
+}
+
 TEST_F(HelpViewerTest, LongFileShowsEveryLine) {
   WriteHelp(5000);
   EXPECT_FALSE(Open(0, [](ScriptBackend& s) { s.Ext(81).Ext(81).Idle(); }));

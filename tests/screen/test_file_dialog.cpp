@@ -221,6 +221,9 @@ TEST_F(FileDialogTest, KeysMoveTheSelection) {
       {{"q"}, 8},            // a page down stops at the last item
       {{"q", "i"}, 1},
       {{"h"}, 1},
+      {{std::string("\0O", 2)}, 8},                         // End
+      {{std::string("\0O", 2), std::string("\0G", 2)}, 1},  // then Home
+      {{"p", "O", "o", "g"}, 2},                            // typed letters with their codes
   };
   for (const Case& c : cases) {
     for (const std::string& k : c.keys) script_->Key(k);

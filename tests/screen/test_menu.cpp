@@ -96,7 +96,7 @@ TEST(MenuPick, KeyTable) {
       {" ", MenuAction::None, MenuAction::None},    {"", MenuAction::None, MenuAction::None},
       {"x", MenuAction::None, MenuAction::None},    {"\r", MenuAction::None, MenuAction::None},
       {"\0Q", MenuAction::None, MenuAction::None},  // Page Down is not "Q"
-      {"FF", MenuAction::None, MenuAction::None},
+      {"FF", MenuAction::None, MenuAction::None},   {"/", MenuAction::Search, MenuAction::Search},
   };
   for (const auto& k : kKeys) {
     std::string key = k.key[0] == '\0' ? std::string("\0Q", 2) : std::string(k.key);

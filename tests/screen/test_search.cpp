@@ -1,0 +1,297 @@
+// The search of the whole listing on the scripted console: "/" from the
+// main menu, the viewer and the chooser; the list of entries found, its
+// moves and thumb; opening and tagging an entry found; stopping the scan.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/cp437.h"
+#include "common/errors.h"
+#include "main/area_chooser.h"
+#include "main/search.h"
+#include "main/startup.h"
+#include "main/viewer.h"
+#include "screen/browse_fixture.h"
+
+namespace {
+
+constexpr int kSl = 25;
+const std::string kHome("\0G", 2), kEnd("\0O", 2);
+
+std::string ThreeAreas() {
+  return CrLf({"Liste de modem", "Zone 1 : Utilitaires", EntryLine("ARC.ZIP", 1000, "Archiveur"),
+               "                     pour modem", EntryLine("UTIL.EXE", 2000, "Outil"),
+               "Zone 2 : Jeux", EntryLine("JEU.ZIP", 500, "Jeu"), "Zone 3 : Modems",
+               EntryLine("MODEM.ZIP", 300, "Pilote"),
+               EntryLine("TERM.ZIP", 7000, "Terminal MODEM")});
+}
+
+// `areas` areas of `per_area` entries N<a>_<k>.ZIP.
+std::string ManyEntries(int areas, int per_area) {
+  std::vector<std::string> lines;
+  for (int a = 1; a <= areas; ++a) {
+    lines.push_back("Zone " + std::to_string(a));
+    for (int k = 1; k <= per_area; ++k)
+      lines.push_back(EntryLine("N" + std::to_string(a) + "_" + std::to_string(k) + ".ZIP", k,
+                                "description de l'entree"));
+  }
+  return CrLf(lines);
+}
+
+class SearchTest : public BrowseTest {
+ protected:
+  void SetUp() override {
+    BrowseTest::SetUp();
+    rec_ = &RecordSpinner(0, 0);
+    Con().MouseReset();
+  }
+  // Runs `f` until the script runs out; false when it returned first.
+  template <typename F>
+  bool RunOut(F f) {
+    try {
+      f();
+      return false;
+    } catch (const ScriptStop&) {
+      return true;
+    }
+  }
+  void Ask(const std::string& text) { rec_->Key("/").Type(text).Key("\r").Idle(2); }
+  std::string ListRow(int row) { return Row(row, 4, 69); }
+  std::string Progress() { return TrimBlanks(Row(kSl - 5, 4, 69)); }
+  std::string Desk() {
+    std::string s;
+    for (int r = 2; r < kSl; ++r) s += Row(r) + "\n";
+    return s;
+  }
+  RecordingBackend* rec_ = nullptr;
+};
+
+std::string HitText(const std::string& zone, const std::string& name, const std::string& size,
+                    const std::string& desc) {
+  return Pad(Pad(zone, 12) + Pad(name, 12) + std::string(9 - size.size(), ' ') + size + "  " + desc,
+             69);
+}
+
+TEST_F(SearchTest, FromTheMainMenuHitsInSeveralAreas) {
+  Load(ThreeAreas());
+  rec_->Key("/").Idle(2);
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_EQ(Row(11, 13, 12), "Rechercher :");
+  EXPECT_TRUE(Shadow(13, 14));
+
+  Ask("modem");
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_EQ(ListRow(4), HitText("Zone 1", "ARC.ZIP", "1000", "Archiveur"));
+  EXPECT_EQ(ListRow(5), HitText("Zone 3", "MODEM.ZIP", "300", "Pilote"));
+  EXPECT_EQ(ListRow(6), HitText("Zone 3", "TERM.ZIP", "7000", "Terminal MODEM"));
+  EXPECT_EQ(ListRow(7), std::string(69, ' '));
+  EXPECT_TRUE(Reversed(4, 4) && Boxed(5, 4));
+  EXPECT_EQ(Progress(), "Recherche terminée  -  3 fichiers"_cp);
+  EXPECT_EQ(Row(kSl - 4, 18, 15), "<     O K     >");
+  EXPECT_EQ(Row(3, 3, 1) + Row(3, 74, 1), "┌┐"_cp);
+}
+
+TEST_F(SearchTest, NoListingNoSearch) {
+  V.ListingPath.clear();
+  rec_->Key("/").Idle(2);
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_NE(Desk().find("I M P O S S I B L E"), std::string::npos) << Desk();
+}
+
+TEST_F(SearchTest, FromTheViewerEscapeBringsItBackAsItWas) {
+  Load(ThreeAreas());
+  rec_->Ext(80).Idle();
+  EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
+  const std::string before = Desk();
+  rec_->Ext(80).Key("/").Type("jeu").Key("\x1b").Idle(2);
+  EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
+  EXPECT_EQ(Desk(), before) << "Escape on the search line";
+  rec_->Ext(80);
+  Ask("jeu");
+  rec_->Key("\x1b").Idle(2);
+  EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
+  EXPECT_EQ(Desk(), before) << "Escape on the list";
+}
+
+// Enter opens the area of the entry found with that entry current; the
+// status panel and the area file are those of that area.
+TEST_F(SearchTest, EnterOpensTheEntryInTheViewer) {
+  Load(ThreeAreas());
+  Ask("*.zip");
+  rec_->Ext(80).Ext(80).Ext(80).Key("\r").Idle(2);
+  EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
+  EXPECT_EQ(V.CurrentArea, 3);
+  EXPECT_EQ(V.EntryCountInt, 2);
+  EXPECT_EQ(Row(4, 4, 30), Pad("Répertoire : Zone 3 : Modems"_cp, 30));
+  EXPECT_EQ(TrimBlanks(Row(5, 4, 74)), "Fichier    : TERM.ZIP : 7000 octets =-> 3s / 2400 CPS");
+  EXPECT_EQ(Row(10, 63, 12), "MODEM.ZIP   ");
+  EXPECT_EQ(Row(11, 63, 12), "TERM.ZIP    ");
+  EXPECT_TRUE(Reversed(11, 63) && Boxed(10, 63));
+  EXPECT_EQ(Row(10, 4, 20), Pad("TERM.ZIP", 12) + "    7000");
+  EXPECT_EQ(ReadFile("tmp").substr(0, 17), "Zone 3 : Modems\r\n");
+}
+
+// A double click opens the entry of its first press; a right click leaves.
+TEST_F(SearchTest, DoubleClickOpensRightClickLeaves) {
+  Load(ThreeAreas());
+  int entry = 0;
+  rec_->Type("*.zip").Key("\r").Idle(2);
+  rec_->Mouse(2, 8, 10).Idle().Mouse(0, 8, 10);
+  EXPECT_FALSE(RunOut([&] { return SearchListing(entry); }));
+  EXPECT_EQ(V.CurrentArea, 1) << "nothing opened";
+  EXPECT_EQ(V.EntryCountInt, 2);
+
+  rec_->Type("*.zip").Key("\r").Idle(2);
+  rec_->Click(5, 10).Wait(0.15).Click(7, 10).Idle();
+  EXPECT_FALSE(RunOut([&] { return SearchListing(entry); }));
+  EXPECT_EQ(V.CurrentArea, 2);
+  EXPECT_EQ(entry, 1);
+  EXPECT_EQ(V.EntryNames[1], "JEU.ZIP     ");
+}
+
+TEST_F(SearchTest, FromTheChooser) {
+  Load(ThreeAreas());
+  int entry = 0;
+  Ask("jeu");
+  rec_->Key("\x1b").Idle();
+  EXPECT_TRUE(RunOut([&] { ChooseArea(V.CurrentArea, &entry); }));
+  EXPECT_EQ(ListRow(4), Pad("Zone 1 : Utilitaires", 69)) << "the chooser is back";
+  EXPECT_TRUE(Reversed(4, 4));
+  EXPECT_EQ(Row(kSl - 4, 45, 15), "<   Annuler   >");
+
+  Ask("terminal");
+  rec_->Key("\r");
+  EXPECT_FALSE(RunOut([&] { ChooseArea(V.CurrentArea, &entry); }));
+  EXPECT_EQ(V.CurrentArea, 3);
+  EXPECT_EQ(entry, 2);
+  EXPECT_EQ(V.EntryNames[2], "TERM.ZIP    ");
+}
+
+// 40 entries found, 16 rows: the list pages and its thumb follows as the
+// chooser's does; Home and End go to the ends, a typed G or O does not.
+TEST_F(SearchTest, PagingThumbHomeAndEnd) {
+  Load(ManyEntries(2, 20));
+  Ask("*.ZIP");
+  rec_->Ext(81).Ext(81).Idle();
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_EQ(Progress(), "Recherche terminée  -  40 fichiers"_cp);
+  // Two pages: top 32 is brought back to 24, the selection is hit 33.
+  EXPECT_EQ(ListRow(4).substr(0, 24), Pad("Zone 2", 12) + "N2_5.ZIP    ");
+  EXPECT_TRUE(Reversed(4 + 33 - 25, 4));
+  EXPECT_EQ(Row(4, 73, 1), "\x18");
+  EXPECT_EQ(Row(kSl - 5, 73, 1), "\x19");
+  EXPECT_EQ(Row(5 + 14 * 17 / 24, 73, 1), "█"_cp);
+
+  Ask("*.ZIP");
+  rec_->Key(kEnd).Idle();
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_EQ(ListRow(kSl - 6).substr(0, 24), Pad("Zone 2", 12) + "N2_20.ZIP   ");
+  EXPECT_TRUE(Reversed(kSl - 6, 4));
+  EXPECT_EQ(Row(kSl - 6, 73, 1), "█"_cp);
+
+  Ask("*.ZIP");
+  rec_->Key(kEnd).Key(kHome).Key("G").Key("o").Key("O").Idle();
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_EQ(ListRow(4).substr(0, 24), Pad("Zone 1", 12) + "N1_1.ZIP    ");
+  EXPECT_TRUE(Reversed(4, 4) && Boxed(5, 4));
+  EXPECT_EQ(Row(5, 73, 1), "█"_cp);
+
+  // A click below the thumb pages down.
+  Ask("*.ZIP");
+  rec_->Click(12, 73).Idle();
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_TRUE(Reversed(4, 4));
+  EXPECT_EQ(ListRow(4).substr(12, 12), "N1_17.ZIP   ");
+}
+
+// The entry line of the tag list: name as stored, size, time and rate.
+std::string TagLine(const std::string& name, const std::string& size, const std::string& time) {
+  return "  " + Pad(name, 12) + "  " + size + " soit  " + time + " / 2400 CPS";
+}
+
+// Space tags the entry found as the viewer's tag does: one area block,
+// then the entry lines; an entry of another area opens a block of its own.
+TEST_F(SearchTest, SpaceTagsIntoTheTagList) {
+  Load(ThreeAreas());
+  const std::string start = ReadFile("tagList");
+  Ask("*.ZIP");
+  rec_->Key(" ").Ext(80).Ext(80).Key(" ").Ext(80).Key(" ").Idle();
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_EQ(ReadFile("tagList"),
+            start + CrLf({"", "> Zone 1 : Utilitaires", TagLine("ARC.ZIP", "1000", "1s"), "",
+                          "> Zone 3 : Modems", TagLine("MODEM.ZIP", "300", "1s"),
+                          TagLine("TERM.ZIP", "7000", "3s")}));
+  EXPECT_EQ(rec_->beeps.size(), 3u);
+  // The block written last is not the viewed area's.
+  EXPECT_EQ(V.TagState, 0);
+}
+
+// A tag of an entry of the viewed area writes the block the viewer's own
+// next tag then uses.
+TEST_F(SearchTest, ATagInTheViewedAreaCountsForTheViewer) {
+  Load(ThreeAreas());
+  const std::string start = ReadFile("tagList");
+  Ask("arc");
+  rec_->Key(" ").Key("\x1b").Key(" ").Idle();
+  EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
+  EXPECT_EQ(V.TagState, 1);
+  EXPECT_EQ(ReadFile("tagList"),
+            start + CrLf({"", "> Zone 1 : Utilitaires", TagLine("ARC.ZIP", "1000", "1s"),
+                          TagLine("ARC.ZIP", "1000", "1s")}));
+}
+
+// Escape while the listing is read stops the scan: the entries found so
+// far stay listed.
+TEST_F(SearchTest, EscapeStopsTheScanOfALargeListing) {
+  Load(ManyEntries(40, 4000));
+  rec_->on_tick = [&](const ::Screen&) { rec_->clock += 0.02; };
+  rec_->Key("/").Type("*.zip").Key("\r").Key("\x1b").Idle(2);
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  std::string progress = Progress();
+  ASSERT_EQ(progress.rfind("Arrêté à "_cp, 0), 0u) << progress;
+  int percent = std::stoi(progress.substr(9));
+  EXPECT_GT(percent, 0);
+  EXPECT_LT(percent, 100);
+  size_t found = static_cast<size_t>(std::stoi(progress.substr(progress.find("-  ") + 3)));
+  EXPECT_GT(found, 16u);
+  EXPECT_LT(found, 10000u);
+  EXPECT_EQ(ListRow(4).substr(0, 24), Pad("Zone 1", 12) + "N1_1.ZIP    ");
+}
+
+TEST_F(SearchTest, MoreThanTenThousandHits) {
+  Load(ManyEntries(3, 4000));
+  Ask("*.ZIP");
+  rec_->Key(kEnd).Idle();
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_EQ(Progress(), "Plus de 10000 fichiers : les 10000 premiers sont listés"_cp);
+  EXPECT_EQ(ListRow(kSl - 6).substr(0, 24), Pad("Zone 3", 12) + "N3_2000.ZIP ");
+}
+
+TEST_F(SearchTest, HomeAndEndInTheChooserAndTheViewer) {
+  Load(ManyEntries(30, 20));
+  const struct {
+    std::vector<std::string> keys;
+    float area;
+  } kChooser[] = {{{kEnd}, 30}, {{kEnd, kHome}, 1}, {{"G", "O", "g", "o"}, 1}};
+  for (const auto& c : kChooser) {
+    for (const std::string& k : c.keys) rec_->Key(k);
+    rec_->Key("\r");
+    float current = 5;
+    ChooseArea(current);
+    EXPECT_EQ(current, c.area) << c.keys.size();
+  }
+  Extract(1);
+  const struct {
+    std::vector<std::string> keys;
+    const char* name;
+  } kViewer[] = {{{kEnd}, "N1_20.ZIP"}, {{kEnd, kHome}, "N1_1.ZIP"}, {{"o", "O", "G"}, "N1_1.ZIP"}};
+  for (const auto& c : kViewer) {
+    for (const std::string& k : c.keys) rec_->Key(k);
+    rec_->Idle();
+    EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
+    EXPECT_EQ(Row(5, 4, 13 + std::string(c.name).size()), "Fichier    : " + std::string(c.name));
+  }
+}
+
+}  // namespace
