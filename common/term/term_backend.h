@@ -14,6 +14,10 @@ struct TerminalOptions {
   Charset charset = Charset::kUtf8;
   bool mouse = true;           // false: no mouse driver (VORLIX_MOUSE=off)
   bool shared_screen = false;  // started by a program that owns the screen
+  bool bbs = false;  // the PC-ANSI BBS form (cp437) whatever TERM says (a door caller)
+  // ESC and a printable byte read together are Escape then that key, not an
+  // Alt chord (GNU screen, BBS terminals and their links join them).
+  bool escape_joins_key = false;
 };
 
 // The options the environment asks for (VORLIX_CHARSET, TERM, VORLIX_MOUSE,
