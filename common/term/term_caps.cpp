@@ -196,7 +196,9 @@ TermCaps LoadTermCaps(const char* term, bool bbs) {
     // consoles of ANSI.SYS's kind, which know none of the private modes.
     bool client = bbs || std::strcmp(term, "syncterm") == 0 || std::strcmp(term, "ansi-bbs") == 0;
     TermCaps c = BbsCaps(client);
-    if (term && *term && SetUpEntry(term)) {
+    // A door's caller is not the terminal TERM names: only a BBS TERM's
+    // own entry speaks for the terminal.
+    if (!bbs && SetUpEntry(term)) {
       c.scroll = ScrollsByLines();
       DropEntry();
     }

@@ -59,9 +59,9 @@ TermCaps BbsCaps(bool bright_bg);
 bool IsBbsTerm(const char* term);
 
 // The capabilities of `term` (may be null: unset) from the installed
-// terminfo database. `bbs`, or a BBS TERM, gives the PC-ANSI form whatever
-// the entry says (its scroll region and line insert/delete where it lists
-// them). Unusable: TERM unset, unknown, dumb, or without ANSI cursor
+// terminfo database. A BBS TERM gives the PC-ANSI form (with its scroll
+// region and line insert/delete where the entry lists them); `bbs` (a
+// door's caller, whatever TERM says) the PC-ANSI form alone. Unusable: TERM unset, unknown, dumb, or without ANSI cursor
 // addressing.
 TermCaps LoadTermCaps(const char* term, bool bbs);
 
