@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -564,7 +565,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DecodeCase{"vt220", Charset::kUtf8, "vt220", 25, 80, 25},
                       DecodeCase{"vt220 100x30", Charset::kUtf8, "vt220", 30, 100, 25},
                       DecodeCase{"ansi", Charset::kCp437, "ansi", 25, 80, 25},
-                      DecodeCase{"pcansi 80x50", Charset::kCp437, "pcansi", 50, 80, 50}));
+                      DecodeCase{"pcansi 80x50", Charset::kCp437, "pcansi", 50, 80, 50}),
+    // Names from the case's own words, so each test keeps its name from
+    // one run to the next.
+    [](const ::testing::TestParamInfo<DecodeCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
 
 class ControlBytes : public ::testing::TestWithParam<Charset> {};
 
