@@ -317,9 +317,16 @@ int FrameRenderer::TryErase(const Screen& screen, int row, int col, int cols, bo
 }
 
 void FrameRenderer::PutCell(const Screen& screen, int row, int col, std::string& out) {
-  // A terminal that wraps at once would scroll the whole screen up.
-  if (caps_.last_cell_scrolls && row == term_rows_ && col == term_cols_) return;
   Cell cell = screen.At(row, col);
+  if (caps_.last_cell_scrolls && row == term_rows_ && col == term_cols_) {
+    // Writing there, a terminal that wraps at once would scroll the whole
+    // screen up: a blank goes out as an erase, anything else not at all.
+    if (!IsBlank(cell) || !caps_.el || !EraseShows(CellBg(cell))) return;
+    MoveTo(row, col, out);
+    SetColours(CellFg(cell), CellBg(cell), true, out);
+    out += "\x1b[K";
+    return;
+  }
   if (!SkipGap(screen, row, col, out)) MoveTo(row, col, out);
   SetColours(CellFg(cell), CellBg(cell), IsBlank(cell), out);
   out += CellBytes(cell.ch, charset_);
