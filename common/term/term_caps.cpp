@@ -200,6 +200,8 @@ TermCaps LoadTermCaps(const char* term, bool bbs) {
     // own entry speaks for the terminal.
     if (!bbs && SetUpEntry(term)) {
       c.scroll = ScrollsByLines();
+      c.bce = Flag("bce");
+      if (c.wrap_off.empty()) c.last_cell_scrolls = Flag("am") && !Flag("xenl");
       DropEntry();
     }
     return c;

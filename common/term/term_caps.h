@@ -60,9 +60,10 @@ bool IsBbsTerm(const char* term);
 
 // The capabilities of `term` (may be null: unset) from the installed
 // terminfo database. A BBS TERM gives the PC-ANSI form (with its scroll
-// region and line insert/delete where the entry lists them); `bbs` (a
-// door's caller, whatever TERM says) the PC-ANSI form alone. Unusable: TERM unset, unknown, dumb, or without ANSI cursor
-// addressing.
+// region, line insert/delete, bce and margin wrap as the entry says, where
+// there is one); `bbs` (a
+// door's caller, whatever TERM says) the PC-ANSI form alone. Unusable: TERM unset, unknown, dumb,
+// or without ANSI cursor addressing.
 TermCaps LoadTermCaps(const char* term, bool bbs);
 
 // The line that refuses an unusable TERM, without its line end.

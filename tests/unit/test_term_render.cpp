@@ -99,8 +99,9 @@ class Decoder {
     for (int row = 1; row <= std::min(rows_, screen.rows); ++row)
       for (int c = 1; c <= std::min(cols_, kCols); ++c) {
         Cell want = r.Shown(screen.At(row, c));
-        // Only a blank can be shown there, as an erase.
-        if (caps_.last_cell_scrolls && row == rows_ && c == cols_ && want.ch != ' ') continue;
+        // Only a blank can be shown there, as an erase in its colours.
+        bool erasable = want.ch == ' ' && caps_.bce;
+        if (caps_.last_cell_scrolls && row == rows_ && c == cols_ && !erasable) continue;
         const Look& got = At(row, c);
         std::string glyph = CellBytes(want.ch, cs_);
         bool ok = got.glyph == glyph && got.bg == CellBg(want) &&
