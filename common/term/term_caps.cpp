@@ -164,6 +164,7 @@ TermCaps XtermCaps() {
 TermCaps BbsCaps(bool bright_bg) {
   TermCaps c;
   c.bbs = true;
+  c.own_bg_black = true;  // grey on black, as the PC's text screen
   c.hpa = c.ech = false;
   c.scroll = false;
   c.mouse = false;

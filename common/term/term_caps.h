@@ -18,6 +18,9 @@ struct TermCaps {
   bool el = true;    // CSI K
   bool ech = true;   // CSI n X
   bool bce = true;   // an erase shows the background set, not the terminal's own
+  // The terminal's own background is black (DOS colour 0), as on every PC
+  // ANSI terminal: an erase without bce shows black there.
+  bool own_bg_black = false;
   // A region of rows moves by one: a scroll region (CSI t;b r) and a line
   // deleted (CSI M) or inserted (CSI L) at its top.
   bool scroll = true;

@@ -260,15 +260,16 @@ void FrameRenderer::RenderRow(const Screen& screen, int row, int cols, bool full
 // An erase shows background `bg` once the colours are set for it: with bce
 // the background set (but blink, standing for a bright background, does not
 // brighten erased cells); without, only the terminal's own blank, which is
-// the look of a dark background where there are no colours.
+// black on a PC ANSI terminal and the look of a dark background where there
+// are no colours.
 bool FrameRenderer::EraseShows(int bg) const {
   if (caps_.bce) return !(caps_.colours == 8 && bg >= 8);
-  return caps_.colours == 0 && bg == 0;
+  return bg == 0 && (caps_.colours == 0 || caps_.own_bg_black);
 }
 
 // The background an erase shows with the colours set now; -1 unknown.
 int FrameRenderer::ErasedBg() const {
-  if (!caps_.bce) return caps_.colours == 0 ? 0 : -1;
+  if (!caps_.bce) return caps_.colours == 0 || caps_.own_bg_black ? 0 : -1;
   if (bg_ < 0 || (caps_.colours == 8 && bg_ >= 8)) return -1;
   return bg_;
 }

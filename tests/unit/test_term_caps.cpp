@@ -126,6 +126,16 @@ TEST(FrameRendererShown, ErasesOnlyWhereTheyShowTheBackground) {
     EXPECT_EQ(out.find("\x1b[K") != std::string::npos, bce) << term;
     EXPECT_EQ(out.find(std::string(80, ' ')) != std::string::npos, !bce) << term;
   }
+  // A PC ANSI terminal without bce still erases to its own black.
+  FrameRenderer ansi(Charset::kCp437, LoadTermCaps("ansi", false));
+  ansi.SetTerminalSize(25, 80);
+  Screen text = s;
+  for (int c = 1; c <= 80; ++c) text.At(4, c) = Cell{'x', 0x1F};
+  std::string out;
+  ansi.Render(text, out);
+  out.clear();
+  ansi.Render(s, out);
+  EXPECT_EQ(out, "\x1b[4;1H\x1b[K");  // grey on black already set
 }
 
 }  // namespace
