@@ -11,7 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -646,5 +646,175 @@ INSTANTIATE_TEST_SUITE_P(Terminals, MatrixTest,
                            std::replace(n.begin(), n.end(), '-', '_');
                            return n;
                          });
+
+// ---- GNU screen, for real ----
+
+class GnuScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vxscreen-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    fs::copy(e2e::SourcePath("demo"), dir_, fs::copy_options::recursive);
+    sockets_ = dir_ + "/sockets";
+    ASSERT_EQ(::mkdir(sockets_.c_str(), 0700), 0);
+    std::FILE* rc = std::fopen((dir_ + "/screenrc").c_str(), "w");
+    ASSERT_NE(rc, nullptr);
+    std::fputs("startup_message off\n", rc);
+    std::fclose(rc);
+  }
+  void TearDown() override {
+    session_.reset();
+    // screen's own server runs in a session of its own: end it by name.
+    std::string quit = "SCREENDIR='" + sockets_ + "' screen -S vx -X quit >/dev/null 2>&1";
+    if (std::system(quit.c_str()) != 0) {
+      // Already gone with vorlix: nothing to end.
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string dir_, sockets_;
+  std::unique_ptr<PtySession> session_;
+};
+
+TEST_F(GnuScreen, EscapeClosesTheFileMenuAndTheDeskIsBlue) {
+  const char* screen = "/usr/bin/screen";
+  if (::access(screen, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
+  e2e::PtyOptions o;
+  o.program = screen;
+  o.args = {"-U", "-c", dir_ + "/screenrc", "-S", "vx", e2e::BuildPath("vorlix")};
+  o.cwd = dir_;
+  o.env = {"SCREENDIR=" + sockets_, "HOME=" + dir_, "VORLIX_DRIVES=C=" + dir_,
+           "VORLIX_PRINTER=" + dir_ + "/printed"};
+  session_ = std::make_unique<PtySession>(o);
+  PtySession& s = *session_;
+  ASSERT_TRUE(s.Started()) << s.Error();
+  if (!s.WaitForRowText(1, kBar)) {
+    if (s.Exited() && s.Raw().find("Fichier") == std::string::npos)
+      GTEST_SKIP() << "GNU screen cannot start here:\n" << s.Raw();
+    FAIL() << s.Dump();
+  }
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Colours(12, 40).bg == 1; })) << "the desk\n" << s.Dump();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForText("Quitter")) << s.Dump();
+  // screen holds a lone Escape until the next key comes, and hands both
+  // over together. "?" alone does nothing in the File menu: the "?" menu
+  // shows only if Escape closed the File menu first.
+  s.Send(e2e::kEscape);
+  s.Send("?");
+  EXPECT_TRUE(s.WaitUntil([&] {
+    return s.ScreenText().find("Ouvrir un fichier") == std::string::npos &&
+           s.ScreenText().find("à Propos") != std::string::npos;
+  })) << s.Dump();
+  EXPECT_EQ(s.Colours(20, 40).bg, 1) << "the desk\n" << s.Dump();
+  s.Send(e2e::kEscape);
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+}
+
+// ---- Terminals that cannot show the screens ----
+
+struct Outcome {
+  int status = -1;       // -1: still running after the timeout (then killed)
+  std::string terminal;  // what reached the terminal (standard output)
+  std::string error;     // standard error
+};
+
+// Runs `argv` with its standard input and output on a new pty and its
+// standard error on a pipe; `env` changes the environment as PtyOptions's do.
+Outcome RunOnPty(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::string& cwd) {
+  Outcome r;
+  int master = -1, slave = -1;
+  int err[2];
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || pipe(err) != 0) return r;
+  std::vector<std::string> env_s;
+  for (char** e = environ; *e; ++e) {
+    std::string v = *e;
+    if (v.rfind("VORLIX_", 0) != 0 && v.rfind("TERM=", 0) != 0 && v.rfind("COLUMNS=", 0) != 0 &&
+        v.rfind("LINES=", 0) != 0)
+      env_s.push_back(v);
+  }
+  for (const std::string& change : env)
+    if (change.find('=') != std::string::npos) env_s.push_back(change);
+  std::vector<std::string> argv_s = argv;
+  std::vector<char*> cargv, cenv;
+  for (std::string& a : argv_s) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (std::string& e : env_s) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(err[1], 2);
+    close(master);
+    close(err[0]);
+    if (slave > 2) close(slave);
+    close(err[1]);
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    execve(cargv[0], cargv.data(), cenv.data());
+    _exit(127);
+  }
+  close(slave);
+  close(err[1]);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  bool exited = false;
+  int st = 0;
+  for (;;) {
+    pollfd fds[2] = {{master, POLLIN, 0}, {err[0], POLLIN, 0}};
+    poll(fds, 2, 50);
+    char buf[4096];
+    ssize_t n;
+    if ((fds[0].revents & POLLIN) && (n = read(master, buf, sizeof buf)) > 0)
+      r.terminal.append(buf, static_cast<size_t>(n));
+    if ((fds[1].revents & POLLIN) && (n = read(err[0], buf, sizeof buf)) > 0)
+      r.error.append(buf, static_cast<size_t>(n));
+    if (!exited && waitpid(pid, &st, WNOHANG) == pid) exited = true;
+    bool quiet = !(fds[0].revents & POLLIN) && !(fds[1].revents & POLLIN);
+    if (exited && quiet) break;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!exited && now.tv_sec - start.tv_sec > static_cast<time_t>(e2e::kTimeout)) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &st, 0);
+      break;
+    }
+  }
+  if (exited) r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  close(master);
+  close(err[0]);
+  return r;
+}
+
+class WithoutScreens : public MatrixTest {};
+
+TEST_F(WithoutScreens, TermDumbUnsetOrUnknownGetsOneFrenchLineAndStatusOne) {
+  fs::copy(e2e::SourcePath("demo"), dir_, fs::copy_options::recursive);
+  for (const char* program : {"vorlix", "vx_vore"}) {
+    for (const char* term : {"dumb", static_cast<const char*>(nullptr), "vx-no-such-terminal"}) {
+      std::vector<std::string> argv{e2e::BuildPath(program)};
+      if (std::string(program) == "vx_vore") argv.push_back("MENU_AIDE");
+      std::vector<std::string> env{"VORLIX_DRIVES=C=" + dir_};
+      if (term) env.push_back(std::string("TERM=") + term);
+      Outcome r = RunOnPty(argv, env, dir_);
+      std::string what = std::string(program) + " with TERM=" + (term ? term : "(unset)");
+      EXPECT_EQ(r.status, 1) << what << "\n" << r.error;
+      EXPECT_TRUE(r.terminal.empty())
+          << what << ": " << r.terminal.size() << " bytes reached the terminal";
+      EXPECT_EQ(r.error.find('\x1b'), std::string::npos) << what;
+      // One line, naming TERM and a setting that works.
+      EXPECT_EQ(std::count(r.error.begin(), r.error.end(), '\n'), 1) << what << "\n" << r.error;
+      EXPECT_NE(r.error.find("TERM"), std::string::npos) << what << "\n" << r.error;
+      EXPECT_NE(r.error.find("xterm-256color"), std::string::npos) << what << "\n" << r.error;
+      if (term) {
+        EXPECT_NE(r.error.find(term), std::string::npos) << what << "\n" << r.error;
+      }
+    }
+  }
+}
 
 }  // namespace
