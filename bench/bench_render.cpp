@@ -1,7 +1,9 @@
 // Bytes to the terminal: the frames the renderer sends for the entry viewer
 // on the demo listing (80 x 25, colour scheme 1), against their targets:
 // one Down key at most 1.25 x the bytes of the changed cells' text, a full
-// repaint at most 6 KB, and the first frames of the menu and the viewer.
+// repaint at most 6 KB, and the first frames of the menu and the viewer,
+// for each TERM form (xterm-256color, tmux, screen, the Linux console,
+// vt220, and the BBS terminals in cp437).
 // The screens come from the real DrawMainMenu and ViewEntries on a scripted
 // console that keeps every frame it is given. The figures are printed once
 // the run ends; the timings are the renderer's own.
@@ -166,17 +168,39 @@ struct Figures {
   double worst_down = 0;                 // the largest bytes / text of one Down
 };
 
-Figures Measure(Charset cs, ColourForm form) {
+// One form of the stream: a TERM, its capabilities from the installed
+// terminfo (the built-in forms where the entry is missing) and its charset.
+struct Form {
+  const char* name;
+  Charset cs;
+  TermCaps caps;
+};
+
+const std::vector<Form>& Forms() {
+  static const std::vector<Form> forms = [] {
+    std::vector<Form> f;
+    for (const char* term :
+         {"xterm-256color", "tmux-256color", "screen", "linux", "vt220", "ansi", "syncterm"}) {
+      TermCaps caps = LoadTermCaps(term, false);
+      if (!caps.usable) caps = XtermCaps();
+      f.push_back(Form{term, ChooseCharset(nullptr, term), caps});
+    }
+    return f;
+  }();
+  return forms;
+}
+
+Figures Measure(const Form& form) {
   Figures f;
   const Screens& s = Recorded();
   if (!s.ok) return f;
   std::string out;
-  FrameRenderer menu(cs, form);
+  FrameRenderer menu(form.cs, form.caps);
   menu.SetTerminalSize(25, 80);
   menu.Render(s.menu, out);
   f.menu_first = out.size();
 
-  FrameRenderer r(cs, form);
+  FrameRenderer r(form.cs, form.caps);
   r.SetTerminalSize(25, 80);
   out.clear();
   r.Render(s.viewer[0], out);
@@ -184,7 +208,7 @@ Figures Measure(Charset cs, ColourForm form) {
   for (size_t i = 1; i < s.viewer.size(); ++i) {
     out.clear();
     r.Render(s.viewer[i], out);
-    size_t text = ChangedTextBytes(s.viewer[i - 1], s.viewer[i], cs);
+    size_t text = ChangedTextBytes(s.viewer[i - 1], s.viewer[i], form.cs);
     f.down_bytes += out.size();
     f.down_text += text;
     if (text > 0) f.worst_down = std::max(f.worst_down, double(out.size()) / double(text));
@@ -196,37 +220,46 @@ Figures Measure(Charset cs, ColourForm form) {
   return f;
 }
 
+// The figures of the single xterm-style stream that every TERM got before
+// the forms followed terminfo (scrolls by SU / SD), measured on the same
+// screens: UTF-8, then cp437 with iCE colours.
+constexpr double kBeforeDownRatio[2] = {1.13, 1.56};
+constexpr size_t kBeforeDownBytes[2] = {306, 420};
+constexpr size_t kBeforeFull[2] = {2609, 2573};
+
 void PrintFigures() {
   const Screens& s = Recorded();
   if (!s.ok) {
     std::printf("\nbytes to the terminal: no viewer screens\n");
     return;
   }
-  std::printf("\nbytes to the terminal (demo listing, viewer at 80x25, %zu Down keys):\n",
-              s.viewer.size() - 1);
-  for (auto [name, cs, form] : {std::tuple{"UTF-8", Charset::kUtf8, ColourForm::kXterm},
-                                std::tuple{"cp437 iCE", Charset::kCp437, ColourForm::kIce}}) {
-    Figures f = Measure(cs, form);
-    std::printf(
-        "  %-9s one Down key: %.2f x the changed cells' text (worst %.2f; %zu bytes for"
-        " %zu) (target 1.25)\n",
-        name, f.down_text ? double(f.down_bytes) / double(f.down_text) : 0.0, f.worst_down,
-        f.down_bytes / (s.viewer.size() - 1), f.down_text / (s.viewer.size() - 1));
-    std::printf("  %-9s full 80x25 repaint of the viewer: %zu bytes (target 6144)\n", name, f.full);
-    std::printf("  %-9s first frame: menu %zu bytes, viewer %zu bytes\n", name, f.menu_first,
-                f.viewer_first);
+  size_t downs = s.viewer.size() - 1;
+  std::printf("\nbytes to the terminal (demo listing, viewer at 80x25, %zu Down keys):\n", downs);
+  std::printf("  %-15s %-34s %-12s %s\n", "TERM", "one Down key (x changed text)", "full repaint",
+              "first frames (menu, viewer)");
+  for (const Form& form : Forms()) {
+    Figures f = Measure(form);
+    std::printf("  %-15s %5.2f (worst %5.2f), %4zu bytes    %5zu bytes  %zu, %zu\n", form.name,
+                f.down_text ? double(f.down_bytes) / double(f.down_text) : 0.0, f.worst_down,
+                f.down_bytes / downs, f.full, f.menu_first, f.viewer_first);
   }
+  std::printf(
+      "  before: one xterm-style stream for every TERM: UTF-8 %.2f, %zu bytes per Down, %zu per"
+      " repaint; cp437 iCE %.2f, %zu, %zu\n",
+      kBeforeDownRatio[0], kBeforeDownBytes[0], kBeforeFull[0], kBeforeDownRatio[1],
+      kBeforeDownBytes[1], kBeforeFull[1]);
+  std::printf("  targets: xterm-256color Down <= 1.25 x the changed text, full repaint <= 6144\n");
 }
 
-void Counters(benchmark::State& state, Charset cs, ColourForm form) {
-  Figures f = Measure(cs, form);
+void Counters(benchmark::State& state, const Form& form) {
+  Figures f = Measure(form);
   state.counters["down_ratio"] = f.down_text ? double(f.down_bytes) / double(f.down_text) : 0.0;
   state.counters["full_bytes"] = double(f.full);
   state.counters["first_bytes"] = double(f.viewer_first);
 }
 
 // Renders the viewer's frames one Down after another, as the terminal
-// back end does.
+// back end does, in one TERM's form.
 void BM_RenderDowns(benchmark::State& state) {
   const Screens& s = Recorded();
   if (!s.ok) {
@@ -235,9 +268,9 @@ void BM_RenderDowns(benchmark::State& state) {
   }
   static bool printing = (std::atexit(PrintFigures), true);
   (void)printing;
-  Charset cs = state.range(0) ? Charset::kCp437 : Charset::kUtf8;
-  ColourForm form = state.range(0) ? ColourForm::kIce : ColourForm::kXterm;
-  FrameRenderer r(cs, form);
+  const Form& form = Forms()[static_cast<size_t>(state.range(0))];
+  state.SetLabel(form.name);
+  FrameRenderer r(form.cs, form.caps);
   r.SetTerminalSize(25, 80);
   std::string out;
   r.Render(s.viewer[0], out);
@@ -248,7 +281,7 @@ void BM_RenderDowns(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     i = i + 1 < s.viewer.size() ? i + 1 : 1;
   }
-  Counters(state, cs, form);
+  Counters(state, form);
 }
 
 void BM_RenderFull(benchmark::State& state) {
@@ -257,7 +290,7 @@ void BM_RenderFull(benchmark::State& state) {
     state.SkipWithError("no viewer screens");
     return;
   }
-  FrameRenderer r(Charset::kUtf8, ColourForm::kXterm);
+  FrameRenderer r(Charset::kUtf8, XtermCaps());
   r.SetTerminalSize(25, 80);
   std::string out;
   for (auto _ : state) {
@@ -271,5 +304,5 @@ void BM_RenderFull(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_RenderDowns)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderDowns)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderFull)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -39,8 +40,10 @@ double MonotonicNow() {
 
 class TerminalBackend : public Backend {
  public:
-  explicit TerminalBackend(const TerminalOptions& options)
-      : options_(options), renderer_(options.charset), parser_(options.charset == Charset::kCp437) {
+  TerminalBackend(const TerminalOptions& options, const TermCaps& caps)
+      : options_(options),
+        renderer_(options.charset, caps),
+        parser_(options.charset == Charset::kCp437, options.escape_joins_key) {
     UpdateSize();
   }
 
@@ -103,6 +106,7 @@ void TerminalBackend::UpdateSize() {
   term_cols_ = cols;
   renderer_.SetTerminalSize(rows, cols);
   renderer_.Invalidate();
+  TtySetRows(rows);
   notice_sent_.clear();
 }
 
@@ -126,7 +130,9 @@ void TerminalBackend::Present(const Screen& screen) {
     // until the terminal is large enough.
     notice_ = true;
     std::string text = SmallTerminalText(kCols, screen.rows, term_cols_, term_rows_);
-    std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, options_.charset);
+    const TermCaps& caps = renderer_.caps();
+    std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, options_.charset,
+                                            (caps.sgr0 ? "\x1b[0m" : "") + caps.clear);
     if (notice != notice_sent_) Send(notice);
     notice_sent_ = notice;
     last_frame_ = MonotonicNow();
@@ -274,19 +280,38 @@ bool IsOff(const char* v) {
 
 TerminalOptions TerminalOptionsFromEnv() {
   TerminalOptions o;
-  o.charset = ChooseCharset(std::getenv("VORLIX_CHARSET"), std::getenv("TERM"));
+  const char* term = std::getenv("TERM");
+  o.charset = ChooseCharset(std::getenv("VORLIX_CHARSET"), term);
+  // GNU screen holds a lone Escape until the next key; BBS terminals send
+  // keys as they come over a link that may join them.
+  o.escape_joins_key = (term && std::strncmp(term, "screen", 6) == 0) || IsBbsTerm(term);
   o.mouse = !IsOff(std::getenv("VORLIX_MOUSE"));
   const char* shared = std::getenv(kSharedScreenVar);
   o.shared_screen = shared && std::string(shared) == "1";
   return o;
 }
 
-std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& options) {
-  if (!isatty(options.in_fd) || !isatty(options.out_fd)) return nullptr;
+std::string TerminalRefusal(const TerminalOptions& options, const char* program) {
+  const char* term = std::getenv("TERM");
+  if (LoadTermCaps(term, options.bbs).usable) return "";
+  return TermRefusal(program, term);
+}
+
+std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& given) {
+  if (!isatty(given.in_fd) || !isatty(given.out_fd)) return nullptr;
+  TerminalOptions options = given;
+  // A BBS caller's terminal speaks cp437 unless the site says otherwise.
+  const char* charset = std::getenv("VORLIX_CHARSET");
+  if (options.bbs && !(charset && *charset)) options.charset = Charset::kCp437;
+  TermCaps caps = LoadTermCaps(std::getenv("TERM"), options.bbs);
+  if (!caps.usable) return nullptr;
   InstallTermSignals();
   TtyModes modes;
   modes.mouse = options.mouse;
   modes.shared_screen = options.shared_screen;
+  modes.caps = caps;
+  int rows = 0, cols = 0;
+  if (TtySize(options.out_fd, rows, cols)) modes.rows = rows;
   if (!TtyBegin(options.in_fd, options.out_fd, modes)) return nullptr;
-  return std::make_unique<TerminalBackend>(options);
+  return std::make_unique<TerminalBackend>(options, caps);
 }

@@ -277,6 +277,14 @@ size_t InputParser::ParseEscape(std::string_view s) {
   unsigned char b = static_cast<unsigned char>(s[1]);
   if (b == '[') return ParseCsi(s);
   if (b == 'O') return ParseSs3(s);
+  // A lone Escape held back and sent with the next key (GNU screen while
+  // the mouse is on, a link that packs keys together): Escape, then the
+  // byte as a key of its own, or a second Escape.
+  bool printable = b >= 0x20 && b != 0x7F && (b < 0x80 || cp437_input_);
+  if (escape_joins_key_ && (printable || b == kEsc)) {
+    if (!muted_) keys_.push_back("\x1b");
+    return 1;
+  }
   // Anything else after ESC is an Alt chord: one key that no screen acts
   // on, so it is dropped whole (never Escape and then the byte).
   if (b == kEsc) {

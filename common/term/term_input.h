@@ -2,7 +2,10 @@
 // mouse driver state. Pure: no terminal, no clock of its own (the caller
 // passes the time), so every quirk of the input side can be tested alone.
 //
-// What never becomes a command: an Alt chord (ESC then a byte) is dropped;
+// What never becomes a command: an Alt chord (ESC then a byte) is dropped,
+// except where the terminal or its link joins a lone Escape to the next key
+// (GNU screen, BBS links): there ESC and a printable byte read together
+// are Escape and then that key;
 // an escape sequence that has begun (ESC [, ESC O) is read to its final
 // byte however late that comes; mouse reports in every form (SGR, X10,
 // 1005, 1015) feed the mouse state; a bracketed paste is typed only while
@@ -23,7 +26,10 @@ constexpr double kEscapeWait = 0.05;
 class InputParser {
  public:
   // `cp437_input`: the terminal sends cp437 bytes, not UTF-8 (BBS terminals).
-  explicit InputParser(bool cp437_input = false) : cp437_input_(cp437_input) {}
+  // `escape_joins_key`: ESC and a printable byte in one read are Escape and
+  // that key (an Alt chord cannot be told from them there).
+  explicit InputParser(bool cp437_input = false, bool escape_joins_key = false)
+      : cp437_input_(cp437_input), escape_joins_key_(escape_joins_key) {}
 
   // Bytes read from the terminal at time `now` (seconds, monotonic).
   void Feed(std::string_view bytes, double now);
@@ -85,6 +91,7 @@ class InputParser {
   void ResolveTimedOut(double now);
 
   bool cp437_input_;
+  bool escape_joins_key_;
   std::string buf_;
   double last_feed_ = 0;
   bool skipping_ = false;      // dropping the rest of an overlong sequence

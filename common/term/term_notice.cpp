@@ -91,12 +91,13 @@ std::string SmallTerminalText(int need_cols, int need_rows, int cols, int rows) 
          std::to_string(rows) + " actuellement";
 }
 
-std::string SmallTerminalFrame(const std::string& utf8, int rows, int cols, Charset charset) {
+std::string SmallTerminalFrame(const std::string& utf8, int rows, int cols, Charset charset,
+                               const std::string& clear) {
   rows = std::max(1, rows);
   cols = std::max(1, cols);
   std::vector<std::u32string> lines = Lines(Decode(utf8), cols);
   if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<size_t>(rows));
-  std::string out = "\x1b[0m\x1b[2J";
+  std::string out = clear;
   int top = (rows - static_cast<int>(lines.size())) / 2 + 1;
   for (size_t k = 0; k < lines.size(); ++k) {
     int col = (cols - static_cast<int>(lines[k].size())) / 2 + 1;

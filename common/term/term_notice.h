@@ -11,7 +11,9 @@
 // nécessaires, 80 × 24 actuellement".
 std::string SmallTerminalText(int need_cols, int need_rows, int cols, int rows);
 
-// The bytes that clear a terminal of `rows` x `cols` cells and show `utf8`
-// centred on it, broken at blanks into lines that fit. In cp437 the
-// characters it lacks ("×") become their nearest letter.
-std::string SmallTerminalFrame(const std::string& utf8, int rows, int cols, Charset charset);
+// The bytes that clear a terminal of `rows` x `cols` cells (with `clear`,
+// the terminal's own form) and show `utf8` centred on it, broken at blanks
+// into lines that fit. In cp437 the characters it lacks ("×") become their
+// nearest letter.
+std::string SmallTerminalFrame(const std::string& utf8, int rows, int cols, Charset charset,
+                               const std::string& clear = "\x1b[0m\x1b[2J");

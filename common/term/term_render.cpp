@@ -51,17 +51,17 @@ size_t Digits(int n) {
   return d;
 }
 
-// The bytes of a cursor move `n` columns forward on the same row (CUF).
-size_t ForwardCost(int n) {
-  if (n <= 0) return 0;
-  return n == 1 ? 3 : 3 + Digits(n);
+// Light DOS backgrounds, shown in reverse video where there is no colour.
+constexpr bool kLight[16] = {false, false, true, true, false, false, true, true,
+                             false, true,  true, true, true,  true,  true, true};
+
+uint8_t Attr(int fg, int bg) {
+  return static_cast<uint8_t>(bg << 4 | fg);
 }
 
-bool IsBbsTerm(const char* term) {
-  if (!term) return false;
-  for (const char* name : {"ansi", "ansi-bbs", "pcansi", "syncterm"})
-    if (std::strcmp(term, name) == 0) return true;
-  return false;
+// The ANSI colour (0-15) of a DOS colour number.
+int AnsiColour(int dos) {
+  return AnsiOfDos(dos) + (dos >= 8 ? 8 : 0);
 }
 
 bool IsBlank(Cell c) {
@@ -83,10 +83,6 @@ Charset ChooseCharset(const char* vorlix_charset, const char* term) {
   return IsBbsTerm(term) ? Charset::kCp437 : Charset::kUtf8;
 }
 
-ColourForm ChooseColourForm(Charset charset, const char* term) {
-  return charset == Charset::kCp437 && IsBbsTerm(term) ? ColourForm::kIce : ColourForm::kXterm;
-}
-
 const std::string& CellBytes(unsigned char ch, Charset charset) {
   static const std::array<std::string, 256> cp437 = BuildCp437Table();
   if (charset == Charset::kCp437) return cp437[ch];
@@ -99,10 +95,8 @@ int AnsiOfDos(int dos) {
   return kMap[dos & 7];
 }
 
-FrameRenderer::FrameRenderer(Charset charset)
-    : FrameRenderer(charset, ChooseColourForm(charset, std::getenv("TERM"))) {}
-
 void FrameRenderer::SetTerminalSize(int rows, int cols) {
+  size_known_ = rows > 0 && cols > 0;
   rows = rows > 0 ? rows : kMaxRows;
   cols = cols > 0 ? cols : kCols;
   if (rows == term_rows_ && cols == term_cols_) return;
@@ -111,7 +105,31 @@ void FrameRenderer::SetTerminalSize(int rows, int cols) {
   valid_ = false;
 }
 
-void FrameRenderer::Render(const Screen& screen, std::string& out) {
+Cell FrameRenderer::Shown(Cell cell) const {
+  int fg = CellFg(cell), bg = CellBg(cell);
+  if (caps_.colours == 8) {
+    // Bold brightens a foreground; blink a background only where the
+    // terminal shows it so, else the dark pair (never blinking text).
+    if (bg >= 8 && !(caps_.blink_is_bright_bg && caps_.blink)) bg &= 7;
+    if (fg >= 8 && !caps_.bold) fg &= 7;
+  } else if (caps_.colours == 0) {
+    bool reverse = caps_.reverse && kLight[bg];
+    fg = reverse ? 0 : fg >= 8 && caps_.bold ? 15 : 7;
+    bg = reverse ? 7 : 0;
+  }
+  return Cell{cell.ch, Attr(fg, bg)};
+}
+
+const Screen& FrameRenderer::ShownScreen(const Screen& screen) {
+  if (caps_.colours >= 16) return screen;
+  view_.rows = screen.rows;
+  for (int r = 0; r < screen.rows; ++r)
+    for (int c = 0; c < kCols; ++c) view_.cells[r][c] = Shown(screen.cells[r][c]);
+  return view_;
+}
+
+void FrameRenderer::Render(const Screen& original, std::string& out) {
+  const Screen& screen = ShownScreen(original);
   if (valid_ && screen.rows != shown_.rows) valid_ = false;  // height change
   // An idle loop presents the same screen many times a second: nothing to
   // look for then.
@@ -140,15 +158,16 @@ int FrameRenderer::Matches(const Screen& screen, int row, int shown_row) const {
 }
 
 // When rows of the screen moved up or down by one (a list that scrolls),
-// the terminal scrolls them inside a scroll region (DECSTBM, then SU or
-// SD) and only what differs after that is sent. The region is the run of
-// rows where the move wins the most cells; the row it brings in is drawn
-// whole. The PC ANSI terminals (iCE colours) have no scroll regions.
+// the terminal moves them inside a scroll region, by a line deleted (up)
+// or inserted (down) at the region's top, and only what differs after that
+// is sent. The region is the run of rows where the move wins the most
+// cells; the row it brings in is drawn whole. Only where the terminal has
+// the region and both line operations.
 bool FrameRenderer::TryScroll(const Screen& screen, int rows, std::string& out) {
-  if (colours_ != ColourForm::kXterm || rows < 3) return false;
-  constexpr int kMinGain = 24;  // cells: the sequences cost about 14 bytes
+  if (!caps_.scroll || !size_known_ || rows < 3) return false;
+  constexpr int kMinGain = 32;  // cells: the sequences cost about 26 bytes
   int best_gain = 0, best_top = 0, best_bottom = 0, best_dir = 0;
-  for (int dir : {1, -1}) {  // 1: rows moved up (SU), -1: down (SD)
+  for (int dir : {1, -1}) {  // 1: rows moved up, -1: down
     // Max-sum run of rows r whose screen row matches terminal row r + dir
     // better than row r.
     int sum = 0, start = 0;
@@ -174,15 +193,22 @@ bool FrameRenderer::TryScroll(const Screen& screen, int rows, std::string& out) 
   if (best_gain < kMinGain) return false;
   // On a wider terminal the row scrolled in is blank right of the screen
   // too: in the terminal's own colours, not in the last ones set.
-  if (term_cols_ > kCols) {
+  if (term_cols_ > kCols && caps_.bce && caps_.sgr0) {
     out += "\x1b[0m";
     fg_ = bg_ = -1;
   }
+  auto region = [&](int top, int bottom) {
+    out += "\x1b[";
+    AppendNumber(out, top);
+    out += ';';
+    AppendNumber(out, bottom);
+    out += 'r';
+  };
+  region(best_top, best_bottom);
   out += "\x1b[";
   AppendNumber(out, best_top);
-  out += ';';
-  AppendNumber(out, best_bottom);
-  out += best_dir > 0 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r";
+  out += best_dir > 0 ? ";1H\x1b[M" : ";1H\x1b[L";
+  region(1, term_rows_);
   cur_row_ = cur_col_ = 0;  // setting the region moves the cursor
   int in_row;
   if (best_dir > 0) {
@@ -198,17 +224,17 @@ bool FrameRenderer::TryScroll(const Screen& screen, int rows, std::string& out) 
     }
     in_row = best_top;
   }
-  // The row scrolled in is blank in the background set (unknown after a
-  // reset: the terminal's own).
-  stale_[in_row - 1] = bg_ < 0;
-  std::fill_n(shown_.cells[in_row - 1], kCols,
-              Cell{' ', static_cast<uint8_t>(std::max(bg_, 0) << 4)});
+  // The row scrolled in is blank as an erase leaves it.
+  int bg = ErasedBg();
+  stale_[in_row - 1] = bg < 0;
+  std::fill_n(shown_.cells[in_row - 1], kCols, Cell{' ', Attr(0, std::max(bg, 0))});
   return true;
 }
 
 void FrameRenderer::BeginFull(std::string& out) {
   // Reset the colours first, so the clear leaves the terminal's own blank.
-  out += "\x1b[0m\x1b[2J";
+  if (caps_.sgr0) out += "\x1b[0m";
+  out += caps_.clear;
   fg_ = bg_ = -1;
   cur_row_ = cur_col_ = 0;
 }
@@ -231,18 +257,31 @@ void FrameRenderer::RenderRow(const Screen& screen, int row, int cols, bool full
   }
 }
 
+// An erase shows background `bg` once the colours are set for it: with bce
+// the background set (but blink, standing for a bright background, does not
+// brighten erased cells); without, only the terminal's own blank, which is
+// the look of a dark background where there are no colours.
+bool FrameRenderer::EraseShows(int bg) const {
+  if (caps_.bce) return !(caps_.colours == 8 && bg >= 8);
+  return caps_.colours == 0 && bg == 0;
+}
+
+// The background an erase shows with the colours set now; -1 unknown.
+int FrameRenderer::ErasedBg() const {
+  if (!caps_.bce) return caps_.colours == 0 ? 0 : -1;
+  if (bg_ < 0 || (caps_.colours == 8 && bg_ >= 8)) return -1;
+  return bg_;
+}
+
 // A run of blanks from `col` in one background goes out as an erase (EL to
-// the end of the row, or ECH) when that is shorter than the blanks
-// themselves. Terminals erase in the background colour set (as xterm and
-// its kin do); in iCE colours an erased cell never shows the bright
-// background that blink gives, and the PC ANSI terminals know EL but not
-// ECH. Returns the last column dealt with, or 0 when the blanks are to be
-// written.
+// the end of the row, or ECH) when the terminal has it, the erase shows
+// that background, and it is shorter than the blanks themselves. Returns
+// the last column dealt with, or 0 when the blanks are to be written.
 int FrameRenderer::TryErase(const Screen& screen, int row, int col, int cols, bool full,
                             std::string& out) {
   Cell cell = screen.At(row, col);
   int bg = CellBg(cell);
-  if (colours_ == ColourForm::kIce && bg >= 8) return 0;
+  if (!EraseShows(bg)) return 0;
   int end = col;
   while (end < cols && IsBlank(screen.At(row, end + 1)) && CellBg(screen.At(row, end + 1)) == bg)
     ++end;
@@ -253,13 +292,13 @@ int FrameRenderer::TryErase(const Screen& screen, int row, int col, int cols, bo
   for (int c = end + 1; c <= cols && !next; ++c)
     if (Changed(screen, row, c, full)) next = c;
   // EL would also erase what lies right of the screen on a wider terminal.
-  bool to_end = end == cols && cols == term_cols_;
+  bool to_end = caps_.el && end == cols && cols == term_cols_;
   int n = last - col + 1;
   size_t written = n + (next ? ForwardCost(next - last - 1) : 0);
   size_t erased;
   if (to_end) {
     erased = 3;
-  } else if (colours_ == ColourForm::kXterm) {
+  } else if (caps_.ech) {
     erased = 3 + Digits(n) + (next ? ForwardCost(next - col) : 0);
   } else {
     return 0;
@@ -278,6 +317,8 @@ int FrameRenderer::TryErase(const Screen& screen, int row, int col, int cols, bo
 }
 
 void FrameRenderer::PutCell(const Screen& screen, int row, int col, std::string& out) {
+  // A terminal that wraps at once would scroll the whole screen up.
+  if (caps_.last_cell_scrolls && row == term_rows_ && col == term_cols_) return;
   Cell cell = screen.At(row, col);
   if (!SkipGap(screen, row, col, out)) MoveTo(row, col, out);
   SetColours(CellFg(cell), CellBg(cell), IsBlank(cell), out);
@@ -308,24 +349,36 @@ bool FrameRenderer::SkipGap(const Screen& screen, int row, int col, std::string&
   return true;
 }
 
-size_t FrameRenderer::MoveCost(int row, int col) const {
-  if (row == cur_row_ && cur_col_ > 0) {
-    if (col == cur_col_) return 0;
-    if (col > cur_col_) return ForwardCost(col - cur_col_);
-    if (colours_ == ColourForm::kXterm) return 3 + Digits(col);
-  }
-  return 4 + Digits(row) + Digits(col);
+// The bytes of a cursor move `n` columns forward on the same row (CUF);
+// more than any other move where the terminal lacks it.
+size_t FrameRenderer::ForwardCost(int n) const {
+  constexpr size_t kNone = 1000;
+  if (n <= 0) return 0;
+  if (n == 1) return caps_.cuf1 || caps_.cuf ? 3 : kNone;
+  return caps_.cuf ? 3 + Digits(n) : kNone;
 }
 
-// Forward on the same row by CUF, back by CHA, elsewhere by CUP; the PC
-// ANSI terminals (iCE colours) know CUF and CUP but not CHA.
+size_t FrameRenderer::MoveCost(int row, int col) const {
+  size_t cup = 4 + Digits(row) + Digits(col);
+  if (row == cur_row_ && cur_col_ > 0) {
+    if (col == cur_col_) return 0;
+    if (col > cur_col_) return std::min(ForwardCost(col - cur_col_), cup);
+    if (caps_.hpa) return 3 + Digits(col);
+  }
+  return cup;
+}
+
+// Forward on the same row by CUF, back by CHA, elsewhere by CUP; each only
+// where the terminal has it (CUP always).
 void FrameRenderer::MoveTo(int row, int col, std::string& out) {
   if (row == cur_row_ && col == cur_col_) return;
+  bool same_row = row == cur_row_ && cur_col_ > 0;
+  size_t cup = 4 + Digits(row) + Digits(col);
   out += "\x1b[";
-  if (row == cur_row_ && cur_col_ > 0 && col > cur_col_) {
-    if (col - cur_col_ > 1) AppendNumber(out, col - cur_col_);
+  if (same_row && col > cur_col_ && ForwardCost(col - cur_col_) <= cup) {
+    if (col - cur_col_ > 1 || !caps_.cuf1) AppendNumber(out, col - cur_col_);
     out += 'C';
-  } else if (row == cur_row_ && cur_col_ > 0 && colours_ == ColourForm::kXterm) {
+  } else if (same_row && col < cur_col_ && caps_.hpa) {
     AppendNumber(out, col);
     out += 'G';
   } else {
@@ -340,48 +393,58 @@ void FrameRenderer::MoveTo(int row, int col, std::string& out) {
 
 // `fg_free`: the cell is a blank, any foreground shows it.
 void FrameRenderer::SetColours(int fg, int bg, bool fg_free, std::string& out) {
-  // Keep the foreground already set, unless iCE colours must reset for the
-  // background anyway.
-  bool ice_reset = colours_ == ColourForm::kIce && bg_ >= 8 && bg < 8;
-  if (fg_free && fg_ >= 0 && !ice_reset) fg = fg_;
+  // Keep the foreground already set, unless the background change takes a
+  // reset anyway (bright to dark in 8 colours, reverse off without colour).
+  bool reset = bg_ >= 8 && bg < 8 && caps_.colours == 8;
+  reset = reset || (bg_ > 0 && bg == 0 && caps_.colours == 0);
+  if (fg_free && fg_ >= 0 && !reset) fg = fg_;
   if (fg == fg_ && bg == bg_) return;
-  if (colours_ == ColourForm::kIce) {
-    SetIceColours(fg, bg, out);
+  if (caps_.colours >= 16) {
+    SetDirectColours(fg, bg, out);
   } else {
-    SetXtermColours(fg, bg, out);
+    SetAttributeColours(fg, bg, out);
   }
   fg_ = fg;
   bg_ = bg;
 }
 
-// 30-37 / 40-47 for the dark colours, 90-97 / 100-107 for the bright ones.
-void FrameRenderer::SetXtermColours(int fg, int bg, std::string& out) {
+// Each of the 16 colours as the terminal's own (30-37 / 90-97 and
+// 40-47 / 100-107 on xterm), foreground and background in one SGR.
+void FrameRenderer::SetDirectColours(int fg, int bg, std::string& out) {
   out += "\x1b[";
   if (fg != fg_) {
-    AppendNumber(out, (fg >= 8 ? 90 : 30) + AnsiOfDos(fg));
+    out += caps_.fg[AnsiColour(fg)];
     if (bg != bg_) out += ';';
   }
-  if (bg != bg_) AppendNumber(out, (bg >= 8 ? 100 : 40) + AnsiOfDos(bg));
+  if (bg != bg_) out += caps_.bg[AnsiColour(bg)];
   out += 'm';
 }
 
-// 30-37 / 40-47 only, bold (1) for a bright foreground and blink (5) for a
-// bright background. Turning either off takes a reset (SGR 0, which every
-// PC ANSI terminal knows) and then the whole set again.
-void FrameRenderer::SetIceColours(int fg, int bg, std::string& out) {
-  bool bold = fg >= 8, blink = bg >= 8;
-  bool reset = fg_ < 0 || bg_ < 0 || (fg_ >= 8 && !bold) || (bg_ >= 8 && !blink);
-  out += "\x1b[";
-  bool first = true;
-  auto add = [&](int code) {
-    if (!first) out += ';';
-    AppendNumber(out, code);
-    first = false;
+// Eight colours (or none) and attributes: bold (1) for a bright
+// foreground, blink (5) for a bright background where it shows as one,
+// reverse (7) for a light background without colours. Turning an
+// attribute off takes a reset (SGR 0, which every terminal of this kind
+// knows) and then the whole set again.
+void FrameRenderer::SetAttributeColours(int fg, int bg, std::string& out) {
+  bool colour = caps_.colours == 8;
+  bool bold = fg >= 8, blink = colour && bg >= 8, reverse = !colour && bg > 0;
+  bool was_bold = fg_ >= 8, was_blink = colour && bg_ >= 8, was_reverse = !colour && bg_ > 0;
+  bool reset = fg_ < 0 || bg_ < 0 || (was_bold && !bold) || (was_blink && !blink) ||
+               (was_reverse && !reverse);
+  std::string params;
+  auto add = [&](const std::string& code) {
+    if (code.empty()) return;
+    if (!params.empty()) params += ';';
+    params += code;
   };
-  if (reset) add(0);
-  if (bold && (reset || fg_ < 8)) add(1);
-  if (blink && (reset || bg_ < 8)) add(5);
-  if (reset || (fg & 7) != (fg_ & 7)) add(30 + AnsiOfDos(fg));
-  if (reset || (bg & 7) != (bg_ & 7)) add(40 + AnsiOfDos(bg));
+  if (reset && caps_.sgr0) add("0");
+  if (bold && (reset || !was_bold)) add("1");
+  if (blink && (reset || !was_blink)) add("5");
+  if (reverse && (reset || !was_reverse)) add("7");
+  if (colour && (reset || (fg & 7) != (fg_ & 7))) add(caps_.fg[AnsiOfDos(fg)]);
+  if (colour && (reset || (bg & 7) != (bg_ & 7))) add(caps_.bg[AnsiOfDos(bg)]);
+  if (params.empty()) return;
+  out += "\x1b[";
+  out += params;
   out += 'm';
 }

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/term/term_signals.h"
@@ -29,7 +30,7 @@ struct TtyState {
   TtyModes modes;
   volatile sig_atomic_t active = 0;  // raw mode and setup sequence in force
   volatile sig_atomic_t paused = 0;  // handed to a child program
-  char restore[160] = {};
+  char restore[256] = {};
   size_t restore_len = 0;
 };
 TtyState g_tty;
@@ -68,25 +69,52 @@ void DrainInput() {
 }  // namespace
 
 std::string TtySetupSequence(const TtyModes& modes, bool screen) {
+  const TermCaps& c = modes.caps;
   std::string s;
-  if (screen && !modes.shared_screen) s += "\x1b[?1049h";  // alternate screen
-  s += "\x1b[?25l";                                        // the console draws its own cursor
-  s += "\x1b[?7l";  // no autowrap: the last cell of the last row never scrolls
-  if (modes.mouse)
+  if (screen && !modes.shared_screen) s += c.alt_on;
+  s += c.bright_bg_on;  // blink shows as a bright background
+  s += c.cursor_off;    // the console draws its own cursor
+  s += c.wrap_off;      // the last cell of the last row never scrolls
+  if (modes.mouse && c.mouse)
     for (const char* m : kMouseModes) s += std::string("\x1b[?") + m + "h";
-  s += "\x1b[?2004h";  // bracketed paste: a paste is never taken for typed commands
+  s += c.paste_on;  // a paste is never taken for typed commands
   return s;
 }
 
 std::string TtyRestoreSequence(const TtyModes& modes, bool screen) {
-  std::string s = "\x1b[?2004l";
-  if (modes.mouse)
+  const TermCaps& c = modes.caps;
+  std::string s = c.paste_off;
+  if (modes.mouse && c.mouse)
     for (int i = 2; i >= 0; --i) s += std::string("\x1b[?") + kMouseModes[i] + "l";
-  s += "\x1b[?7h";
-  if (screen && !modes.shared_screen) s += "\x1b[?1049l";  // main screen
-  s += "\x1b[?25h\x1b[0m";
+  s += c.wrap_on;
+  if (screen && !modes.shared_screen) {
+    if (!c.alt_off.empty()) {
+      s += c.alt_off;  // main screen
+    } else {
+      // No screen to go back to: the shell goes on below a blank screen,
+      // not in the middle of the last frame.
+      if (c.sgr0) s += "\x1b[0m";
+      s += c.clear;
+      if (modes.rows > 0) s += "\x1b[" + std::to_string(modes.rows) + ";1H";
+    }
+  }
+  s += c.cursor_on;
+  s += c.bright_bg_off;
+  if (c.sgr0) s += "\x1b[0m";
   return s;
 }
+
+namespace {
+
+// The restore sequence kept where the signal handlers can send it.
+void StoreRestore() {
+  std::string restore = TtyRestoreSequence(g_tty.modes, true);
+  g_tty.restore_len = 0;  // a signal meanwhile sends nothing rather than half
+  std::memcpy(g_tty.restore, restore.data(), std::min(restore.size(), sizeof g_tty.restore));
+  g_tty.restore_len = std::min(restore.size(), sizeof g_tty.restore);
+}
+
+}  // namespace
 
 bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes) {
   // Set up already: saving again would take our own raw mode for the
@@ -97,14 +125,18 @@ bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes) {
   g_tty.out_fd = out_fd;
   g_tty.modes = modes;
   g_tty.raw = RawOf(g_tty.saved);
-  std::string restore = TtyRestoreSequence(modes, true);
-  g_tty.restore_len = std::min(restore.size(), sizeof g_tty.restore);
-  std::memcpy(g_tty.restore, restore.data(), g_tty.restore_len);
+  StoreRestore();
   tcsetattr(in_fd, TCSANOW, &g_tty.raw);
   g_tty.active = 1;
   g_tty.paused = 0;
   WriteString(TtySetupSequence(modes, true));
   return true;
+}
+
+void TtySetRows(int rows) {
+  if (rows == g_tty.modes.rows) return;
+  g_tty.modes.rows = rows;
+  StoreRestore();
 }
 
 void TtyPause() {

@@ -6,13 +6,20 @@
 #include <cstddef>
 #include <string>
 
+#include "common/term/term_caps.h"
+
 struct TtyModes {
-  bool mouse = true;           // xterm mouse reporting
-  bool shared_screen = false;  // a parent owns the alternate screen: leave it alone
+  bool mouse = true;            // xterm mouse reporting, where the terminal has it
+  bool shared_screen = false;   // a parent owns the alternate screen: leave it alone
+  TermCaps caps = XtermCaps();  // the terminal's own mode strings
+  int rows = 0;                 // the terminal's height; 0 unknown
 };
 
 // The bytes that set the terminal up for the console, and that undo it (in
-// the reverse order). `screen`: include the alternate screen switch.
+// the reverse order), each mode only where the terminal has it.
+// `screen`: include the alternate screen switch; without an alternate
+// screen the restore clears the screen to the terminal's own colours and
+// leaves the cursor on the last row instead.
 std::string TtySetupSequence(const TtyModes& modes, bool screen);
 std::string TtyRestoreSequence(const TtyModes& modes, bool screen);
 
@@ -22,6 +29,8 @@ bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes);
 // Hands the terminal to a child program: mouse off, cursor shown, the saved
 // settings; the screen mode stays as it is.
 void TtyPause();
+// The terminal's height changed: the restore's last row follows it.
+void TtySetRows(int rows);
 // Takes the terminal back after TtyPause (or after the process was stopped).
 void TtyResume();
 // Puts everything back, drains reports still in flight. Idempotent.

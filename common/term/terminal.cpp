@@ -94,7 +94,12 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
   g_program = program;
   std::unique_ptr<Backend> backend = MakeTerminalBackend();
   if (!backend) {
-    std::fprintf(stderr, "%s: pas de terminal\n", program);
+    // A terminal whose TERM cannot show the screens is told what to set.
+    std::string refusal;
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+      refusal = TerminalRefusal(TerminalOptionsFromEnv(), program);
+    if (refusal.empty()) refusal = std::string(program) + ": pas de terminal";
+    std::fprintf(stderr, "%s\n", refusal.c_str());
     Leave(1);
   }
   InstallConsole(std::move(backend));

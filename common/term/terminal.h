@@ -14,6 +14,15 @@
 
 #include "common/term/console.h"
 
+struct TerminalLink {
+  int fd = -1;          // the caller's descriptor for both ways; -1: standard input and output
+  bool stream = false;  // they need not be a terminal: no termios (a door's caller)
+  bool telnet = false;  // a telnet socket: IAC doubled out, telnet commands stripped in
+  int rows = 0;         // screen rows on a stream (0: 25)
+  bool bbs = false;     // the PC-ANSI BBS form in cp437 (the caller's emulation is ANSI)
+};
+void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
+
 // Sets the terminal up and returns its back end. Without a terminal on
 // standard input and output, returns nullptr.
 std::unique_ptr<Backend> MakeTerminalBackend();
@@ -28,5 +37,7 @@ void RestoreTerminal();
 // ("vorlix: File not found (vx_dat.cfg)", status 1). `cleanup` (may be
 // null) runs before the terminal is restored when the program is made to
 // quit (QuitSignal) or dies of an unexpected exception. Without a terminal
-// it prints "<program>: pas de terminal" and exits with status 1.
+// it prints "<program>: pas de terminal", and on a terminal whose TERM
+// cannot show the screens one line naming TERM and what to set instead;
+// either way nothing goes to standard output and the status is 1.
 [[noreturn]] void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)());

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -410,3 +409,39 @@ TEST(InputParser, ATailIsResolvedAtItsOwnDeadline) {
     EXPECT_LT(p.Deadline(), 0) << "tail of " << std::strlen(tail) << " bytes";
   }
 }
+
+namespace {
+
+// Where a terminal or its link joins a lone Escape to the next key (GNU
+// screen while the mouse is on, a BBS link), ESC and a printable byte (or
+// a second ESC) are Escape and then that key; sequences stay whole. The
+// same bytes elsewhere are Alt chords, dropped.
+TEST(InputParser, EscapeJoinedToTheNextKeyIsEscapeThenTheKey) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> joined;
+    std::vector<std::string> chords;
+  };
+  for (const Case& c : {
+           Case{"\x1bq", {"\x1b", "q"}, {}}, Case{"\x1b ", {"\x1b", " "}, {}},
+           Case{"a\x1bRb", {"a", "\x1b", "R", "b"}, {"a", "b"}},
+           Case{"\x1b\x1b", {"\x1b", "\x1b"}, {}}, Case{"\x1b\x1b[B", {"\x1b", Ext(80)}, {}},
+           Case{"\x1b[B\x1bOA", {Ext(80), Ext(72)}, {Ext(80), Ext(72)}},
+           Case{"\x1b\r", {}, {}},  // a control byte is no key to join
+       }) {
+    InputParser joined(false, true);
+    joined.Feed(c.bytes, 0.0);
+    std::vector<std::string> keys;
+    for (std::string k = joined.NextKey(1.0); !k.empty(); k = joined.NextKey(1.0))
+      keys.push_back(k);
+    EXPECT_EQ(keys, c.joined) << c.bytes.substr(1);
+    EXPECT_EQ(KeysOf(c.bytes), c.chords) << c.bytes.substr(1);
+  }
+  // A cp437 BBS terminal: a byte above 127 is a key too.
+  InputParser bbs(true, true);
+  bbs.Feed("\x1b\x82", 0.0);
+  EXPECT_EQ(bbs.NextKey(1.0), "\x1b");
+  EXPECT_EQ(bbs.NextKey(1.0), "\x82");
+}
+
+}  // namespace

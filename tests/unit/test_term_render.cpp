@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,8 @@ Screen BlankScreen(int rows = 25) {
 
 // A renderer that has already sent its first, full frame of `screen`.
 FrameRenderer Primed(const Screen& screen, Charset cs = Charset::kUtf8, int rows = 25,
-                     int cols = 80, ColourForm form = ColourForm::kXterm) {
-  FrameRenderer r(cs, form);
+                     int cols = 80, const TermCaps& caps = XtermCaps()) {
+  FrameRenderer r(cs, caps);
   r.SetTerminalSize(rows, cols);
   std::string out;
   r.Render(screen, out);
@@ -53,16 +55,22 @@ int FirstStrayControl(const std::string& out) {
   return -1;
 }
 
-// A small terminal that takes what the renderer sends as xterm and its kin
-// do (erases in the background set), or, for iCE colours, as a PC ANSI
-// terminal does (30-37 / 40-47 with bold and blink; an erased cell never
-// shows blink's bright background; no CHA, no ECH). It notes the first
-// thing the chosen form must not use, or a character printed where the
-// cursor position is not known.
+// A small terminal that takes what the renderer sends as a terminal with
+// the given capabilities does: erases in the background set only with bce
+// (else in its own colours), blink as a bright background only where caps
+// say so and never on erased cells, reverse video and bold without
+// colours. It notes the first sequence those capabilities do not list, a
+// character printed where the cursor position is not known, or the
+// bottom-right cell written where that scrolls.
 class Decoder {
  public:
-  Decoder(int rows, int cols, Charset cs, ColourForm form)
-      : rows_(rows), cols_(cols), cs_(cs), form_(form), cells_(rows * cols), bottom_(rows) {}
+  Decoder(int rows, int cols, Charset cs, const TermCaps& caps)
+      : rows_(rows), cols_(cols), cs_(cs), caps_(caps), cells_(rows * cols), bottom_(rows) {
+    for (int i = 0; i < 16; ++i) {
+      if (!caps.fg[i].empty()) fg_code_[std::stoi(caps.fg[i])] = i;
+      if (!caps.bg[i].empty()) bg_code_[std::stoi(caps.bg[i])] = i;
+    }
+  }
 
   void Feed(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size() && error.empty();) {
@@ -85,17 +93,19 @@ class Decoder {
     }
   }
 
-  // "" when every cell of the terminal's part of `screen` shows right.
-  std::string Differences(const Screen& screen) const {
-    for (int r = 1; r <= std::min(rows_, screen.rows); ++r)
+  // "" when every cell of the terminal's part of `screen` shows as the
+  // renderer says this terminal can show it.
+  std::string Differences(const Screen& screen, const FrameRenderer& r) const {
+    for (int row = 1; row <= std::min(rows_, screen.rows); ++row)
       for (int c = 1; c <= std::min(cols_, kCols); ++c) {
-        Cell want = screen.At(r, c);
-        const Shown& got = At(r, c);
+        if (caps_.last_cell_scrolls && row == rows_ && c == cols_) continue;
+        Cell want = r.Shown(screen.At(row, c));
+        const Look& got = At(row, c);
         std::string glyph = CellBytes(want.ch, cs_);
         bool ok = got.glyph == glyph && got.bg == CellBg(want) &&
                   (glyph == " " || got.fg == CellFg(want));
         if (!ok)
-          return "row " + std::to_string(r) + " col " + std::to_string(c) + ": want " +
+          return "row " + std::to_string(row) + " col " + std::to_string(c) + ": want " +
                  std::to_string(want.ch) + "/" + std::to_string(want.attr) + ", shows '" +
                  got.glyph + "' fg " + std::to_string(got.fg) + " bg " + std::to_string(got.bg);
       }
@@ -105,42 +115,58 @@ class Decoder {
   std::string error;
 
  private:
-  struct Shown {
+  struct Look {
     std::string glyph = " ";
     int fg = -1, bg = -1;  // DOS colours; -1 the terminal's own
   };
-  Shown& At(int r, int c) { return cells_[(r - 1) * cols_ + (c - 1)]; }
-  const Shown& At(int r, int c) const { return cells_[(r - 1) * cols_ + (c - 1)]; }
+  Look& At(int r, int c) { return cells_[(r - 1) * cols_ + (c - 1)]; }
+  const Look& At(int r, int c) const { return cells_[(r - 1) * cols_ + (c - 1)]; }
 
-  static int Dos(int ansi, bool bright) {
-    return ansi < 0 ? -1 : AnsiOfDos(ansi) + (bright ? 8 : 0);
+  static int Dos(int ansi) { return ansi < 0 ? -1 : AnsiOfDos(ansi & 7) + (ansi & 8); }
+
+  // What a cell printed (or erased) now shows.
+  Look Now(const std::string& glyph, bool erase) const {
+    if (caps_.colours == 0) {
+      bool rev = reverse_ && (caps_.bce || !erase);
+      return Look{glyph, rev ? 0 : bold_ ? 15 : 7, rev ? 7 : 0};
+    }
+    if (erase && !caps_.bce) return Look{glyph, -1, -1};
+    int fg = fg_ < 0 ? -1 : Dos(fg_ | (bold_ ? 8 : 0));
+    bool bright_bg = blink_ && caps_.blink_is_bright_bg && !erase;
+    int bg = bg_ < 0 ? -1 : Dos(bg_ | (bright_bg ? 8 : 0));
+    if (blink_ && !caps_.blink_is_bright_bg && !erase) bg = -2;  // blinking text
+    return Look{glyph, fg, bg};
   }
-  int Fg() const { return Dos(fg_, fg_bright_ || bold_); }
-  int Bg(bool erase) const { return Dos(bg_, bg_bright_ || (blink_ && !erase)); }
 
   void Print(const std::string& glyph) {
     if (col_ == 0) {
       error = "a character where the cursor position is unknown";
       return;
     }
-    At(row_, col_) = Shown{glyph, Fg(), Bg(false)};
+    if (caps_.last_cell_scrolls && row_ == rows_ && col_ == cols_) {
+      error = "the bottom-right cell written where that scrolls";
+      return;
+    }
+    At(row_, col_) = Now(glyph, false);
     col_ = col_ == cols_ ? 0 : col_ + 1;  // the last column leaves it unknown
   }
 
   void Erase(int r, int from, int to) {
-    for (int c = from; c <= std::min(to, cols_); ++c) At(r, c) = Shown{" ", Fg(), Bg(true)};
+    for (int c = from; c <= std::min(to, cols_); ++c) At(r, c) = Now(" ", true);
   }
 
-  // Moves the rows of the scroll region up (n > 0) or down; the rows
-  // brought in are erased.
-  void Scroll(int n) {
-    std::vector<Shown> old(cells_);
-    for (int r = top_; r <= bottom_; ++r) {
+  // Deletes (n > 0) or inserts a line at the cursor row, inside the
+  // scroll region.
+  void Lines(int n) {
+    if (row_ < top_ || row_ > bottom_) return;
+    std::vector<Look> old(cells_);
+    for (int r = row_; r <= bottom_; ++r) {
       int from = r + n;
       for (int c = 1; c <= cols_; ++c)
-        At(r, c) = from >= top_ && from <= bottom_ ? old[(from - 1) * cols_ + (c - 1)]
-                                                   : Shown{" ", Fg(), Bg(true)};
+        At(r, c) =
+            from >= row_ && from <= bottom_ ? old[(from - 1) * cols_ + (c - 1)] : Now(" ", true);
     }
+    col_ = 1;
   }
 
   void Csi(const std::string& params, char final) {
@@ -153,7 +179,6 @@ class Decoder {
       pos = end + 1;
     }
     auto arg = [&](size_t i, int def) { return i < p.size() && p[i] > 0 ? p[i] : def; };
-    bool ice = form_ == ColourForm::kIce;
     bool known = col_ > 0;
     switch (final) {
       case 'H':
@@ -161,36 +186,45 @@ class Decoder {
         col_ = arg(1, 1);
         return;
       case 'G':
-        if (ice) error = "CHA for a PC ANSI terminal";
+        if (!caps_.hpa) error = "CHA without hpa";
         col_ = arg(0, 1);
         return;
       case 'C':
+        if (p.empty() ? !caps_.cuf1 : !caps_.cuf) error = "CUF the terminal lacks";
         if (!known) error = "CUF from an unknown position";
         col_ = std::min(cols_, col_ + arg(0, 1));
         return;
       case 'X':
-        if (ice) error = "ECH for a PC ANSI terminal";
+        if (!caps_.ech) error = "ECH without ech";
         if (!known) error = "ECH at an unknown position";
         Erase(row_, col_, col_ + arg(0, 1) - 1);
         return;
       case 'K':
+        if (!caps_.el) error = "EL without el";
         if (!known || arg(0, 0) != 0) error = "EL at an unknown position or not to the end";
         Erase(row_, col_, cols_);
         return;
       case 'r':
-        if (ice) error = "a scroll region for a PC ANSI terminal";
+        if (!caps_.scroll) error = "a scroll region without csr";
+        if (p.size() != 2) error = "a scroll region without both rows";
         top_ = arg(0, 1);
         bottom_ = std::min(rows_, arg(1, rows_));
         row_ = col_ = 1;
         return;
-      case 'S':
-      case 'T':
-        if (ice) error = "a scroll for a PC ANSI terminal";
-        Scroll(final == 'S' ? arg(0, 1) : -arg(0, 1));
+      case 'L':
+      case 'M':
+        if (!caps_.scroll || !p.empty()) error = "IL / DL the terminal lacks";
+        Lines(final == 'M' ? 1 : -1);
         return;
       case 'J':
-        if (arg(0, 0) != 2) error = "ED other than 2";
-        for (int r = 1; r <= rows_; ++r) Erase(r, 1, cols_);
+        if (arg(0, 0) == 2) {
+          for (int r = 1; r <= rows_; ++r) Erase(r, 1, cols_);
+        } else if (arg(0, 0) == 0 && known && !caps_.bbs) {
+          Erase(row_, col_, cols_);
+          for (int r = row_ + 1; r <= rows_; ++r) Erase(r, 1, cols_);
+        } else {
+          error = "an ED the terminal lacks";
+        }
         return;
       case 'm':
         if (p.empty()) p.push_back(0);
@@ -202,39 +236,33 @@ class Decoder {
   }
 
   void Sgr(int code) {
-    bool ice = form_ == ColourForm::kIce;
-    if (code == 0) {
+    if (code == 0 && caps_.sgr0) {
       fg_ = bg_ = -1;
-      fg_bright_ = bg_bright_ = bold_ = blink_ = false;
-    } else if (code == 1 && ice) {
+      bold_ = blink_ = reverse_ = false;
+    } else if (code == 1 && caps_.bold) {
       bold_ = true;
-    } else if (code == 5 && ice) {
+    } else if (code == 5 && caps_.blink) {
       blink_ = true;
-    } else if (code >= 30 && code <= 37) {
-      fg_ = code - 30;
-      fg_bright_ = false;
-    } else if (code >= 40 && code <= 47) {
-      bg_ = code - 40;
-      bg_bright_ = false;
-    } else if (code >= 90 && code <= 97 && !ice) {
-      fg_ = code - 90;
-      fg_bright_ = true;
-    } else if (code >= 100 && code <= 107 && !ice) {
-      bg_ = code - 100;
-      bg_bright_ = true;
+    } else if (code == 7 && caps_.reverse) {
+      reverse_ = true;
+    } else if (fg_code_.count(code)) {
+      fg_ = fg_code_.at(code);
+    } else if (bg_code_.count(code)) {
+      bg_ = bg_code_.at(code);
     } else {
-      error = "SGR " + std::to_string(code) + (ice ? " with iCE colours" : "");
+      error = "SGR " + std::to_string(code) + " that the terminal lacks";
     }
   }
 
   int rows_, cols_;
   Charset cs_;
-  ColourForm form_;
-  std::vector<Shown> cells_;
+  TermCaps caps_;
+  std::map<int, int> fg_code_, bg_code_;  // SGR code to ANSI colour 0-15
+  std::vector<Look> cells_;
   int row_ = 1, col_ = 1;  // col_ 0: unknown
   int top_ = 1, bottom_;   // the scroll region
-  int fg_ = -1, bg_ = -1;  // ANSI 0-7
-  bool fg_bright_ = false, bg_bright_ = false, bold_ = false, blink_ = false;
+  int fg_ = -1, bg_ = -1;  // ANSI 0-15
+  bool bold_ = false, blink_ = false, reverse_ = false;
 };
 
 // A screen of the kind the programs draw: a bar, boxes, lists of text in a
@@ -280,15 +308,15 @@ TEST(FrameRenderer, FirstFrameClearsAndDrawsEverything) {
   Screen s = BlankScreen();
   s.At(1, 1).ch = 'A';
   s.At(25, 80).ch = 'Z';
-  FrameRenderer r(Charset::kUtf8, ColourForm::kXterm);
+  FrameRenderer r(Charset::kUtf8, XtermCaps());
   r.SetTerminalSize(25, 80);
   std::string out = Frame(r, s);
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   // Every cell is drawn: the colours the clear left are not taken on trust.
-  Decoder d(25, 80, Charset::kUtf8, ColourForm::kXterm);
+  Decoder d(25, 80, Charset::kUtf8, XtermCaps());
   d.Feed(out);
   EXPECT_EQ(d.error, "");
-  EXPECT_EQ(d.Differences(s), "");
+  EXPECT_EQ(d.Differences(s, r), "");
   EXPECT_EQ(Count(out, "\x1b[K"), 24);  // the blanks of each row but the last as one erase
 }
 
@@ -378,7 +406,7 @@ TEST(FrameRenderer, IceColoursUseBoldAndBlink) {
   };
   for (const Case& c : cases) {
     Screen s = BlankScreen();
-    FrameRenderer r = Primed(s, Charset::kCp437, 25, 80, ColourForm::kIce);
+    FrameRenderer r = Primed(s, Charset::kCp437, 25, 80, BbsCaps(true));
     s.At(1, 1) = Cell{'x', c.first};
     s.At(1, 2) = Cell{'x', c.second};
     EXPECT_EQ(Frame(r, s), std::string("\x1b[1;1H") + c.want)
@@ -394,28 +422,25 @@ TEST(FrameRenderer, RunsOfBlanksAreErasedWhereTheColoursAllow) {
   struct Case {
     const char* what;
     Charset cs;
-    ColourForm form;
+    TermCaps caps;
     int cols;  // of the terminal
     uint8_t attr;
     int from, to;  // the run of blanks in row 3
     const char* want;
   } cases[] = {
-      {"to the row end", Charset::kUtf8, ColourForm::kXterm, 80, 0x1F, 1, 80,
-       "\x1b[3;1H\x1b[44m\x1b[K"},
-      {"inside a row", Charset::kUtf8, ColourForm::kXterm, 80, 0x1F, 11, 40,
-       "\x1b[3;11H\x1b[44m\x1b[30X"},
-      {"a short run", Charset::kUtf8, ColourForm::kXterm, 80, 0x1F, 11, 13,
-       "\x1b[3;11H\x1b[44m   "},
-      {"a wider terminal", Charset::kUtf8, ColourForm::kXterm, 100, 0x1F, 41, 80,
+      {"to the row end", Charset::kUtf8, XtermCaps(), 80, 0x1F, 1, 80, "\x1b[3;1H\x1b[44m\x1b[K"},
+      {"inside a row", Charset::kUtf8, XtermCaps(), 80, 0x1F, 11, 40, "\x1b[3;11H\x1b[44m\x1b[30X"},
+      {"a short run", Charset::kUtf8, XtermCaps(), 80, 0x1F, 11, 13, "\x1b[3;11H\x1b[44m   "},
+      {"a wider terminal", Charset::kUtf8, XtermCaps(), 100, 0x1F, 41, 80,
        "\x1b[3;41H\x1b[44m\x1b[40X"},
-      {"a bright background", Charset::kUtf8, ColourForm::kXterm, 80, 0xE0, 41, 80,
+      {"a bright background", Charset::kUtf8, XtermCaps(), 80, 0xE0, 41, 80,
        "\x1b[3;41H\x1b[103m\x1b[K"},
-      {"iCE, to the row end", Charset::kCp437, ColourForm::kIce, 80, 0x1F, 41, 80,
+      {"iCE, to the row end", Charset::kCp437, BbsCaps(true), 80, 0x1F, 41, 80,
        "\x1b[3;41H\x1b[44m\x1b[K"},
   };
   for (const Case& c : cases) {
     Screen s = BlankScreen();
-    FrameRenderer r = Primed(s, c.cs, 25, c.cols, c.form);
+    FrameRenderer r = Primed(s, c.cs, 25, c.cols, c.caps);
     for (int col = c.from; col <= c.to; ++col) s.At(3, col).attr = c.attr;
     EXPECT_EQ(Frame(r, s), c.want) << c.what;
   }
@@ -423,7 +448,7 @@ TEST(FrameRenderer, RunsOfBlanksAreErasedWhereTheColoursAllow) {
   // written out as blanks.
   for (uint8_t attr : {uint8_t{0xE0}, uint8_t{0x10}}) {
     Screen s = BlankScreen();
-    FrameRenderer r = Primed(s, Charset::kCp437, 25, 80, ColourForm::kIce);
+    FrameRenderer r = Primed(s, Charset::kCp437, 25, 80, BbsCaps(true));
     int to = attr == 0x10 ? 60 : 80;
     for (int col = 21; col <= to; ++col) s.At(3, col).attr = attr;
     std::string out = Frame(r, s);
@@ -459,23 +484,26 @@ TEST(FrameRenderer, AListMovedByOneRowIsScrolled) {
     for (int row = 5; row <= 20; ++row)
       for (int c = 1; c <= 80; ++c) moved.At(row, c) = s.At(row + dir, c);
     std::string out = Frame(r, moved);
-    EXPECT_NE(out.find(dir > 0 ? "r\x1b[S\x1b[r" : "r\x1b[T\x1b[r"), std::string::npos) << dir;
-    EXPECT_LT(out.size(), 120u) << dir;
-    Decoder d(25, 80, Charset::kUtf8, ColourForm::kXterm);
-    FrameRenderer fresh(Charset::kUtf8, ColourForm::kXterm);
+    EXPECT_NE(out.find(dir > 0 ? "\x1b[5;20r\x1b[5;1H\x1b[M\x1b[1;25r"
+                               : "\x1b[4;20r\x1b[4;1H\x1b[L\x1b[1;25r"),
+              std::string::npos)
+        << dir;
+    EXPECT_LT(out.size(), 130u) << dir;
+    Decoder d(25, 80, Charset::kUtf8, XtermCaps());
+    FrameRenderer fresh(Charset::kUtf8, XtermCaps());
     fresh.SetTerminalSize(25, 80);
     d.Feed(Frame(fresh, s));
     d.Feed(Frame(fresh, moved));
     EXPECT_EQ(d.error, "");
-    EXPECT_EQ(d.Differences(moved), "");
+    EXPECT_EQ(d.Differences(moved, fresh), "");
   }
 }
 
 struct DecodeCase {
   const char* what;
   Charset cs;
-  ColourForm form;
-  int rows, cols;  // of the terminal
+  const char* term;  // its terminfo entry; "xterm" the built-in forms, "bbs" the BBS client form
+  int rows, cols;    // of the terminal
   int screen_rows;
 };
 
@@ -486,9 +514,14 @@ class DecodedFrames : public ::testing::TestWithParam<DecodeCase> {};
 // screen, and nothing the terminal does not know goes out.
 TEST_P(DecodedFrames, TheTerminalShowsTheScreen) {
   const DecodeCase& c = GetParam();
-  ScreenMaker make(static_cast<uint32_t>(c.rows * 131 + c.cols + int(c.form) * 7 + int(c.cs)));
-  Decoder d(c.rows, c.cols, c.cs, c.form);
-  FrameRenderer r(c.cs, c.form);
+  ScreenMaker make(
+      static_cast<uint32_t>(c.rows * 131 + c.cols + std::string(c.term).size() * 7 + int(c.cs)));
+  TermCaps caps = std::string(c.term) == "xterm" ? XtermCaps()
+                  : std::string(c.term) == "bbs" ? BbsCaps(true)
+                                                 : LoadTermCaps(c.term, false);
+  ASSERT_TRUE(caps.usable) << c.term;
+  Decoder d(c.rows, c.cols, c.cs, caps);
+  FrameRenderer r(c.cs, caps);
   r.SetTerminalSize(c.rows, c.cols);
   Screen s = BlankScreen(c.screen_rows);
   for (int frame = 0; frame < 300; ++frame) {
@@ -511,27 +544,43 @@ TEST_P(DecodedFrames, TheTerminalShowsTheScreen) {
     std::string out = Frame(r, s);
     d.Feed(out);
     ASSERT_EQ(d.error, "") << c.what << ", frame " << frame;
-    ASSERT_EQ(d.Differences(s), "") << c.what << ", frame " << frame;
+    ASSERT_EQ(d.Differences(s, r), "") << c.what << ", frame " << frame;
     ASSERT_EQ(FirstStrayControl(out), -1) << c.what << ", frame " << frame;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, DecodedFrames,
-    ::testing::Values(DecodeCase{"UTF-8 80x25", Charset::kUtf8, ColourForm::kXterm, 25, 80, 25},
-                      DecodeCase{"cp437 80x25", Charset::kCp437, ColourForm::kXterm, 25, 80, 25},
-                      DecodeCase{"iCE 80x25", Charset::kCp437, ColourForm::kIce, 25, 80, 25},
-                      DecodeCase{"iCE 80x50", Charset::kCp437, ColourForm::kIce, 50, 80, 50},
-                      DecodeCase{"UTF-8 100x30", Charset::kUtf8, ColourForm::kXterm, 30, 100, 25},
-                      DecodeCase{"UTF-8 40x10", Charset::kUtf8, ColourForm::kXterm, 10, 40, 25},
-                      DecodeCase{"iCE 60x20", Charset::kCp437, ColourForm::kIce, 20, 60, 43}));
+    ::testing::Values(DecodeCase{"UTF-8 80x25", Charset::kUtf8, "xterm", 25, 80, 25},
+                      DecodeCase{"cp437 80x25", Charset::kCp437, "xterm", 25, 80, 25},
+                      DecodeCase{"BBS client 80x25", Charset::kCp437, "bbs", 25, 80, 25},
+                      DecodeCase{"BBS client 80x50", Charset::kCp437, "bbs", 50, 80, 50},
+                      DecodeCase{"UTF-8 100x30", Charset::kUtf8, "xterm", 30, 100, 25},
+                      DecodeCase{"UTF-8 40x10", Charset::kUtf8, "xterm", 10, 40, 25},
+                      DecodeCase{"BBS client 60x20", Charset::kCp437, "bbs", 20, 60, 43},
+                      DecodeCase{"xterm-256color", Charset::kUtf8, "xterm-256color", 25, 80, 25},
+                      DecodeCase{"tmux-256color", Charset::kUtf8, "tmux-256color", 25, 80, 25},
+                      DecodeCase{"screen", Charset::kUtf8, "screen", 25, 80, 25},
+                      DecodeCase{"linux", Charset::kUtf8, "linux", 25, 80, 25},
+                      DecodeCase{"vt220", Charset::kUtf8, "vt220", 25, 80, 25},
+                      DecodeCase{"vt220 100x30", Charset::kUtf8, "vt220", 30, 100, 25},
+                      DecodeCase{"ansi", Charset::kCp437, "ansi", 25, 80, 25},
+                      DecodeCase{"pcansi 80x50", Charset::kCp437, "pcansi", 50, 80, 50}),
+    // Names from the case's own words, so each test keeps its name from
+    // one run to the next.
+    [](const ::testing::TestParamInfo<DecodeCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
 
 class ControlBytes : public ::testing::TestWithParam<Charset> {};
 
 TEST_P(ControlBytes, NoCellByteReachesTheTerminalAsAControl) {
   Screen s = BlankScreen();
   for (int b = 0; b < 256; ++b) s.At(1 + b / 80, 1 + b % 80) = Cell{static_cast<uint8_t>(b), 0x07};
-  FrameRenderer r(GetParam(), ColourForm::kXterm);
+  FrameRenderer r(GetParam(), XtermCaps());
   r.SetTerminalSize(25, 80);
   std::string out = Frame(r, s);
   EXPECT_EQ(FirstStrayControl(out), -1);
@@ -585,29 +634,12 @@ TEST(FrameRenderer, RepaintsInFullWhenInvalidatedResizedOrHeightChanges) {
   Screen s = BlankScreen();
   FrameRenderer r = Primed(s);
   r.Invalidate();
-  EXPECT_EQ(Frame(r, s).rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(Frame(r, s).rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   r.SetTerminalSize(30, 100);
-  EXPECT_EQ(Frame(r, s).rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(Frame(r, s).rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   Screen tall = BlankScreen(50);
-  EXPECT_EQ(Frame(r, tall).rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(Frame(r, tall).rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_EQ(Frame(r, tall), "");
-}
-
-TEST(ChooseColourForm, IceColoursOnlyForCp437OnAPcAnsiTerminal) {
-  struct Case {
-    Charset cs;
-    const char* term;
-    ColourForm want;
-  };
-  for (const Case& c : {Case{Charset::kCp437, "ansi", ColourForm::kIce},
-                        Case{Charset::kCp437, "ansi-bbs", ColourForm::kIce},
-                        Case{Charset::kCp437, "pcansi", ColourForm::kIce},
-                        Case{Charset::kCp437, "syncterm", ColourForm::kIce},
-                        Case{Charset::kUtf8, "syncterm", ColourForm::kXterm},
-                        Case{Charset::kCp437, "xterm", ColourForm::kXterm},
-                        Case{Charset::kCp437, nullptr, ColourForm::kXterm},
-                        Case{Charset::kUtf8, nullptr, ColourForm::kXterm}})
-    EXPECT_EQ(ChooseColourForm(c.cs, c.term), c.want) << (c.term ? c.term : "-");
 }
 
 TEST(ChooseCharset, EnvironmentPicksTheEncoding) {

@@ -52,3 +52,43 @@ TEST(TtySequences, SharedScreenAndNoMouseLeaveThoseModesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each mode only where the terminal has it, in the terminal's own strings.
+TEST(TtySequences, ModesFollowTheTerminal) {
+  TtyModes linux_console;
+  linux_console.caps = LoadTermCaps("linux", false);
+  linux_console.rows = 30;
+  std::string setup = TtySetupSequence(linux_console, true);
+  EXPECT_EQ(setup, "\x1b[?25l\x1b[?1c\x1b[?7l");  // no mouse, no paste, no alternate screen
+  // No screen to go back to: a blank one, the cursor on the last row.
+  std::string restore = TtyRestoreSequence(linux_console, true);
+  EXPECT_EQ(restore, "\x1b[?7h\x1b[0m\x1b[H\x1b[J\x1b[30;1H\x1b[?25h\x1b[?0c\x1b[0m");
+  // Handing over to a child clears nothing.
+  EXPECT_EQ(TtyRestoreSequence(linux_console, false).find("\x1b[J"), std::string::npos);
+
+  TtyModes screen;
+  screen.caps = LoadTermCaps("screen", false);
+  setup = TtySetupSequence(screen, true);
+  EXPECT_EQ(setup.rfind("\x1b[?1049h", 0), 0u);
+  EXPECT_NE(setup.find("\x1b[?1000h"), std::string::npos);
+  EXPECT_EQ(setup.find("2004"), std::string::npos);  // screen lists no bracketed paste
+
+  // A BBS client: blink as a bright background from the start, undone at
+  // every restore; a console of ANSI.SYS's kind gets no private mode.
+  TtyModes client;
+  client.caps = BbsCaps(true);
+  EXPECT_EQ(TtySetupSequence(client, true), "\x1b[?33h\x1b[?25l\x1b[?7l");
+  for (bool whole : {true, false}) {
+    std::string r = TtyRestoreSequence(client, whole);
+    EXPECT_NE(r.find("\x1b[?33l"), std::string::npos) << whole;
+    EXPECT_EQ(r.find("100"), std::string::npos) << whole;
+  }
+  TtyModes ansi;
+  ansi.caps = LoadTermCaps("ansi", false);
+  EXPECT_EQ(TtySetupSequence(ansi, true), "");
+  EXPECT_EQ(TtyRestoreSequence(ansi, false), "\x1b[0m");
+}
+
+}  // namespace
