@@ -21,11 +21,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "common/cp437.h"
@@ -142,6 +145,9 @@ struct MatrixCase {
   const char* term;
   bool mouse;  // the program may ask for mouse reports (xterm modes 1000, 1002, 1006)
   bool bbs;    // the PC-ANSI form: cp437 output, its own fixed set on top of the entry's
+  // A BBS client of SyncTERM's kind, which also honours the cursor's
+  // visibility (?25) and autowrap (?7) modes.
+  bool bbs_client = false;
 };
 
 void PrintTo(const MatrixCase& c, std::ostream* os) {
@@ -177,6 +183,10 @@ Accepted AcceptedBy(const e2e::TermEntry& entry, const MatrixCase& c) {
       a.sequences.insert("\x1b[" + std::to_string(r) + "C");
       for (int col = 1; col <= 100; ++col)
         a.sequences.insert("\x1b[" + std::to_string(r) + ";" + std::to_string(col) + "H");
+    }
+    if (c.bbs_client) {
+      for (const char* s : {"\x1b[?25h", "\x1b[?25l", "\x1b[?7h", "\x1b[?7l"})
+        a.sequences.insert(s);
     }
     for (int attr : {0, 1, 5, 7}) a.sgr.insert(std::to_string(attr));
     for (int k = 0; k < 8; ++k) {
@@ -314,6 +324,11 @@ class TermModel {
   }
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
+  int CursorRow() const {
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos.row + 1;
+  }
 
  private:
   void Write(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
@@ -435,7 +450,24 @@ std::string Differences(const std::vector<Look>& want, const TermModel& got_mode
 
 // ---- One run of the journey ----
 
-class MatrixTest : public ::testing::TestWithParam<MatrixCase> {
+// Sets the colour scheme in the companion's settings file (its second
+// value, after the screen height).
+void UseScheme(const std::string& path, int scheme) {
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string first = "\r\n 0 \r\n 1 \r\n";
+  size_t at = text.find(first);
+  ASSERT_NE(at, std::string::npos) << path;
+  text.replace(at, first.size(), "\r\n 0 \r\n " + std::to_string(scheme) + " \r\n");
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// A TERM, and the colour scheme of the run (2 has bright backgrounds).
+class MatrixTest : public ::testing::TestWithParam<std::tuple<MatrixCase, int>> {
  protected:
   void SetUp() override {
     std::string tmpl = (fs::temp_directory_path() / "vxmatrix-XXXXXX").string();
@@ -453,10 +485,11 @@ class MatrixTest : public ::testing::TestWithParam<MatrixCase> {
 // its terminal: `full` takes everything, as xterm would (the journey finds
 // its way on it), `shown` takes only what `term` has.
 struct JourneyRun {
-  JourneyRun(const std::string& folder, const MatrixCase& c, const ModelTraits& traits)
+  JourneyRun(const std::string& folder, const MatrixCase& c, int scheme, const ModelTraits& traits)
       : full(25, 80, ModelTraits{nullptr, true, traits.cp437, 256}), shown(25, 80, traits) {
     fs::create_directories(folder);
     fs::copy(e2e::SourcePath("demo"), folder, fs::copy_options::recursive);
+    if (scheme != 1) UseScheme(folder + "/vx_dat.cfg", scheme);
     e2e::PtyOptions o;
     o.program = e2e::BuildPath("vorlix");
     o.cwd = folder;
@@ -495,7 +528,8 @@ void Journey(JourneyRun& run, bool colours,
     for (int r = 2; r <= 25; ++r)
       if (m.RowText(r).find_first_not_of(' ') != std::string::npos) return false;
     // The blue desk, and the last row (drawn last) in the bar's colours.
-    return !colours || (m.At(24, 80).bg == 1 && m.At(25, 80).bg == m.At(1, 80).bg);
+    return !colours || (m.At(24, 80).bg >= 0 && m.At(24, 80).bg == m.At(2, 1).bg &&
+                        m.At(25, 80).bg == m.At(1, 80).bg);
   };
   check("menu", menu_in_full);
   s.Send("f");
@@ -600,13 +634,16 @@ ModelTraits TraitsOf(const e2e::TermEntry& entry, const MatrixCase& c, const Acc
   t.pc_defaults = c.bbs;
   auto colours = entry.numbers.find("colors");
   t.colours = colours == entry.numbers.end() ? 0 : colours->second;
+  if (c.bbs) t.colours = 8;  // and bold, and blink as a bright background
   return t;
 }
 
 TEST_P(MatrixTest, SendsOnlyWhatTheEntryListsAndShowsWhatXtermShows) {
-  const MatrixCase& c = GetParam();
+  const MatrixCase& c = std::get<0>(GetParam());
+  int scheme = std::get<1>(GetParam());
   e2e::TermEntry entry = e2e::ReadTermEntry(c.term);
-  ASSERT_TRUE(entry.found) << "no terminfo entry for " << c.term;
+  // A BBS TERM needs no entry: its PC-ANSI form is built in.
+  ASSERT_TRUE(entry.found || c.bbs) << "no terminfo entry for " << c.term;
   Accepted accepted = AcceptedBy(entry, c);
   ModelTraits traits = TraitsOf(entry, c, &accepted);
 
@@ -617,10 +654,13 @@ TEST_P(MatrixTest, SendsOnlyWhatTheEntryListsAndShowsWhatXtermShows) {
   };
   std::vector<Taken> reference;
   MatrixCase xterm{"xterm-256color", true, false};
-  JourneyRun ref(dir_ + "/xterm", xterm, ModelTraits{});
+  JourneyRun ref(dir_ + "/xterm", xterm, scheme, ModelTraits{});
   Journey(ref, true, [&](const std::string& name, std::function<bool()> ready) {
     ASSERT_TRUE(ref.Until(ready)) << "xterm-256color: " << name << "\n" << ref.full.Dump();
     reference.push_back({name, ref.full.Snapshot()});
+    if (name == "menu") {
+      EXPECT_EQ(ref.full.At(12, 40).bg, scheme == 1 ? 1 : 13) << "the desk of scheme " << scheme;
+    }
   });
   if (HasFatalFailure()) return;
   if (std::string(c.term) == xterm.term) {
@@ -629,7 +669,7 @@ TEST_P(MatrixTest, SendsOnlyWhatTheEntryListsAndShowsWhatXtermShows) {
     return;
   }
 
-  JourneyRun run(dir_ + "/run", c, traits);
+  JourneyRun run(dir_ + "/run", c, scheme, traits);
   size_t at = 0;
   Journey(run, traits.colours > 0, [&](const std::string& name, std::function<bool()> ready) {
     ASSERT_TRUE(run.Until(ready)) << c.term << ": " << name << "\n" << run.full.Dump();
@@ -643,22 +683,31 @@ TEST_P(MatrixTest, SendsOnlyWhatTheEntryListsAndShowsWhatXtermShows) {
                               << "\" differs from xterm-256color's:\n"
                               << diff;
   });
+  if (HasFatalFailure()) return;
   std::string unlisted = Unlisted(run.session->Raw(), accepted);
   EXPECT_TRUE(unlisted.empty()) << "sent, not in " << c.term << "'s entry:\n" << unlisted;
+  // Without an alternate screen the shell carries on below the cleared
+  // screen.
+  if (!entry.strings.count("smcup")) {
+    EXPECT_EQ(run.shown.CursorRow(), 25);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, MatrixTest,
-                         ::testing::Values(MatrixCase{"xterm-256color", true, false},
-                                           MatrixCase{"tmux-256color", true, false},
-                                           MatrixCase{"screen", true, false},
-                                           MatrixCase{"linux", false, false},
-                                           MatrixCase{"vt220", false, false},
-                                           MatrixCase{"ansi", false, true}),
-                         [](const auto& info) {
-                           std::string n = info.param.term;
-                           std::replace(n.begin(), n.end(), '-', '_');
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, MatrixTest,
+    ::testing::Combine(::testing::Values(MatrixCase{"xterm-256color", true, false},
+                                         MatrixCase{"tmux-256color", true, false},
+                                         MatrixCase{"screen", true, false},
+                                         MatrixCase{"linux", false, false},
+                                         MatrixCase{"vt220", false, false},
+                                         MatrixCase{"ansi", false, true},
+                                         MatrixCase{"syncterm", false, true, true}),
+                       ::testing::Values(1, 2)),
+    [](const auto& info) {
+      std::string n = std::get<0>(info.param).term;
+      std::replace(n.begin(), n.end(), '-', '_');
+      return n + "_scheme" + std::to_string(std::get<1>(info.param));
+    });
 
 // ---- GNU screen, for real ----
 
