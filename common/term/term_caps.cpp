@@ -164,6 +164,7 @@ TermCaps XtermCaps() {
 TermCaps BbsCaps(bool bright_bg) {
   TermCaps c;
   c.bbs = true;
+  c.own_bg_black = true;  // grey on black, as the PC's text screen
   c.hpa = c.ech = false;
   c.scroll = false;
   c.mouse = false;
@@ -200,6 +201,8 @@ TermCaps LoadTermCaps(const char* term, bool bbs) {
     // own entry speaks for the terminal.
     if (!bbs && SetUpEntry(term)) {
       c.scroll = ScrollsByLines();
+      c.bce = Flag("bce");
+      if (c.wrap_off.empty()) c.last_cell_scrolls = Flag("am") && !Flag("xenl");
       DropEntry();
     }
     return c;

@@ -18,6 +18,9 @@ struct TermCaps {
   bool el = true;    // CSI K
   bool ech = true;   // CSI n X
   bool bce = true;   // an erase shows the background set, not the terminal's own
+  // The terminal's own background is black (DOS colour 0), as on every PC
+  // ANSI terminal: an erase without bce shows black there.
+  bool own_bg_black = false;
   // A region of rows moves by one: a scroll region (CSI t;b r) and a line
   // deleted (CSI M) or inserted (CSI L) at its top.
   bool scroll = true;
@@ -60,9 +63,10 @@ bool IsBbsTerm(const char* term);
 
 // The capabilities of `term` (may be null: unset) from the installed
 // terminfo database. A BBS TERM gives the PC-ANSI form (with its scroll
-// region and line insert/delete where the entry lists them); `bbs` (a
-// door's caller, whatever TERM says) the PC-ANSI form alone. Unusable: TERM unset, unknown, dumb, or without ANSI cursor
-// addressing.
+// region, line insert/delete, bce and margin wrap as the entry says, where
+// there is one); `bbs` (a
+// door's caller, whatever TERM says) the PC-ANSI form alone. Unusable: TERM unset, unknown, dumb,
+// or without ANSI cursor addressing.
 TermCaps LoadTermCaps(const char* term, bool bbs);
 
 // The line that refuses an unusable TERM, without its line end.

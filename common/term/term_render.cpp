@@ -260,15 +260,16 @@ void FrameRenderer::RenderRow(const Screen& screen, int row, int cols, bool full
 // An erase shows background `bg` once the colours are set for it: with bce
 // the background set (but blink, standing for a bright background, does not
 // brighten erased cells); without, only the terminal's own blank, which is
-// the look of a dark background where there are no colours.
+// black on a PC ANSI terminal and the look of a dark background where there
+// are no colours.
 bool FrameRenderer::EraseShows(int bg) const {
   if (caps_.bce) return !(caps_.colours == 8 && bg >= 8);
-  return caps_.colours == 0 && bg == 0;
+  return bg == 0 && (caps_.colours == 0 || caps_.own_bg_black);
 }
 
 // The background an erase shows with the colours set now; -1 unknown.
 int FrameRenderer::ErasedBg() const {
-  if (!caps_.bce) return caps_.colours == 0 ? 0 : -1;
+  if (!caps_.bce) return caps_.colours == 0 || caps_.own_bg_black ? 0 : -1;
   if (bg_ < 0 || (caps_.colours == 8 && bg_ >= 8)) return -1;
   return bg_;
 }
@@ -317,9 +318,16 @@ int FrameRenderer::TryErase(const Screen& screen, int row, int col, int cols, bo
 }
 
 void FrameRenderer::PutCell(const Screen& screen, int row, int col, std::string& out) {
-  // A terminal that wraps at once would scroll the whole screen up.
-  if (caps_.last_cell_scrolls && row == term_rows_ && col == term_cols_) return;
   Cell cell = screen.At(row, col);
+  if (caps_.last_cell_scrolls && row == term_rows_ && col == term_cols_) {
+    // Writing there, a terminal that wraps at once would scroll the whole
+    // screen up: a blank goes out as an erase, anything else not at all.
+    if (!IsBlank(cell) || !caps_.el || !EraseShows(CellBg(cell))) return;
+    MoveTo(row, col, out);
+    SetColours(CellFg(cell), CellBg(cell), true, out);
+    out += "\x1b[K";
+    return;
+  }
   if (!SkipGap(screen, row, col, out)) MoveTo(row, col, out);
   SetColours(CellFg(cell), CellBg(cell), IsBlank(cell), out);
   out += CellBytes(cell.ch, charset_);

@@ -42,13 +42,14 @@ TEST(TermCaps, FormsFollowTheTerminfoEntry) {
   EXPECT_EQ(LoadTermCaps("screen", false).fg[12], "");  // 8 colours only
 }
 
-// The BBS TERMs keep the built-in PC-ANSI form with or without an entry;
-// the BBS clients (and any door caller) show blink as a bright background.
+// The BBS TERMs keep the built-in PC-ANSI form with or without an entry
+// (whose bce counts where there is one); the BBS clients (and any door
+// caller) show blink as a bright background and erase in colour.
 TEST(TermCaps, BbsTermsKeepThePcAnsiForm) {
   struct Case {
     const char* term;
     bool force;
-    bool bright_bg;
+    bool bright_bg;  // and bce
   };
   for (const Case& c :
        {Case{"ansi", false, false}, Case{"pcansi", false, false}, Case{"ansi-bbs", false, true},
@@ -62,6 +63,7 @@ TEST(TermCaps, BbsTermsKeepThePcAnsiForm) {
     EXPECT_FALSE(k.hpa || k.ech || k.mouse || k.scroll) << name;
     EXPECT_TRUE(k.paste_on.empty() && k.alt_on.empty()) << name;
     EXPECT_EQ(k.blink_is_bright_bg, c.bright_bg) << name;
+    EXPECT_EQ(k.bce, c.bright_bg) << name;
     EXPECT_EQ(k.bright_bg_on, c.bright_bg ? "\x1b[?33h" : "") << name;
     // Without autowrap off, the bottom-right cell would scroll the screen.
     EXPECT_EQ(k.last_cell_scrolls, k.wrap_off.empty()) << name;
@@ -124,6 +126,16 @@ TEST(FrameRendererShown, ErasesOnlyWhereTheyShowTheBackground) {
     EXPECT_EQ(out.find("\x1b[K") != std::string::npos, bce) << term;
     EXPECT_EQ(out.find(std::string(80, ' ')) != std::string::npos, !bce) << term;
   }
+  // A PC ANSI terminal without bce still erases to its own black.
+  FrameRenderer ansi(Charset::kCp437, LoadTermCaps("ansi", false));
+  ansi.SetTerminalSize(25, 80);
+  Screen text = s;
+  for (int c = 1; c <= 80; ++c) text.At(4, c) = Cell{'x', 0x1F};
+  std::string out;
+  ansi.Render(text, out);
+  out.clear();
+  ansi.Render(s, out);
+  EXPECT_EQ(out, "\x1b[4;1H\x1b[K");  // grey on black already set
 }
 
 }  // namespace

@@ -98,8 +98,10 @@ class Decoder {
   std::string Differences(const Screen& screen, const FrameRenderer& r) const {
     for (int row = 1; row <= std::min(rows_, screen.rows); ++row)
       for (int c = 1; c <= std::min(cols_, kCols); ++c) {
-        if (caps_.last_cell_scrolls && row == rows_ && c == cols_) continue;
         Cell want = r.Shown(screen.At(row, c));
+        // Only a blank can be shown there, as an erase in its colours.
+        bool erasable = want.ch == ' ' && (caps_.bce || (caps_.own_bg_black && CellBg(want) == 0));
+        if (caps_.last_cell_scrolls && row == rows_ && c == cols_ && !erasable) continue;
         const Look& got = At(row, c);
         std::string glyph = CellBytes(want.ch, cs_);
         bool ok = got.glyph == glyph && got.bg == CellBg(want) &&
@@ -130,7 +132,7 @@ class Decoder {
       bool rev = reverse_ && (caps_.bce || !erase);
       return Look{glyph, rev ? 0 : bold_ ? 15 : 7, rev ? 7 : 0};
     }
-    if (erase && !caps_.bce) return Look{glyph, -1, -1};
+    if (erase && !caps_.bce) return Look{glyph, -1, caps_.own_bg_black ? 0 : -1};
     int fg = fg_ < 0 ? -1 : Dos(fg_ | (bold_ ? 8 : 0));
     bool bright_bg = blink_ && caps_.blink_is_bright_bg && !erase;
     int bg = bg_ < 0 ? -1 : Dos(bg_ | (bright_bg ? 8 : 0));
