@@ -250,8 +250,12 @@ struct ModelTraits {
   bool cp437 = false;                  // text bytes are cp437
   int colours = 256;                   // the entry's `colors` (0: none)
   // A PC-ANSI terminal's own colours are light grey on black (ANSI.SYS's):
-  // what a reset leaves is that.
+  // what a reset or an erase without bce leaves is that.
   bool pc_defaults = false;
+  // The terminal wraps (and scrolls) as soon as the bottom-right cell is
+  // written, with no way to stop it (am without xenl, no rmam): that cell
+  // can only be erased, and shows what an erase leaves.
+  bool last_cell_unwritable = false;
 };
 
 class TermModel {
@@ -427,6 +431,7 @@ std::string Differences(const std::vector<Look>& want, const TermModel& got_mode
     bool same_fg = traits.colours == 0 || w.fg == g.fg || (w.ch == ' ' && g.ch == ' ');
     int wbg = w.bg >= 0 && !got_model.BrightBackgrounds() ? w.bg & 7 : w.bg;
     bool same_bg = traits.colours == 0 || wbg == g.bg;
+    if (traits.last_cell_unwritable && i + 1 == want.size() && g.ch == ' ' && same_ch) continue;
     if (same_ch && same_fg && same_bg) continue;
     int row = static_cast<int>(i) / cols + 1, col = static_cast<int>(i) % cols + 1;
     rows.insert(row);
@@ -527,9 +532,11 @@ void Journey(JourneyRun& run, bool colours,
     if (m.RowText(1).rfind(kBar, 0) != 0) return false;
     for (int r = 2; r <= 25; ++r)
       if (m.RowText(r).find_first_not_of(' ') != std::string::npos) return false;
-    // The blue desk, and the last row (drawn last) in the bar's colours.
+    // The desk in one colour, and the last row (drawn last) in the bar's
+    // colours. (The bottom-right cell is left out: an ANSI.SYS-like
+    // terminal can only erase it.)
     return !colours || (m.At(24, 80).bg >= 0 && m.At(24, 80).bg == m.At(2, 1).bg &&
-                        m.At(25, 80).bg == m.At(1, 80).bg);
+                        m.At(25, 79).bg == m.At(1, 80).bg);
   };
   check("menu", menu_in_full);
   s.Send("f");
@@ -627,14 +634,16 @@ void Journey(JourneyRun& run, bool colours,
 ModelTraits TraitsOf(const e2e::TermEntry& entry, const MatrixCase& c, const Accepted* accepted) {
   ModelTraits t;
   t.accepted = accepted;
-  // The PC-ANSI terminals erase in the current colours, as ANSI.SYS did,
-  // whatever their terminfo entries say.
-  t.bce = entry.flags.count("bce") > 0 || c.bbs;
+  // Erases fill in the current colours only where the entry has bce. A BBS
+  // client without an entry is SyncTERM's kind, which does.
+  t.bce = entry.flags.count("bce") > 0 || (c.bbs && !entry.found);
   t.cp437 = c.bbs;
   t.pc_defaults = c.bbs;
   auto colours = entry.numbers.find("colors");
   t.colours = colours == entry.numbers.end() ? 0 : colours->second;
   if (c.bbs) t.colours = 8;  // and bold, and blink as a bright background
+  t.last_cell_unwritable =
+      entry.flags.count("am") && !entry.flags.count("xenl") && !entry.strings.count("rmam");
   return t;
 }
 
@@ -647,48 +656,57 @@ TEST_P(MatrixTest, SendsOnlyWhatTheEntryListsAndShowsWhatXtermShows) {
   Accepted accepted = AcceptedBy(entry, c);
   ModelTraits traits = TraitsOf(entry, c, &accepted);
 
+  // A checkpoint whose screen never comes ends the journey there.
+  struct Stopped {};
+
   // The xterm-256color run, as a full xterm shows it.
-  struct Taken {
-    std::string name;
-    std::vector<Look> cells;
-  };
-  std::vector<Taken> reference;
+  std::map<std::string, std::vector<Look>> reference;
   MatrixCase xterm{"xterm-256color", true, false};
   JourneyRun ref(dir_ + "/xterm", xterm, scheme, ModelTraits{});
-  Journey(ref, true, [&](const std::string& name, std::function<bool()> ready) {
-    ASSERT_TRUE(ref.Until(ready)) << "xterm-256color: " << name << "\n" << ref.full.Dump();
-    reference.push_back({name, ref.full.Snapshot()});
-    if (name == "menu") {
-      EXPECT_EQ(ref.full.At(12, 40).bg, scheme == 1 ? 1 : 13) << "the desk of scheme " << scheme;
-    }
-  });
-  if (HasFatalFailure()) return;
+  try {
+    Journey(ref, true, [&](const std::string& name, std::function<bool()> ready) {
+      if (!ref.Until(ready)) {
+        ADD_FAILURE() << "xterm-256color: " << name << "\n" << ref.full.Dump();
+        throw Stopped{};
+      }
+      reference[name] = ref.full.Snapshot();
+      if (name == "menu") {
+        EXPECT_EQ(ref.full.At(12, 40).bg, scheme == 1 ? 1 : 13) << "the desk of scheme " << scheme;
+      }
+    });
+  } catch (const Stopped&) {
+  }
   if (std::string(c.term) == xterm.term) {
     std::string unlisted = Unlisted(ref.session->Raw(), accepted);
     EXPECT_TRUE(unlisted.empty()) << "sent, not in xterm-256color's entry:\n" << unlisted;
     return;
   }
+  if (HasFailure()) return;  // nothing to compare with
 
   JourneyRun run(dir_ + "/run", c, scheme, traits);
-  size_t at = 0;
-  Journey(run, traits.colours > 0, [&](const std::string& name, std::function<bool()> ready) {
-    ASSERT_TRUE(run.Until(ready)) << c.term << ": " << name << "\n" << run.full.Dump();
-    ASSERT_LT(at, reference.size()) << name;
-    const Taken& want = reference[at++];
-    ASSERT_EQ(want.name, name);
-    // The last cells of a frame may still be on their way.
-    run.Until([&] { return Differences(want.cells, run.shown, traits).empty(); }, 0.5);
-    std::string diff = Differences(want.cells, run.shown, traits);
-    EXPECT_TRUE(diff.empty()) << c.term << ", screen \"" << name
-                              << "\" differs from xterm-256color's:\n"
-                              << diff;
-  });
-  if (HasFatalFailure()) return;
+  bool finished = false;
+  try {
+    Journey(run, traits.colours > 0, [&](const std::string& name, std::function<bool()> ready) {
+      if (!run.Until(ready)) {
+        ADD_FAILURE() << c.term << ": " << name << "\n" << run.full.Dump();
+        throw Stopped{};
+      }
+      const std::vector<Look>& want = reference.at(name);
+      // The last cells of a frame may still be on their way.
+      run.Until([&] { return Differences(want, run.shown, traits).empty(); }, 0.5);
+      std::string diff = Differences(want, run.shown, traits);
+      EXPECT_TRUE(diff.empty()) << c.term << ", screen \"" << name
+                                << "\" differs from xterm-256color's:\n"
+                                << diff;
+      finished = name == "quit";
+    });
+  } catch (const Stopped&) {
+  }
   std::string unlisted = Unlisted(run.session->Raw(), accepted);
   EXPECT_TRUE(unlisted.empty()) << "sent, not in " << c.term << "'s entry:\n" << unlisted;
   // Without an alternate screen the shell carries on below the cleared
   // screen.
-  if (!entry.strings.count("smcup")) {
+  if (finished && !entry.strings.count("smcup")) {
     EXPECT_EQ(run.shown.CursorRow(), 25);
   }
 }
@@ -768,7 +786,7 @@ TEST_F(GnuScreen, EscapeClosesTheFileMenuAndTheDeskIsBlue) {
     return s.ScreenText().find("Ouvrir un fichier") == std::string::npos &&
            s.ScreenText().find("à Propos") != std::string::npos;
   })) << s.Dump();
-  EXPECT_EQ(s.Colours(20, 40).bg, 1) << "the desk\n" << s.Dump();
+  EXPECT_TRUE(s.WaitUntil([&] { return s.Colours(20, 40).bg == 1; })) << "the desk\n" << s.Dump();
   // screen would keep the next Escape too: the test's end quits screen.
 }
 
