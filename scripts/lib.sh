@@ -17,6 +17,7 @@ VX_PACKAGES=(
   libncurses-dev # libtinfo: the terminal's capabilities from terminfo
   dpkg-dev # dpkg-shlibdeps, for the package test (cpack, Debian dependencies)
   file     # cpack looks at each file with it
+  screen   # GNU screen, for the end-to-end test in a real screen
 )
 
 # What scripts/package needs besides: the package checker and the manual
