@@ -21,6 +21,7 @@
 namespace {
 
 const char* g_program = "vorlix";
+TerminalLink g_link;
 
 // An exception nobody could catch (thrown while unwinding, or from a
 // noexcept function): put the terminal back before the process dies.
@@ -79,6 +80,10 @@ void AwaitRelease() {
 }
 
 }  // namespace
+
+void SetTerminalLink(const TerminalLink& link) {
+  g_link = link;
+}
 
 std::unique_ptr<Backend> MakeTerminalBackend() {
   auto backend = MakeTerminalBackendOn(TerminalOptionsFromEnv());

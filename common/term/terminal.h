@@ -14,6 +14,18 @@
 
 #include "common/term/console.h"
 
+// How the program reaches its user. The default is the controlling
+// terminal on standard input and output; a door run may be handed a pipe or
+// a socket instead (a BBS's "stdio" door, a DOOR32 telnet socket handle).
+struct TerminalLink {
+  int fd = -1;          // the caller's descriptor for both ways; -1: standard input and output
+  bool stream = false;  // they need not be a terminal: no termios (a door's caller)
+  bool telnet = false;  // a telnet socket: IAC doubled out, telnet commands stripped in
+  int rows = 0;         // screen rows on a stream (0: 25)
+  bool bbs = false;     // the PC-ANSI BBS form in cp437 (the caller's emulation is ANSI)
+};
+void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
+
 // Sets the terminal up and returns its back end. Without a terminal on
 // standard input and output, returns nullptr.
 std::unique_ptr<Backend> MakeTerminalBackend();
