@@ -1,5 +1,6 @@
 // vx_vore: checks its command tail, then runs its one action on the
-// terminal (on vorlix's own screen when vorlix started it).
+// terminal (on vorlix's own screen, and on its caller's link in a door run,
+// when vorlix started it).
 #include <cstdio>
 #include <string>
 
@@ -22,5 +23,6 @@ void Body() {
 int main(int argc, char** argv) {
   g_arg = vore::MakeCompanionArg(CommandTail(argc, argv));
   if (vore::RefuseWithoutArgument(g_arg, stdout)) return 0;
+  SetTerminalLink(TerminalLinkFromEnv());  // vorlix's caller, when a door run started us
   RunOnTerminal("vx_vore", Body, nullptr);
 }

@@ -14,6 +14,14 @@ struct TerminalOptions {
   Charset charset = Charset::kUtf8;
   bool mouse = true;           // false: no mouse driver (VORLIX_MOUSE=off)
   bool shared_screen = false;  // started by a program that owns the screen
+  bool bbs = false;            // the PC-ANSI form whatever TERM says
+  bool escape_joins_key = false;
+  // A door's caller on a pipe or a socket: no termios, no size queries, a
+  // screen of 80 x stream_rows; the caller's hang-up is end of input or a
+  // failed write.
+  bool stream = false;
+  bool telnet = false;  // a telnet socket: byte 255 doubled out, commands dropped in
+  int stream_rows = 25;
 };
 
 // The options the environment asks for (VORLIX_CHARSET, TERM, VORLIX_MOUSE,
@@ -21,5 +29,6 @@ struct TerminalOptions {
 TerminalOptions TerminalOptionsFromEnv();
 
 // Sets the terminal up (raw mode, screen, mouse, signal handlers) and
-// returns its back end; nullptr when `in_fd` is not a terminal.
+// returns its back end; nullptr when `in_fd` is not a terminal (a stream:
+// when its descriptor is not open).
 std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& options);

@@ -29,6 +29,7 @@ struct TtyState {
   TtyModes modes;
   volatile sig_atomic_t active = 0;  // raw mode and setup sequence in force
   volatile sig_atomic_t paused = 0;  // handed to a child program
+  bool stream = false;               // a pipe or a socket: no line settings
   char restore[160] = {};
   size_t restore_len = 0;
 };
@@ -48,6 +49,11 @@ termios RawOf(termios t) {
   return t;
 }
 
+// Sets the line's settings; a stream has none.
+void SetLine(int when, const termios& t) {
+  if (!g_tty.stream) tcsetattr(g_tty.in_fd, when, &t);
+}
+
 void WriteString(const std::string& s) {
   if (g_tty.out_fd >= 0) WriteAll(g_tty.out_fd, s.data(), s.size());
 }
@@ -63,6 +69,21 @@ void DrainInput() {
     if (n <= 0 || !(pfd.revents & POLLIN)) return;
     if (read(g_tty.in_fd, buf, sizeof buf) <= 0) return;
   }
+}
+
+// Takes the line for the console: the restore kept for signal handlers, the
+// raw settings (a terminal only), the setup sequence.
+void Activate(int in_fd, int out_fd, const TtyModes& modes) {
+  g_tty.in_fd = in_fd;
+  g_tty.out_fd = out_fd;
+  g_tty.modes = modes;
+  std::string restore = TtyRestoreSequence(modes, true);
+  g_tty.restore_len = std::min(restore.size(), sizeof g_tty.restore);
+  std::memcpy(g_tty.restore, restore.data(), g_tty.restore_len);
+  SetLine(TCSANOW, g_tty.raw);
+  g_tty.active = 1;
+  g_tty.paused = 0;
+  WriteString(TtySetupSequence(modes, true));
 }
 
 }  // namespace
@@ -93,24 +114,21 @@ bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes) {
   // user's settings.
   if (g_tty.active) return true;
   if (tcgetattr(in_fd, &g_tty.saved) != 0) return false;
-  g_tty.in_fd = in_fd;
-  g_tty.out_fd = out_fd;
-  g_tty.modes = modes;
   g_tty.raw = RawOf(g_tty.saved);
-  std::string restore = TtyRestoreSequence(modes, true);
-  g_tty.restore_len = std::min(restore.size(), sizeof g_tty.restore);
-  std::memcpy(g_tty.restore, restore.data(), g_tty.restore_len);
-  tcsetattr(in_fd, TCSANOW, &g_tty.raw);
-  g_tty.active = 1;
-  g_tty.paused = 0;
-  WriteString(TtySetupSequence(modes, true));
+  Activate(in_fd, out_fd, modes);
   return true;
+}
+
+void TtyBeginStream(int in_fd, int out_fd, const TtyModes& modes) {
+  if (g_tty.active) return;
+  g_tty.stream = true;
+  Activate(in_fd, out_fd, modes);
 }
 
 void TtyPause() {
   if (!g_tty.active || g_tty.paused) return;
   WriteString(TtyRestoreSequence(g_tty.modes, false));
-  tcsetattr(g_tty.in_fd, TCSADRAIN, &g_tty.saved);
+  SetLine(TCSADRAIN, g_tty.saved);
   g_tty.paused = 1;
 }
 
@@ -118,7 +136,7 @@ void TtyResume() {
   if (g_tty.in_fd < 0) return;
   // After a stop the restore also left the alternate screen: enter it again.
   bool screen = !g_tty.active;
-  tcsetattr(g_tty.in_fd, TCSANOW, &g_tty.raw);
+  SetLine(TCSANOW, g_tty.raw);
   WriteString(TtySetupSequence(g_tty.modes, screen));
   g_tty.active = 1;
   g_tty.paused = 0;
@@ -130,7 +148,7 @@ void TtyRestore() {
   // Drain while still raw: in cooked mode a report without a line end
   // would not be readable, and the flush below drops what is left.
   if (!g_tty.paused) DrainInput();
-  tcsetattr(g_tty.in_fd, TCSAFLUSH, &g_tty.saved);
+  SetLine(TCSAFLUSH, g_tty.saved);
   g_tty.active = 0;
   g_tty.paused = 0;
 }
@@ -138,7 +156,7 @@ void TtyRestore() {
 void TtyRestoreFromSignal() {
   if (!g_tty.active) return;
   WriteAll(g_tty.out_fd, g_tty.restore, g_tty.restore_len);
-  tcsetattr(g_tty.in_fd, TCSANOW, &g_tty.saved);
+  SetLine(TCSANOW, g_tty.saved);
   g_tty.active = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -22,6 +23,7 @@ namespace {
 
 const char* g_program = "vorlix";
 TerminalLink g_link;
+constexpr const char* kLinkVar = "VORLIX_LINK";
 
 // An exception nobody could catch (thrown while unwinding, or from a
 // noexcept function): put the terminal back before the process dies.
@@ -40,11 +42,38 @@ void RegisterLastResorts() {
   std::set_terminate(OnTerminate);
 }
 
+// The encoding of the user's screens: cp437 for a BBS caller unless
+// VORLIX_CHARSET says otherwise.
+Charset UserCharset() {
+  const char* asked = std::getenv("VORLIX_CHARSET");
+  if (g_link.bbs && !(asked && *asked)) return Charset::kCp437;
+  return ChooseCharset(asked, std::getenv("TERM"));
+}
+
 // Text for the user's own terminal, in the encoding its screens get too.
 std::string ForUser(std::string_view cp437) {
-  if (ChooseCharset(std::getenv("VORLIX_CHARSET"), std::getenv("TERM")) == Charset::kCp437)
-    return std::string(cp437);
+  if (UserCharset() == Charset::kCp437) return std::string(cp437);
   return Cp437ToUtf8(cp437);
+}
+
+// The options the environment asks for, on the link set for this run.
+TerminalOptions LinkOptions() {
+  TerminalOptions o = TerminalOptionsFromEnv();
+  if (g_link.fd >= 0) o.in_fd = o.out_fd = g_link.fd;
+  o.stream = g_link.stream || g_link.telnet;
+  o.telnet = g_link.telnet;
+  if (g_link.rows == 43 || g_link.rows == 50) o.stream_rows = g_link.rows;
+  if (g_link.bbs) {
+    o.bbs = true;
+    o.escape_joins_key = true;
+    o.charset = UserCharset();
+  }
+  return o;
+}
+
+bool ParseNumber(std::string_view text, int& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
 // One line on the user's terminal: cp437 made readable, the control bytes
@@ -83,10 +112,58 @@ void AwaitRelease() {
 
 void SetTerminalLink(const TerminalLink& link) {
   g_link = link;
+  std::string text = TerminalLinkText(link);
+  if (text.empty()) {
+    unsetenv(kLinkVar);
+  } else {
+    setenv(kLinkVar, text.c_str(), 1);
+  }
+}
+
+std::string TerminalLinkText(const TerminalLink& link) {
+  std::string words;
+  auto add = [&words](const std::string& w) { words += (words.empty() ? "" : ",") + w; };
+  if (link.fd >= 0) add("fd=" + std::to_string(link.fd));
+  if (link.stream) add("stream");
+  if (link.telnet) add("telnet");
+  if (link.rows != 0) add("rows=" + std::to_string(link.rows));
+  if (link.bbs) add("bbs");
+  return words;
+}
+
+bool ParseTerminalLink(std::string_view text, TerminalLink& link) {
+  TerminalLink got;
+  for (size_t start = 0; !text.empty();) {
+    size_t comma = text.find(',', start);
+    std::string_view word = text.substr(start, comma - start);
+    if (word.substr(0, 3) == "fd=") {
+      if (!ParseNumber(word.substr(3), got.fd) || got.fd < 0) return false;
+    } else if (word.substr(0, 5) == "rows=") {
+      if (!ParseNumber(word.substr(5), got.rows) || got.rows < 0) return false;
+    } else if (word == "stream") {
+      got.stream = true;
+    } else if (word == "telnet") {
+      got.telnet = true;
+    } else if (word == "bbs") {
+      got.bbs = true;
+    } else {
+      return false;
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  link = got;
+  return true;
+}
+
+TerminalLink TerminalLinkFromEnv() {
+  TerminalLink link;
+  if (const char* v = std::getenv(kLinkVar)) ParseTerminalLink(v, link);
+  return link;
 }
 
 std::unique_ptr<Backend> MakeTerminalBackend() {
-  auto backend = MakeTerminalBackendOn(TerminalOptionsFromEnv());
+  auto backend = MakeTerminalBackendOn(LinkOptions());
   if (backend) RegisterLastResorts();
   return backend;
 }
@@ -98,6 +175,11 @@ void RestoreTerminal() {
 void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
   g_program = program;
   std::unique_ptr<Backend> backend = MakeTerminalBackend();
+  if (!backend && (g_link.stream || g_link.telnet)) {
+    std::fprintf(stderr, "%s: pas de liaison avec l'appelant (descripteur %d fermé)\n", program,
+                 g_link.fd < 0 ? 0 : g_link.fd);
+    Leave(1);
+  }
   if (!backend) {
     std::fprintf(stderr, "%s: pas de terminal\n", program);
     Leave(1);

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/term/console.h"
 
@@ -25,6 +26,16 @@ struct TerminalLink {
   bool bbs = false;     // the PC-ANSI BBS form in cp437 (the caller's emulation is ANSI)
 };
 void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
+
+// A link travels to a child program (vx_vore started by vorlix) in the
+// environment variable VORLIX_LINK, which SetTerminalLink sets: the child
+// then draws on the same caller. The text is "" for the default link, else
+// words joined by commas: "fd=N", "stream", "telnet", "rows=N", "bbs".
+std::string TerminalLinkText(const TerminalLink& link);
+// False (and `link` untouched) when `text` is not such a text.
+bool ParseTerminalLink(std::string_view text, TerminalLink& link);
+// The link the parent passed down, or the default one.
+TerminalLink TerminalLinkFromEnv();
 
 // Sets the terminal up and returns its back end. Without a terminal on
 // standard input and output, returns nullptr.
