@@ -127,8 +127,9 @@ void ShowFileMenu() {
 void PrintTagList() {
   MouseHide();
   // "TagList" names the file that the other parts call "tagList": names
-  // are taken without regard to letter case.
-  TextFile tags = TextFile::Open("TagList", FileMode::Input);
+  // are taken without regard to letter case. A node's file has one name.
+  const std::string name = V.TagListName == "tagList" ? "TagList" : V.TagListName;
+  TextFile tags = TextFile::Open(name, FileMode::Input);
   TextFile printer = TextFile::Open("LPT1", FileMode::Output);
   std::string_view line;
   while (tags.NextLine(line)) printer.WriteLine(line);

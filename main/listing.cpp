@@ -70,7 +70,7 @@ std::string TrimHeader(std::string_view line) {
 
 // The block that introduces this listing's tags in the tag list file.
 void AppendListingBlock() {
-  TextFile tags = TextFile::Open("tagList", FileMode::Append);
+  TextFile tags = TextFile::Open(V.TagListName, FileMode::Append);
   tags.WriteLine("");
   tags.WriteLine("   " + UpperAscii(V.ListingPath));
   tags.WriteLine("  " + std::string(V.ListingPath.size() + 2, '-'));

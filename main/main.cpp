@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/term/terminal.h"
 #include "common/text.h"
+#include "main/door.h"
 #include "main/preflight.h"
 #include "main/startup.h"
 
@@ -20,6 +21,7 @@
 namespace {
 
 void Body() {
+  ArmDoorLimits();
   StartUp();
 }
 
@@ -42,13 +44,15 @@ int Refuse(const std::string& problem, bool demo_hint) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (int status = ReadDoorCommandLine(argc, argv); status >= 0) return status;
   // Before the screen is set up, so a folder or a configuration file that
   // cannot serve is explained on the plain terminal.
   try {
     dos::InitDrives();
     if (std::string p = dos::StartFolderProblem(); !p.empty()) return Refuse(p, false);
     if (std::string p = ConfigProblem(); !p.empty()) return Refuse(p, true);
+    if (int status = PrepareDoorRun(); status >= 0) return status;
   } catch (const RunError& e) {
     return Refuse(VisibleEscapes(e.Report()), false);
   }

@@ -56,7 +56,7 @@ void InitTagList() {
       "  ▀▄▀   ▀▄▄▄▄▄▀ █    ▀▄ █▄▄▄▄▄▄  ▄▄█▄▄  ▄▀   ▀▄"_cp,
       "  Fichiers marqués avec Vorlix, le navigateur de listings BBS"_cp,
   };
-  TextFile f = TextFile::Open("tagList", FileMode::Output);
+  TextFile f = TextFile::Open(V.TagListName, FileMode::Output);
   for (const std::string& line : kLines) f.WriteLine(line);
   f.Close();
 }
@@ -275,7 +275,7 @@ void MainMenu() {
 void QuitProgram() {
   Console& c = Con();
   MouseHide();
-  RunCommand("if exist tmp erase tmp");
+  RunCommand("if exist " + V.AreaFileName + " erase " + V.AreaFileName);
   c.ClearScreen();
   c.SetHeight(25);
   c.Color(7, 0);

@@ -8,5 +8,5 @@ std::string AreaFilePath() {
   std::string p = V.HomeDir;
   char sep = !p.empty() && p.front() == '/' ? '/' : '\\';
   if (p.empty() || p.back() != sep) p += sep;
-  return p + "tmp";
+  return p + V.AreaFileName;
 }

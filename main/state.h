@@ -40,9 +40,14 @@ struct VorlixState : UserState {
 
   // The error trap serves one failure a run.
   bool TrapArmed = false;
+
+  // The working files of this run: the area file and the tag list file,
+  // "TMP.003" and "TAGLIST.003" when a node number is given.
+  std::string AreaFileName = "tmp";
+  std::string TagListName = "tagList";
 };
 
 extern VorlixState V;
 
-// The area file "tmp" in HomeDir.
+// The area file (AreaFileName) in HomeDir.
 std::string AreaFilePath();

@@ -18,7 +18,7 @@ namespace {
 // full disk) none of them stays, so the file never holds a cut line nor an
 // area block without its entry.
 void AppendLines(const std::vector<std::string>& lines) {
-  TextFile tags = TextFile::Open("tagList", FileMode::Append);
+  TextFile tags = TextFile::Open(V.TagListName, FileMode::Append);
   for (const std::string& l : lines) tags.WriteLine(l);
   tags.Close();
 }

@@ -1,5 +1,7 @@
 #include "common/term/console.h"
 
+#include <algorithm>
+
 #include "common/errors.h"
 
 namespace {
@@ -71,7 +73,7 @@ void Console::Put(unsigned char ch) {
 
 void Console::Print(std::string_view text) {
   for (unsigned char ch : text) Put(ch);
-  backend_->Tick(screen_);
+  backend_->Tick(Frame());
 }
 
 void Console::PrintLn(std::string_view text) {
@@ -81,7 +83,7 @@ void Console::PrintLn(std::string_view text) {
 
 void Console::PrintBlanks(int n) {
   for (int i = 0; i < n; ++i) Put(' ');
-  backend_->Tick(screen_);
+  backend_->Tick(Frame());
 }
 
 void Console::SetRegion(int top, int bottom) {
@@ -121,8 +123,11 @@ std::string Console::TextAt(int row, int col, int len) const {
 }
 
 std::string Console::InKey() {
-  backend_->Present(screen_);
-  return backend_->PollKey();
+  CheckLimits(false);
+  backend_->Present(Frame());
+  std::string key = backend_->PollKey();
+  CheckLimits(!key.empty());
+  return key;
 }
 
 int Console::MouseReset() {
@@ -160,7 +165,9 @@ MouseState Console::MouseRead() {
     ++presses_;
     press_time_ = Timer();
   }
+  bool pressed = (m.buttons & ~last_buttons_) != 0;
   last_buttons_ = m.buttons;
+  CheckLimits(pressed);
   return m;
 }
 
@@ -199,9 +206,11 @@ double Console::Timer() {
 }
 
 void Console::WaitSeconds(double seconds) {
-  backend_->Present(screen_);
+  CheckLimits(false);
+  backend_->Present(Frame());
   double start = Timer();
   for (;;) {
+    CheckLimits(false);
     double now = Timer();
     if (now < start) now += 86400.0;  // the clock passed midnight
     double left = seconds - (now - start);
@@ -215,10 +224,62 @@ void Console::Beep(int ticks) {
 }
 
 void Console::Suspend() {
-  backend_->Present(screen_);
+  backend_->Present(Frame());
   backend_->Suspend();
 }
 
 void Console::Resume() {
   backend_->Resume();
+  // The child ended because the user did something there.
+  if (limits_on_) last_activity_ = Timer();
+}
+
+void Console::SetLimits(const SessionLimits& limits) {
+  if (warning_) SetNotice("");
+  limits_ = limits;
+  limits_on_ = limits.time_left >= 0 || limits.idle >= 0;
+  limits_from_ = last_activity_ = Timer();
+}
+
+void Console::SetNotice(std::string text) {
+  notice_ = std::move(text);
+  warning_ = false;
+}
+
+const Screen& Console::Frame() {
+  if (notice_.empty()) return screen_;
+  frame_ = screen_;
+  Cell* row = frame_.cells[frame_.rows - 1];
+  for (size_t i = 0; i < notice_.size() && i < static_cast<size_t>(kCols); ++i)
+    row[i] = Cell{static_cast<uint8_t>(notice_[i]), 0x4F};  // bright white on red
+  return frame_;
+}
+
+// Notes a key or a click, shows or takes back the notice, and runs the
+// handler once the first limit is reached.
+void Console::CheckLimits(bool activity) {
+  if (!limits_on_) return;
+  double now = Timer();
+  if (activity) last_activity_ = now;
+  double left = 1e18;
+  if (limits_.time_left >= 0) left = limits_.time_left - Since(limits_from_, now);
+  if (limits_.idle >= 0) left = std::min(left, limits_.idle - Since(last_activity_, now));
+  if (left <= 0) {
+    // Once only: the handler's own waits and polls run without limits.
+    limits_on_ = false;
+    if (warning_) SetNotice("");
+    if (limits_.on_end) limits_.on_end();
+    return;
+  }
+  bool warn = left <= limits_.warn_before;
+  if (warn && !warning_) {
+    SetNotice(limits_.notice);
+    warning_ = true;
+  } else if (!warn && warning_) {
+    SetNotice("");
+  }
+  // The wait for input must end in time for the notice or the end.
+  double next = warn ? left : left - limits_.warn_before;
+  double at = now + next;
+  backend_->WakeAt(at >= 86400.0 ? at - 86400.0 : at);
 }

@@ -67,10 +67,23 @@ class Backend {
   virtual double Clock() = 0;
   // Idles for a short time (a few milliseconds) while a wait runs.
   virtual void Sleep(double seconds) = 0;
+  // The next wait for input ends by this clock reading at the latest.
+  virtual void WakeAt(double clock) { (void)clock; }
   virtual void Beep(int ticks) = 0;
   // A child program is about to use the terminal / has ended.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+};
+
+// How long a session may last and stay idle (a door's caller): one minute
+// before either ends, a notice shows on the last row; at the end the
+// program's handler runs.
+struct SessionLimits {
+  double time_left = -1;       // seconds from now; < 0: no limit
+  double idle = -1;            // seconds without a key or a click; < 0: none
+  double warn_before = 60;     // how long before the end the notice shows
+  std::string notice;          // cp437 text of that notice
+  void (*on_end)() = nullptr;  // runs once, when a limit is reached
 };
 
 class Console {
@@ -130,6 +143,16 @@ class Console {
   void Suspend();
   void Resume();
 
+  // Arms the session limits (replacing any armed before); checked at every
+  // key poll, mouse read and wait.
+  void SetLimits(const SessionLimits& limits);
+  // A text shown over the last row of every frame from now on ("": none).
+  // The screen's own cells stay as they are, so reading them back is not
+  // disturbed and the row comes back whole when the text goes.
+  void SetNotice(std::string text);
+  // The screen as the next frame shows it (the notice drawn in).
+  const Screen& Frame();
+
   Backend& backend() { return *backend_; }
 
  private:
@@ -137,6 +160,7 @@ class Console {
   void NewLine();
   void ScrollRegion();
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
+  void CheckLimits(bool activity);
 
   std::unique_ptr<Backend> backend_;
   Screen screen_;
@@ -154,6 +178,15 @@ class Console {
   unsigned stepped_press_ = 0;
   double repeat_from_ = 0;
   double repeat_wait_ = 0;
+
+  // Session limits.
+  SessionLimits limits_;
+  bool limits_on_ = false;
+  bool warning_ = false;  // the limits' notice is the one shown
+  double limits_from_ = 0;
+  double last_activity_ = 0;
+  std::string notice_;
+  Screen frame_;
 };
 
 // The program's one console.

@@ -55,8 +55,9 @@ ScriptBackend& ScriptBackend::Paste(std::string_view text) {
   return *this;
 }
 
-void ScriptBackend::Present(const Screen&) {
+void ScriptBackend::Present(const Screen& screen) {
   ++presents;
+  shown = screen;
 }
 
 std::string ScriptBackend::PollKey() {

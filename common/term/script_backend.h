@@ -49,6 +49,7 @@ class ScriptBackend : public Backend {
   bool accept_paste = false;
   MouseState mouse;
   std::vector<int> beeps;
+  Screen shown;  // the last frame presented
   int presents = 0, suspends = 0, resumes = 0, polls = 0;
 
  private:
