@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/harness.h"
 #include "e2e/socket_caller.h"
@@ -41,6 +43,29 @@ class DoorLinkE2E : public ::testing::Test {
     o.program = e2e::BuildPath("term_child");
     o.cwd = dir_;
     o.env = {"VORLIX_LINK=" + link, "TERM_CHILD_MARK=" + Path("mark"), "VORLIX_MOUSE=off"};
+    o.stderr_path = Path("stderr");
+    return o;
+  }
+
+  // A copy of demo/ in door mode on its listing, whose first entry's detail
+  // holds a byte 255.
+  void MakeDoorFolder() const {
+    fs::copy(e2e::SourcePath("demo"), dir_, fs::copy_options::recursive);
+    std::string listing = Slurp("FICHIERS.LST");
+    size_t at = listing.find("Catalogueur de");
+    ASSERT_NE(at, std::string::npos);
+    listing[at + 11] = '\xff';  // a byte 255 in the first entry's detail
+    std::ofstream(Path("FICHIERS.LST"), std::ios::binary) << listing;
+    std::ofstream(Path("vorlix.cfg"), std::ios::binary)
+        << "[CRITERE_REPERTOIRE]\r\nZone\r\n[DEBUT_LIGNE]\r\n1\r\n[FIN_LIGNE]\r\n53\r\n"
+           "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\nFICHIERS.LST\r\n[END]\r\n";
+  }
+  SocketCallerOptions VorlixOn(std::vector<std::string> args) const {
+    SocketCallerOptions o;
+    o.program = e2e::BuildPath("vorlix");
+    o.args = std::move(args);
+    o.cwd = dir_;
+    o.env = {"VORLIX_DRIVES=C=" + dir_, "VORLIX_PRINTER=" + Path("printed")};
     o.stderr_path = Path("stderr");
     return o;
   }
@@ -124,6 +149,65 @@ TEST_F(DoorLinkE2E, AClosedHandleIsRefusedInOneLine) {
   EXPECT_EQ(c.WaitExit(), 1);
   EXPECT_EQ(Slurp("stderr"), "term_child: pas de liaison avec l'appelant (descripteur 7 fermé)\n");
   EXPECT_EQ(c.Raw(), "");
+}
+
+// The real vorlix as a DOOR32 telnet door on node 3: the drop file names the
+// socket's descriptor, the caller's client sends its negotiation between
+// the keys, and hangs up in the middle of the viewing.
+TEST_F(DoorLinkE2E, VorlixOnADoor32TelnetSocket) {
+  MakeDoorFolder();
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+
+  SocketCaller c(VorlixOn({"--dropfile", Path("DOOR32.SYS")}));
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+      << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(c.WaitForText("Catalogueur de disquettes")) << c.Dump();
+  EXPECT_NE(c.Raw().find("Catalogueur\xff\xff"
+                         "de"),
+            std::string::npos)
+      << "cp437 on the socket, byte 255 doubled";
+  EXPECT_TRUE(fs::exists(Path("TMP.003")));
+
+  c.Send(
+      "\xff\xfb\x01\x1b[B\xff\xfa\x18\x00"
+      "ANSI\xff\xf0"s);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : ANNUDOS.ZIP : 88410 octets")) << c.Dump();
+  c.Send("\xff");
+  c.Send("\xfd\x03m");
+  c.Send("\x1b[B");
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : RENOMME2.ZIP")) << c.Dump();
+  EXPECT_FALSE(c.SentTelnetCommand());
+
+  c.Close();
+  EXPECT_EQ(c.WaitExit(1.0), 1) << "the hang-up ends the run within a second";
+  EXPECT_FALSE(fs::exists(Path("TMP.003"))) << "the area file goes";
+  std::string tags = Slurp("TAGLIST.003");
+  EXPECT_NE(tags.find("> Zone 1 : Utilitaires DOS\r\n  ANNUDOS.ZIP   88410 soit"),
+            std::string::npos)
+      << tags;
+  EXPECT_EQ(tags.find("RENOMME2"), std::string::npos) << "only the key m tagged";
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
+// A "stdio" door: standard input and output are the caller's socket, no
+// drop file, no telnet layer; the caller quits as from a terminal.
+TEST_F(DoorLinkE2E, VorlixAsAStdioDoorQuitsCleanly) {
+  MakeDoorFolder();
+  SocketCallerOptions o = VorlixOn({});
+  o.child_fd = -1;
+  o.telnet = false;
+  SocketCaller c(o);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+      << c.Dump() << Slurp("stderr");
+  EXPECT_TRUE(fs::exists(Path("tmp")));
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump() << Slurp("stderr");
+  EXPECT_FALSE(fs::exists(Path("tmp")));
+  std::string tail = c.Raw().substr(c.Raw().size() - std::min<size_t>(c.Raw().size(), 40));
+  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << "the caller's cursor is given back";
 }
 
 }  // namespace
