@@ -8,9 +8,9 @@
 // node. For SECONDS (default 60) every caller presses random keys after a
 // random pause: moves in the entry viewer, tags, and area changes through
 // the area chooser. Then each one quits. Prints the peak resident size per
-// process, the total CPU, the key-to-frame latency of moves and of area
-// changes (median, p99), the callers lost, and whether every tag list file
-// holds exactly its caller's tags, in order, under the right areas.
+// process (its own image, read just before it quits), the total CPU, the key-to-frame latency of
+// moves and of area changes (median, p99), the callers lost, and whether every tag list file holds
+// exactly its caller's tags, in order, under the right areas.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -83,6 +83,8 @@ struct Caller {
   Phase phase = Phase::kStart;
   double t0 = 0, due = 0, deadline = 0;
   bool quitting = false;
+  int down = 0;    // the last move: 1 down the list, -1 up
+  int at_end = 0;  // 1: a move down drew nothing (the last entry); -1: the first
   bool seen_output = false;
   bool beeped = false;
   std::vector<Tag> tags;
@@ -90,6 +92,8 @@ struct Caller {
   std::string lost;  // why, when lost
   int status = -1;
   rusage ru{};
+  long peak_kb = 0;  // VmHWM just before the quit
+  long anon_kb = 0;  // RssAnon then: the process's own memory, the rest is shared files
   bool reaped = false;
 };
 
@@ -108,6 +112,18 @@ std::string Row(const Caller& c, int row) {
     out += Utf8Of(u == 0 ? U' ' : static_cast<char32_t>(u));
   }
   return out;
+}
+
+// A figure of /proc/PID/status in kB: VmHWM is the peak resident size of
+// the process's own image (not the rusage figure, which also counts the
+// image before the exec, a copy of this driver).
+long StatusKb(pid_t pid, const char* key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  size_t n = std::strlen(key);
+  while (std::getline(status, line))
+    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+  return 0;
 }
 
 bool RowHas(const Caller& c, int row, const char* text) {
@@ -226,9 +242,14 @@ void Act(Caller& c, std::mt19937& rng) {
   }
   int pick = std::uniform_int_distribution<int>(0, 99)(rng);
   if (pick < 75) {
-    static const char* kMoves[] = {"\x1b[B",  "\x1b[B",  "\x1b[B", "\x1b[A",
-                                   "\x1b[6~", "\x1b[5~", "\x1b[H", "\x1b[F"};
-    Send(c, kMoves[std::uniform_int_distribution<int>(0, 7)(rng)]);
+    // The viewer's moves: Down and PgDn; Up and PgUp. At an end of the
+    // list the caller turns back.
+    static const char* kMoves[] = {"\x1b[B", "\x1b[B", "\x1b[B", "\x1b[6~",
+                                   "\x1b[A", "\x1b[A", "\x1b[A", "\x1b[5~"};
+    int m = std::uniform_int_distribution<int>(0, 7)(rng);
+    if ((c.at_end == 1 && m < 4) || (c.at_end == -1 && m >= 4)) m ^= 4;
+    c.down = m < 4 ? 1 : -1;
+    Send(c, kMoves[m]);
     return Await(c, Phase::kMove, kMoveWait);
   }
   if (pick < 90) {
@@ -248,7 +269,10 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
   double now = Now();
   switch (c.phase) {
     case Phase::kStart:
-      if (InViewer(c)) Think(c, rng);
+      if (InViewer(c)) {
+        c.at_end = -1;
+        Think(c, rng);
+      }
       break;
     case Phase::kThink:
       if (now >= c.due) Act(c, rng);
@@ -256,9 +280,11 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
     case Phase::kMove:
       if (c.seen_output) {
         f.moves.push_back(now - c.t0);
+        c.at_end = 0;
         Think(c, rng);
       } else if (now >= c.deadline) {
         ++f.moves_without_frame;
+        c.at_end = c.down;
         Think(c, rng);
       }
       return;
@@ -299,11 +325,14 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
     case Phase::kChosen:
       if (InViewer(c)) {
         f.areas.push_back(now - c.t0);
+        c.at_end = -1;  // a new area opens at its first entry
         Think(c, rng);
       }
       break;
     case Phase::kQuitMenu:
       if (RowHas(c, 1, "Quitter") && !RowHas(c, 5, "Fichier    :")) {
+        c.peak_kb = StatusKb(c.pid, "VmHWM:");
+        c.anon_kb = StatusKb(c.pid, "RssAnon:");
         Send(c, "q");
         Await(c, Phase::kQuit, kQuitWait);
       }
@@ -464,12 +493,13 @@ int main(int argc, char** argv) {
   }
 
   long peak_kb = 0;
-  std::vector<double> peaks;
+  std::vector<double> peaks, anons;  // kB
   double cpu = 0;
   int lost = 0, bad_lists = 0, tags = 0;
   for (Caller& c : callers) {
-    peaks.push_back(static_cast<double>(c.ru.ru_maxrss));
-    peak_kb = std::max(peak_kb, c.ru.ru_maxrss);
+    peaks.push_back(static_cast<double>(c.peak_kb));
+    anons.push_back(static_cast<double>(c.anon_kb));
+    peak_kb = std::max(peak_kb, c.peak_kb);
     cpu += static_cast<double>(c.ru.ru_utime.tv_sec + c.ru.ru_stime.tv_sec) +
            static_cast<double>(c.ru.ru_utime.tv_usec + c.ru.ru_stime.tv_usec) * 1e-6;
     tags += static_cast<int>(c.tags.size());
@@ -497,6 +527,8 @@ int main(int argc, char** argv) {
       count, shared, count - shared, seconds, elapsed);
   std::printf("peak resident size per process: median %.2f MB, max %.2f MB (goal <= 5 MB)\n",
               Percentile(peaks, 0.5) * 1024 / 1e6, static_cast<double>(peak_kb) * 1024 / 1e6);
+  std::printf("  of which not shared with other processes at the end (RssAnon): median %.2f MB\n",
+              Percentile(anons, 0.5) * 1024 / 1e6);
   std::printf(
       "total CPU of the callers' vorlix: %.1f s (%.1f %% of a core each on average); "
       "the driver: %.1f s\n",
