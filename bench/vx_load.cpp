@@ -374,11 +374,19 @@ void Reap(std::vector<Caller>& callers) {
   }
 }
 
-std::string TagListName(int node) {
-  if (node <= 0) return "tagList";
-  char name[24];
-  std::snprintf(name, sizeof name, "TAGLIST.%03d", node);
+// A caller's working files: "tagList" and "tmp", or with a node "TAGLIST.003"
+// and "TMP.003".
+std::string NodeName(const char* base, const char* plain, int node) {
+  if (node <= 0) return plain;
+  char name[32];
+  std::snprintf(name, sizeof name, "%s.%03d", base, node);
   return name;
+}
+std::string TagListName(int node) {
+  return NodeName("TAGLIST", "tagList", node);
+}
+std::string AreaFileName(int node) {
+  return NodeName("TMP", "tmp", node);
 }
 
 // "" when the caller's tag list holds exactly its tags, in order, each under
@@ -495,7 +503,7 @@ int main(int argc, char** argv) {
   long peak_kb = 0;
   std::vector<double> peaks, anons;  // kB
   double cpu = 0;
-  int lost = 0, bad_lists = 0, tags = 0;
+  int lost = 0, bad_lists = 0, tags = 0, left = 0;
   for (Caller& c : callers) {
     peaks.push_back(static_cast<double>(c.peak_kb));
     anons.push_back(static_cast<double>(c.anon_kb));
@@ -510,6 +518,7 @@ int main(int argc, char** argv) {
                    c.lost.c_str());
       continue;
     }
+    if (fs::exists(fs::path(c.folder) / AreaFileName(c.node))) ++left;
     if (std::string why = CheckTagList(c); !why.empty()) {
       ++bad_lists;
       std::fprintf(stderr, "caller %d: tag list %s: %s\n", c.id, TagListName(c.node).c_str(),
@@ -536,12 +545,12 @@ int main(int argc, char** argv) {
   PrintLatency("moves", f.moves, " (goal p99 <= 25 ms)");
   std::printf("moves that drew nothing (end of the list): %d\n", f.moves_without_frame);
   PrintLatency("area changes", f.areas, "");
-  std::printf("callers lost: %d\n", lost);
+  std::printf("callers lost: %d; area files left after quitting: %d\n", lost, left);
   std::printf("tag lists: %d tags in all; %d of %d lists not exactly their caller's tags\n", tags,
               bad_lists, count - lost);
   for (Caller& c : callers)
     if (c.vt) vterm_free(c.vt);
   std::error_code ec;
   fs::remove_all(root, ec);
-  return lost == 0 && bad_lists == 0 ? 0 : 1;
+  return lost == 0 && bad_lists == 0 && left == 0 ? 0 : 1;
 }
