@@ -103,6 +103,7 @@ TEST_F(DoorLinkE2E, TelnetCommandsNeverBecomeKeysAndByte255IsDoubled) {
   c.Send("q");
   EXPECT_EQ(c.WaitExit(), 0) << c.Dump() << Slurp("stderr");
   EXPECT_FALSE(c.SentTelnetCommand());
+  EXPECT_EQ(Slurp("stderr"), "");
 }
 
 TEST_F(DoorLinkE2E, AChildStartedMeanwhileDrawsOnTheSameLink) {
@@ -120,6 +121,7 @@ TEST_F(DoorLinkE2E, AChildStartedMeanwhileDrawsOnTheSameLink) {
   ASSERT_TRUE(c.WaitForRowText(3, "touche: 121 ")) << c.Dump();
   c.Send("q");
   EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  EXPECT_EQ(Slurp("stderr"), "");
 }
 
 TEST_F(DoorLinkE2E, TheCallerHangingUpEndsTheRunWithItsCleanup) {
@@ -208,6 +210,7 @@ TEST_F(DoorLinkE2E, VorlixAsAStdioDoorQuitsCleanly) {
   EXPECT_FALSE(fs::exists(Path("tmp")));
   std::string tail = c.Raw().substr(c.Raw().size() - std::min<size_t>(c.Raw().size(), 40));
   EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << "the caller's cursor is given back";
+  EXPECT_EQ(Slurp("stderr"), "");
 }
 
 }  // namespace
