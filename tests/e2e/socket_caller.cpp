@@ -163,6 +163,15 @@ bool SocketCaller::WaitForRowText(int row, std::string_view utf8, double timeout
   }
 }
 
+bool SocketCaller::WaitUntilRowLacks(int row, std::string_view utf8, double timeout) {
+  double end = Now() + timeout;
+  for (;;) {
+    if (Row(row).find(utf8) == std::string::npos) return true;
+    if (Now() >= end) return false;
+    ReadOnce(20);
+  }
+}
+
 bool SocketCaller::WaitForText(std::string_view utf8, double timeout) {
   double end = Now() + timeout;
   for (;;) {

@@ -44,6 +44,8 @@ class SocketCaller {
   bool Send(std::string_view bytes);
   bool WaitForText(std::string_view utf8, double timeout = 5.0);
   bool WaitForRowText(int row, std::string_view utf8, double timeout = 5.0);
+  // True once row `row` no longer contains `utf8`.
+  bool WaitUntilRowLacks(int row, std::string_view utf8, double timeout = 5.0);
   std::string Row(int row) const;
   // The caller hangs up: our end of the socket closes.
   void Close();

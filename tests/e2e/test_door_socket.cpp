@@ -193,23 +193,36 @@ TEST_F(DoorLinkE2E, VorlixOnADoor32TelnetSocket) {
 }
 
 // A "stdio" door: standard input and output are the caller's socket, no
-// drop file, no telnet layer; the caller quits as from a terminal.
-TEST_F(DoorLinkE2E, VorlixAsAStdioDoorQuitsCleanly) {
+// drop file, no telnet layer. The help (vx_vore) draws on the same link,
+// whatever link an outer program left in the environment; the caller then
+// quits as from a terminal.
+TEST_F(DoorLinkE2E, VorlixAsAStdioDoorWithItsHelpQuitsCleanly) {
   MakeDoorFolder();
   SocketCallerOptions o = VorlixOn({});
   o.child_fd = -1;
   o.telnet = false;
+  o.env.push_back("VORLIX_LINK=fd=99,telnet");
   SocketCaller c(o);
   ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
       << c.Dump() << Slurp("stderr");
   EXPECT_TRUE(fs::exists(Path("tmp")));
   c.Send("\x1b");
   ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("?");
+  ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
+  c.Send("a");
+  ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump() << Slurp("stderr");
+  c.Send("\x1b[6~");
+  ASSERT_TRUE(c.WaitUntilRowLacks(3, "V O R L I X")) << "the help reads the caller's keys";
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  ASSERT_TRUE(c.WaitUntilRowLacks(3, "A I D E")) << c.Dump();
   c.Send("q");
   EXPECT_EQ(c.WaitExit(), 0) << c.Dump() << Slurp("stderr");
   EXPECT_FALSE(fs::exists(Path("tmp")));
-  std::string tail = c.Raw().substr(c.Raw().size() - std::min<size_t>(c.Raw().size(), 40));
-  EXPECT_NE(tail.find("\x1b[?25h"), std::string::npos) << "the caller's cursor is given back";
+  const std::string& raw = c.Raw();
+  EXPECT_TRUE(raw.size() > 4 && raw.compare(raw.size() - 4, 4, "\x1b[0m") == 0)
+      << "the caller's terminal is put back, its colours last";
   EXPECT_EQ(Slurp("stderr"), "");
 }
 
