@@ -79,7 +79,7 @@ class Reader {
     return Fail(f, "« " + Trim(lines_[f.line - 1]) + " » n'est pas " + f.what);
   }
   bool Fail(Field f, const std::string& why) {
-    error_ = std::string(form_) + ", ligne " + std::to_string(f.line) + " : " + why;
+    error_ = ", ligne " + std::to_string(f.line) + " : " + why + " (" + form_ + ")";
     return false;
   }
   const std::string& Line(int n) const { return lines_[n - 1]; }
@@ -145,19 +145,19 @@ bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop
   } else if (!lines.empty() && lines.size() >= kDoor32Lines && lines.size() < kDoorSysLines) {
     door32 = true;
   } else {
-    error = "fichier drop " + std::string(name) + " : ni DOOR32.SYS ni DOOR.SYS";
+    error = "fichier drop " + std::string(name) + " : ni un DOOR32.SYS ni un DOOR.SYS";
     return false;
   }
   const char* form = door32 ? "DOOR32.SYS" : "DOOR.SYS";
   size_t need = door32 ? kDoor32Lines : kDoorSysLines;
   if (lines.size() < need) {
-    error = std::string(form) + " " + std::string(name) + " : " + std::to_string(lines.size()) +
-            " lignes ; il en faut au moins " + std::to_string(need);
+    error = "fichier drop " + std::string(name) + " : " + std::to_string(lines.size()) +
+            " lignes ; un " + form + " en a au moins " + std::to_string(need);
     return false;
   }
   DropFile d;
   if (!(door32 ? ParseDoor32(lines, d, error) : ParseDoorSys(lines, d, error))) {
-    error = std::string(name) + " : " + error;
+    error = "fichier drop " + std::string(name) + error;
     return false;
   }
   drop = d;

@@ -37,6 +37,7 @@ class ScriptBackend : public Backend {
   bool MousePresent() override { return mouse_present; }
   double Clock() override { return clock; }
   void Sleep(double seconds) override;
+  void WakeAt(double at) override { wake_at = at; }
   void Beep(int ticks) override { beeps.push_back(ticks); }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
@@ -49,7 +50,8 @@ class ScriptBackend : public Backend {
   bool accept_paste = false;
   MouseState mouse;
   std::vector<int> beeps;
-  Screen shown;  // the last frame presented
+  Screen shown;         // the last frame presented
+  double wake_at = -1;  // the last time a wait was asked to end by
   int presents = 0, suspends = 0, resumes = 0, polls = 0;
 
  private:

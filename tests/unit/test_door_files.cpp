@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/dos/names83.h"
+#include "main/door.h"
+#include "main/state.h"
+#include "support/fixtures.h"
+
+namespace {
+
+TEST(DoorFiles, NodeNamesAreValidDosNames) {
+  struct Case {
+    int node;
+    const char* area;
+    const char* tags;
+    const char* lock;
+  } cases[] = {
+      {0, "TMP.000", "TAGLIST.000", ".vorlix.000.lock"},
+      {3, "TMP.003", "TAGLIST.003", ".vorlix.003.lock"},
+      {42, "TMP.042", "TAGLIST.042", ".vorlix.042.lock"},
+      {999, "TMP.999", "TAGLIST.999", ".vorlix.999.lock"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NodeFileName("TMP", c.node), c.area);
+    EXPECT_EQ(NodeFileName("TAGLIST", c.node), c.tags);
+    EXPECT_EQ(LockFileName(c.node), c.lock);
+    EXPECT_TRUE(dos::IsValid83(NodeFileName("TAGLIST", c.node))) << c.node;
+  }
+  EXPECT_EQ(LockFileName(-1), ".vorlix.lock");
+}
+
+using DoorLock = TempDirTest;
+
+// flock locks belong to an open file, so a second open in this same
+// process meets the first one's lock as another vorlix would.
+TEST_F(DoorLock, ASecondRunOnTheSameFilesIsRefused) {
+  std::string error;
+  ASSERT_TRUE(LockWorkingFiles(3, error)) << error;
+  WriteFile(".vorlix.003.lock", "");  // the file exists; its bytes never matter
+  EXPECT_FALSE(LockWorkingFiles(3, error));
+  EXPECT_EQ(error, "ce dossier est déjà utilisé par un autre vorlix (nœud 3)");
+  // Other nodes, and the files without a node, are other sets.
+  EXPECT_TRUE(LockWorkingFiles(4, error)) << error;
+  EXPECT_TRUE(LockWorkingFiles(-1, error)) << error;
+  EXPECT_FALSE(LockWorkingFiles(-1, error));
+  EXPECT_EQ(error, "ce dossier est déjà utilisé par un autre vorlix");
+}
+
+TEST_F(DoorLock, ALinkInPlaceOfTheLockFileIsNotFollowed) {
+  WriteFile("target", "keep");
+  ASSERT_EQ(::symlink((dir_ + "/target").c_str(), (dir_ + "/.vorlix.007.lock").c_str()), 0);
+  std::string error;
+  EXPECT_FALSE(LockWorkingFiles(7, error));
+  EXPECT_NE(error.find(".vorlix.007.lock"), std::string::npos) << error;
+  EXPECT_EQ(ReadFile("target"), "keep");
+}
+
+TEST(DoorLink, FollowsTheDropFileAndStandardInput) {
+  DropFile telnet;
+  telnet.comm_type = 2;
+  telnet.handle = 5;
+  DropFile local;
+  local.comm_type = 0;
+  local.page_length = 50;
+  DropFile ascii_page;
+  ascii_page.page_length = 24;
+  struct Case {
+    const char* name;
+    bool door;
+    const DropFile* drop;
+    bool tty;
+    const char* charset;
+    int fd;
+    bool stream, telnet;
+    int rows;
+    bool bbs;
+  } cases[] = {
+      {"NormalModeOnAPipe", false, nullptr, false, nullptr, -1, false, false, 0, false},
+      {"DoorInAPty", true, nullptr, true, nullptr, -1, false, false, 0, false},
+      {"DoorOnAPipe", true, nullptr, false, nullptr, -1, true, false, 0, false},
+      {"TelnetSocket", true, &telnet, true, nullptr, 5, true, true, 0, true},
+      {"TelnetSocketUtf8", true, &telnet, false, "utf8", 5, true, true, 0, false},
+      {"LocalDropOnAPipe", true, &local, false, "cp437", -1, true, false, 50, true},
+      {"OddPageLength", true, &ascii_page, true, "", -1, false, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    TerminalLink l = ChooseTerminalLink(c.door, c.drop, c.tty, c.charset);
+    EXPECT_EQ(l.fd, c.fd) << c.name;
+    EXPECT_EQ(l.stream, c.stream) << c.name;
+    EXPECT_EQ(l.telnet, c.telnet) << c.name;
+    EXPECT_EQ(l.rows, c.rows) << c.name;
+    EXPECT_EQ(l.bbs, c.bbs) << c.name;
+  }
+}
+
+TEST(DoorLimitsTest, MinutesBecomeConsoleSeconds) {
+  SessionLimits l = DoorLimits(30, 5, 60);
+  EXPECT_EQ(l.time_left, 1800);
+  EXPECT_EQ(l.idle, 300);
+  EXPECT_EQ(l.warn_before, 60);
+  SessionLimits off = DoorLimits(-1, 0, 2);
+  EXPECT_LT(off.time_left, 0);
+  EXPECT_LT(off.idle, 0);
+  EXPECT_EQ(off.warn_before, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The start of a run as main() makes it, in a scratch folder.
+class DoorStartTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    V = VorlixState{};
+    WriteFile("DOOR32.SYS",
+              "0\r\n0\r\n38400\r\nBBS\r\n1\r\nJean\r\nJean\r\n20\r\n45\r\n1\r\n5\r\n");
+  }
+  void TearDown() override {
+    V = VorlixState{};
+    TempDirTest::TearDown();
+  }
+  void SiteConfig(bool door) {
+    WriteFile("vorlix.cfg", std::string("[CRITERE_REPERTOIRE]\r\nZone\r\n[DOOR_BBS]\r\n") +
+                                (door ? "1" : "0") +
+                                "\r\n[FICHIER_DOOR]\r\nFICHIERS.LST\r\n[END]\r\n");
+  }
+  int CommandLine(std::vector<std::string> words) {
+    words.insert(words.begin(), "vorlix");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return ReadDoorCommandLine(static_cast<int>(words.size()), argv.data());
+  }
+};
+
+TEST_F(DoorStartTest, TheCommandLineNodeWinsOverTheDropFile) {
+  SiteConfig(true);
+  ASSERT_EQ(CommandLine({"--dropfile", dir_ + "/DOOR32.SYS", "--node", "2"}), -1);
+  EXPECT_EQ(Door.node, 2);
+  ASSERT_EQ(PrepareDoorRun(), -1);
+  EXPECT_EQ(V.AreaFileName, "TMP.002");
+  EXPECT_EQ(V.TagListName, "TAGLIST.002");
+  EXPECT_EQ(Door.time_left_minutes, 45);
+  EXPECT_EQ(Door.idle_minutes, 5) << "the door's default";
+}
+
+TEST_F(DoorStartTest, TheDropFileGivesTheNodeOtherwise) {
+  SiteConfig(true);
+  ASSERT_EQ(CommandLine({"--dropfile", dir_ + "/DOOR32.SYS", "--idle", "0"}), -1);
+  ASSERT_EQ(PrepareDoorRun(), -1);
+  EXPECT_EQ(V.AreaFileName, "TMP.005");
+  EXPECT_EQ(Door.idle_minutes, 0);
+}
+
+TEST_F(DoorStartTest, NormalModeKeepsItsNamesAndHasNoLimits) {
+  SiteConfig(false);
+  ASSERT_EQ(CommandLine({}), -1);
+  ASSERT_EQ(PrepareDoorRun(), -1);
+  EXPECT_EQ(V.AreaFileName, "tmp");
+  EXPECT_EQ(V.TagListName, "tagList");
+  EXPECT_EQ(Door.idle_minutes, 0);
+  EXPECT_EQ(Door.time_left_minutes, -1);
+}
+
+TEST_F(DoorStartTest, ADropFileNeedsDoorMode) {
+  SiteConfig(false);
+  ASSERT_EQ(CommandLine({"--dropfile", dir_ + "/DOOR32.SYS"}), -1);
+  EXPECT_EQ(PrepareDoorRun(), 1);
+}
+
+}  // namespace
