@@ -2,20 +2,22 @@
 //
 //   vx_load LISTING [SECONDS [CALLERS [SHARED]]]
 //
-// Starts CALLERS (default 150) door runs of the real vorlix, each in a pty
-// of its own, on LISTING: SHARED of them (default half) as nodes 1, 2 ...
-// of one shared folder, the others each in a folder of its own without a
-// node. For SECONDS (default 60) every caller presses random keys after a
-// random pause: moves in the entry viewer, tags, and area changes through
-// the area chooser. Then each one quits. Prints the peak resident size per
-// process (its own image, read just before it quits), the total CPU, the key-to-frame latency of
-// moves and of area changes (median, p99), the callers lost, and whether every tag list file holds
-// exactly its caller's tags, in order, under the right areas.
+// Starts CALLERS (default 150) door runs of the real vorlix on LISTING:
+// SHARED of them (default half) as nodes 1, 2 ... of one shared folder, the
+// others each in a folder of its own. Every other caller is on a DOOR32
+// telnet socket (its drop file names the node), the others each in a pty of
+// its own (with --node in the shared folder, without a node in their own). For SECONDS (default 60)
+// every caller presses random keys after a random pause: moves in the entry viewer, tags, and area
+// changes through the area chooser. Then each one quits. Prints the peak resident size per process
+// (its own image, read just before it quits), the total CPU, the key-to-frame latency of moves and
+// of area changes (median, p99), the callers lost, and whether every tag list file holds exactly
+// its caller's tags, in order, under the right areas.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -74,7 +76,10 @@ struct Tag {
 
 struct Caller {
   int id = 0;
-  int node = 0;  // 0: no --node
+  int node = 0;         // 0: no --node
+  bool telnet = false;  // a DOOR32 telnet socket instead of a pty
+  bool iac = false;     // the last byte from the socket was a lone 255
+  std::string drop;     // its DOOR32.SYS
   std::string folder;
   pid_t pid = -1;
   int fd = -1;
@@ -157,7 +162,10 @@ void Lose(Caller& c, const std::string& why) {
   if (c.pid > 0 && !c.reaped) kill(c.pid, SIGKILL);
 }
 
-void Send(Caller& c, std::string_view bytes) {
+void Send(Caller& c, std::string_view keys) {
+  // A telnet client's commands come between the keys.
+  std::string with_nop = c.telnet ? "\xff\xf1" + std::string(keys) : std::string();
+  std::string_view bytes = c.telnet ? std::string_view(with_nop) : keys;
   while (!bytes.empty()) {
     ssize_t n = write(c.fd, bytes.data(), bytes.size());
     if (n > 0) {
@@ -190,29 +198,66 @@ void MakeFolder(const std::string& folder, const std::string& listing) {
          "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\nGRAND.LST\r\n[END]\r\n";
 }
 
-void Launch(Caller& c) {
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
-  if (c.pid == 0) {
-    std::vector<std::string> ours;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "VORLIX_", 7) == 0) ours.emplace_back(*e, std::strchr(*e, '=') - *e);
-    for (const std::string& n : ours) unsetenv(n.c_str());
-    setenv("TERM", "xterm-256color", 1);
-    setenv("VORLIX_DRIVES", ("C=" + c.folder).c_str(), 1);
-    setenv("VORLIX_PRINTER", (c.folder + "/printed").c_str(), 1);
-    if (chdir(c.folder.c_str()) != 0) _exit(126);
-    std::string vorlix = e2e::BuildPath("vorlix");
-    std::string node = std::to_string(c.node);
-    if (c.node > 0)
-      execl(vorlix.c_str(), "vorlix", "--node", node.c_str(), static_cast<char*>(nullptr));
+// The child's environment and folder, then vorlix.
+[[noreturn]] void RunVorlix(const Caller& c) {
+  std::vector<std::string> ours;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "VORLIX_", 7) == 0) ours.emplace_back(*e, std::strchr(*e, '=') - *e);
+  for (const std::string& n : ours) unsetenv(n.c_str());
+  setenv("TERM", "xterm-256color", 1);
+  setenv("VORLIX_DRIVES", ("C=" + c.folder).c_str(), 1);
+  setenv("VORLIX_PRINTER", (c.folder + "/printed").c_str(), 1);
+  if (chdir(c.folder.c_str()) != 0) _exit(126);
+  std::string vorlix = e2e::BuildPath("vorlix");
+  std::string node = std::to_string(c.node);
+  if (c.telnet)
+    execl(vorlix.c_str(), "vorlix", "--dropfile", c.drop.c_str(), static_cast<char*>(nullptr));
+  else if (c.node > 0)
+    execl(vorlix.c_str(), "vorlix", "--node", node.c_str(), static_cast<char*>(nullptr));
+  else
+    execl(vorlix.c_str(), "vorlix", static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// A BBS's telnet door: the socket on descriptor 5, named by DOOR32.SYS
+// with the node; nothing else open, no controlling terminal.
+pid_t StartOnSocket(const Caller& c, int& fd) {
+  std::ofstream(c.drop, std::ios::binary) << "2\r\n5\r\n38400\r\nBanc\r\n1\r\nAppelant\r\nA\r\n"
+                                             "10\r\n120\r\n1\r\n"
+                                          << c.node << "\r\n";
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    int err_fd = open((c.drop + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err_fd < 0 ? null_fd : err_fd, 2);
+    if (sv[1] == 5)
+      fcntl(5, F_SETFD, 0);  // kept across the exec
     else
-      execl(vorlix.c_str(), "vorlix", static_cast<char*>(nullptr));
-    _exit(127);
+      dup2(sv[1], 5);  // a copy without close-on-exec
+    for (int i = 6; i < 1024; ++i) close(i);
+    RunVorlix(c);
   }
-  if (c.pid < 0) return Lose(c, "forkpty failed");
+  close(sv[1]);
+  fd = sv[0];
+  return pid;
+}
+
+void Launch(Caller& c) {
+  if (c.telnet) {
+    c.pid = StartOnSocket(c, c.fd);
+  } else {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
+    if (c.pid == 0) RunVorlix(c);
+  }
+  if (c.pid < 0) return Lose(c, "no process");
   fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
   c.vt = vterm_new(25, 80);
   vterm_set_utf8(c.vt, 1);
@@ -346,6 +391,8 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
                 Row(c, 1) + "\n" + Row(c, 4) + "\n" + Row(c, 5));
 }
 
+// What the caller's terminal shows: on a socket, cp437 with byte 255
+// doubled.
 void ReadOutput(Caller& c) {
   char buf[16384];
   for (;;) {
@@ -353,7 +400,17 @@ void ReadOutput(Caller& c) {
     if (n <= 0) return;
     if (std::memchr(buf, '\a', static_cast<size_t>(n))) c.beeped = true;
     c.seen_output = true;
-    vterm_input_write(c.vt, buf, static_cast<size_t>(n));
+    if (!c.telnet) {
+      vterm_input_write(c.vt, buf, static_cast<size_t>(n));
+      continue;
+    }
+    std::string utf8;
+    for (ssize_t i = 0; i < n; ++i) {
+      auto b = static_cast<unsigned char>(buf[i]);
+      if (b == 255 && (c.iac = !c.iac)) continue;
+      utf8 += b < 0x80 ? std::string(1, static_cast<char>(b)) : Cp437Utf8(b);
+    }
+    vterm_input_write(c.vt, utf8.data(), utf8.size());
   }
 }
 
@@ -449,12 +506,18 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     Caller& c = callers[static_cast<size_t>(i)];
     c.id = i;
+    c.telnet = i % 2 == 1;
     if (i < shared) {
       c.node = i + 1;
       c.folder = root + "/shared";
     } else {
       c.folder = root + "/own" + std::to_string(i);
       MakeFolder(c.folder, listing);
+      if (c.telnet) c.node = i + 1;  // DOOR32.SYS names one
+    }
+    if (c.telnet) {
+      fs::create_directories(root + "/drop" + std::to_string(i));
+      c.drop = root + "/drop" + std::to_string(i) + "/DOOR32.SYS";
     }
   }
   std::mt19937 rng(12345);
@@ -513,9 +576,11 @@ int main(int argc, char** argv) {
     tags += static_cast<int>(c.tags.size());
     if (!c.lost.empty()) {
       ++lost;
-      std::fprintf(stderr, "caller %d (%s): lost: %s\n", c.id,
+      std::string err;
+      if (c.telnet) std::getline(std::ifstream(c.drop + ".err"), err);
+      std::fprintf(stderr, "caller %d (%s): lost: %s%s%s\n", c.id,
                    c.node ? ("node " + std::to_string(c.node)).c_str() : "own folder",
-                   c.lost.c_str());
+                   c.lost.c_str(), err.empty() ? "" : "; it said: ", err.c_str());
       continue;
     }
     if (fs::exists(fs::path(c.folder) / AreaFileName(c.node))) ++left;
@@ -531,8 +596,8 @@ int main(int argc, char** argv) {
                   static_cast<double>(self.ru_utime.tv_usec + self.ru_stime.tv_usec) * 1e-6;
 
   std::printf(
-      "callers: %d (%d as nodes of one folder, %d each in its own), %.0f s of keys, "
-      "%.1f s in all\n",
+      "callers: %d (%d as nodes of one folder, %d each in its own; every other one on a DOOR32 "
+      "telnet socket, the rest in a pty), %.0f s of keys, %.1f s in all\n",
       count, shared, count - shared, seconds, elapsed);
   std::printf("peak resident size per process: median %.2f MB, max %.2f MB (goal <= 5 MB)\n",
               Percentile(peaks, 0.5) * 1024 / 1e6, static_cast<double>(peak_kb) * 1024 / 1e6);
