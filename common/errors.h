@@ -34,7 +34,8 @@ class RunError : public std::runtime_error {
 [[noreturn]] void Raise(ErrCode code, const std::string& what_failed = "");
 
 // Thrown by the console when the program must end at once: hang-up, end of
-// input, SIGTERM, Ctrl-C. Not a run-time error: the error trap never takes it.
+// input, SIGTERM, Ctrl-C, or Escape or Q under the small-terminal notice
+// (status 0). Not a run-time error: the error trap never takes it.
 struct QuitSignal {
   int status = 1;
 };

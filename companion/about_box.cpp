@@ -35,15 +35,15 @@ void ShowAbout() {
 
   const std::string border(kWidth - 2, '\xc4');  // "─"
   const std::string blank = Framed("");
-  // Row 8 is a blank row of the frame like rows 5, 7 and 9, so the box
-  // stays whole over its shadow.
+  // Row 8 prints nothing: the desk and the shadow show through the box
+  // there.
   const std::string rows[9] = {
       "┌"_cp + border + "┐"_cp,
       Framed(std::string(12, ' ') + "A propos de Vorlix"),
       blank,
       VersionRow(VX.ProgramVersion),
       blank,
-      blank,
+      "",
       blank,
       Framed("   Le navigateur des listings BBS"),
       "└"_cp + border + "┘"_cp,

@@ -1,6 +1,6 @@
 // The file search dialog "Recherche du fichier à charger". The directory is
-// listed onto the screen in black on black and its cells are read back, so
-// the list holds exactly what the listing leaves on the screen. Walking
+// listed onto the screen in black on black; the list holds every cell of
+// that listing, also those a small screen could not keep. Walking
 // changes the program's current drive and directory through the command
 // shell; OK on a file and cancel put the home ones back.
 #include "main/file_dialog.h"
@@ -27,8 +27,6 @@ namespace {
 constexpr int kListTop = 6;
 constexpr int kItemCol = 8, kItemWidth = 19;
 constexpr int kScrollCol = 27;
-constexpr int kCellWidth = 18;
-constexpr int kCellCols[] = {1, 19, 37, 55};
 constexpr int kFileRow = 14, kFileCol = 30, kFileWidth = 40;
 constexpr int kMaskRow = 11, kMaskCol = 40, kMaskWidth = 12;
 constexpr int kDriveRow = 9;
@@ -80,17 +78,12 @@ bool IsDotCell(const std::string& cell) {
   return head == "        .   " || head == "        ..  ";
 }
 
-// DirList from the cells the listing left on rows 2 to ScreenLines.
-std::vector<std::string> ReadCells() {
+// DirList from the cells the listing printed: all of them, however many,
+// whatever scrolled off the screen or wrapped there.
+std::vector<std::string> DirItems(const std::vector<std::string>& cells) {
   std::vector<std::string> items = {".."};
-  const std::string blank(kCellWidth, ' ');
-  for (int row = 2; row <= ScreenLines(); ++row) {
-    for (int col : kCellCols) {
-      std::string cell = Con().TextAt(row, col, kCellWidth);
-      if (cell == blank) return items;
-      if (!IsDotCell(cell)) items.push_back(cell);
-    }
-  }
+  for (const std::string& cell : cells)
+    if (!IsDotCell(cell)) items.push_back(cell);
   return items;
 }
 
@@ -203,8 +196,7 @@ void ListAndDraw(Dialog& d) {
   c.SetHeight(ScreenLines());
   c.SetRegion(1, ScreenLines());
   c.ClearScreen();
-  ListDirectory(d.mask);
-  d.items = ReadCells();
+  d.items = DirItems(ListDirectory(d.mask));
   DrawBackground();
   DrawDialogBox(d);
   DrawListBox();

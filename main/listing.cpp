@@ -13,6 +13,7 @@
 
 #include "common/cp437.h"
 #include "common/dos/textfile.h"
+#include "common/errors.h"
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
@@ -108,6 +109,18 @@ bool SkipToArea(TextFile& in, float area, AreaScan& scan, int& step, std::string
   return false;
 }
 
+// The size in columns 13 to 20. A number no real can hold ("9E999999")
+// counts as no number, 0: one bad field must not make the area unreadable.
+double SizeField(std::string_view line) {
+  if (line.size() <= 12) return 0.0;
+  try {
+    return ReadNumber(line.substr(12, 8));
+  } catch (const RunError& e) {
+    if (e.code != ErrCode::Overflow) throw;
+    return 0.0;
+  }
+}
+
 // Copies the lines after the header up to the next header, the end of the
 // listing or the line limit, and keeps the entries among them.
 void CopyAreaLines(TextFile& in, TextFile& out, AreaScan& scan) {
@@ -117,7 +130,7 @@ void CopyAreaLines(TextFile& in, TextFile& out, AreaScan& scan) {
     out.WriteLine(line);
     if (!IsEntryLine(line)) continue;
     scan.names.emplace_back(line.substr(0, 12));
-    scan.sizes.push_back(line.size() > 12 ? ReadNumber(line.substr(12, 8)) : 0.0);
+    scan.sizes.push_back(SizeField(line));
   }
 }
 

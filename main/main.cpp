@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     if (std::string p = dos::StartFolderProblem(); !p.empty()) return Refuse(p, false);
     if (std::string p = ConfigProblem(); !p.empty()) return Refuse(p, true);
     if (int status = PrepareDoorRun(); status >= 0) return status;
+    // After the door set-up, which names the node's own files.
+    if (std::string p = WorkFilesProblem(); !p.empty()) return Refuse(p, false);
   } catch (const RunError& e) {
     return Refuse(VisibleEscapes(e.Report()), false);
   }

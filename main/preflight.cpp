@@ -3,10 +3,17 @@
 // instead of in an error box the user could not read.
 #include "main/preflight.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <vector>
 
 #include "common/cp437.h"
+#include "common/dos/dosfs.h"
 #include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "common/numtext.h"
@@ -94,7 +101,60 @@ std::string UserSettingsProblem() {
   return "";
 }
 
+std::string ShownFolder(const std::string& host) {
+  std::string shown = host;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+  return VisibleEscapes(shown);
+}
+
+// Why a file is not ours to write: whose it is when it is another user's
+// (a file left by a "sudo vorlix" is root's).
+std::string NotOursText(const struct stat& st) {
+  if (st.st_uid == ::geteuid()) return "ses droits ne permettent pas de l'écrire"_cp;
+  const passwd* pw = ::getpwuid(st.st_uid);
+  std::string owner = pw ? VisibleEscapes(pw->pw_name) : std::to_string(st.st_uid);
+  return "il appartient à "_cp + owner +
+         (st.st_uid == 0 ? " (après un lancement par sudo ?)"_cp : "") +
+         " et vous n'avez pas le droit de l'écrire ; rendez-le à votre compte (chown) ou "
+         "supprimez-le"_cp;
+}
+
+// Why vorlix could not write one of the files it keeps in the start folder,
+// or "": the file is named, with the reason and what to do about it.
+std::string WriteProblem(const std::string& name, const std::string& what) {
+  std::string host;
+  try {
+    host = dos::ResolveForCreate(name);
+  } catch (const RunError&) {
+    return "";  // the run itself reports it
+  }
+  std::string folder = host.substr(0, host.rfind('/'));
+  if (folder.empty()) folder = "/";
+  std::string why;
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      why = "c'est un dossier"_cp;
+    } else if (::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) != 0) {
+      why = errno == EROFS ? "le disque est en lecture seule"_cp : NotOursText(st);
+    }
+  } else if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    why = errno == EROFS ? "le disque est en lecture seule"_cp
+                         : "le dossier n'accepte pas de nouveau fichier (droits d'écriture)"_cp;
+  }
+  if (why.empty()) return "";
+  return VisibleEscapes(name) + " (" + what + ") ne peut pas être écrit dans "_cp +
+         ShownFolder(folder) + " : " + why;
+}
+
 }  // namespace
+
+std::string WorkFilesProblem() {
+  std::string problem = WriteProblem(V.TagListName, "la liste des fichiers marqués"_cp);
+  if (problem.empty()) problem = WriteProblem(V.AreaFileName, "le répertoire affiché"_cp);
+  return problem;
+}
 
 std::string ConfigProblem() {
   std::string problem = SiteConfigProblem();

@@ -147,8 +147,8 @@ void StartUp() {
       if (!restarting) StartSequence();
       RestartPoint(tag_list_made);
     } catch (const RunError&) {
-      // A second failure is not served: it ends the program with the
-      // platform's error report.
+      // A failure before the menu is reached again is not served: it ends
+      // the program with the platform's error report.
       if (!V.TrapArmed) throw;
       ErrorTrap();
       restarting = true;
@@ -218,9 +218,29 @@ MenuAction WaitMenuAction() {
   }
 }
 
+// The companion's own report of a failure (or the shell's, when it could
+// not start) stays on the last row, in white on red, until a key or a
+// click; the menu is drawn again after it.
+void ShowCompanionReport(const std::string& report) {
+  Console& c = Con();
+  std::string row = report.substr(0, 80);
+  row.resize(80, ' ');
+  c.Color(15, 4);
+  c.Locate(c.Rows(), 1);
+  c.Print(row);
+  MouseIgnoreHeld();
+  MouseShow();
+  for (;;) {
+    MousePoll(V);
+    if (!c.InKey().empty() || V.MouseButtons != 0) break;
+  }
+  MouseHide();
+}
+
 void RunCompanion(const char* command) {
   MouseHide();
   RunCommand(command);
+  if (std::string report = TakeProgramReport(); !report.empty()) ShowCompanionReport(report);
 }
 
 // Répertoire and Outils need a loaded listing.
@@ -265,6 +285,11 @@ void RunMenuAction(MenuAction a) {
 void MainMenu() {
   for (;;) {
     DrawMainMenu();
+    // Back at the menu the trap serves again, so a second slip of the user
+    // (another bad mask, another failed print) does not end the run. Armed
+    // only once the menu is drawn: a failure again on the way here (the door
+    // listing still missing, a height the screen cannot take) still ends it.
+    V.TrapArmed = true;
     RunMenuAction(WaitMenuAction());
   }
 }

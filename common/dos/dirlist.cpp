@@ -28,7 +28,7 @@ std::string DirCell(const std::string& short_name, bool is_dir) {
 }
 }  // namespace
 
-void ListDirectory(std::string_view pattern) {
+std::vector<std::string> ListDirectory(std::string_view pattern) {
   Con().PrintLn(dos::CurrentDir());
   // "D:\BBS\*.LST": the folder part names where to look.
   size_t cut = pattern.find_last_of("\\/:");
@@ -55,4 +55,5 @@ void ListDirectory(std::string_view pattern) {
   // reader stops at a blank cell before the free-space line.
   Con().PrintLn();
   Con().PrintLn(" " + std::to_string(dos::FreeBytes(host)) + " Bytes free");
+  return cells;
 }

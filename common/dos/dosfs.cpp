@@ -403,6 +403,10 @@ bool ChangeDir(std::string_view path) {
   }
   std::string host = Join(g.drives[drive].root, parts);
   if (::access(host.c_str(), X_OK) != 0) return false;
+  // As DOS limited its paths: no current directory is longer than HomeDir,
+  // the probe and the remembered listings can carry.
+  bool exact = true;
+  if (DosForm(drive, parts, exact).size() > kMaxHomeDir) return false;
   if (drive == g.current) {
     if (::chdir(host.c_str()) != 0) return false;
     g.synced = HostCwd();

@@ -29,9 +29,10 @@ std::string CurrentHostDir();
 // The DOS form of a host folder, or "" when no drive holds it.
 std::string DosFormOf(const std::string& host_folder);
 
-// Changes; false when the drive or directory does not exist. A path may
-// name another drive ("D:\X"): that drive's directory changes, the current
-// drive stays.
+// Changes; false when the drive or directory does not exist, or when the
+// directory's DOS form would pass 50 characters ("C:\..."). A path may name
+// another drive ("D:\X"): that drive's directory changes, the current drive
+// stays.
 bool ChangeDrive(char letter);
 bool ChangeDir(std::string_view path);
 

@@ -3,23 +3,31 @@
 // /bin/sh, so a folder name is only ever a folder name.
 #include "common/dos/shell.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/dos/dosfs.h"
 #include "common/dos/names83.h"
 #include "common/dos/spawn.h"
 #include "common/errors.h"
 #include "common/term/console.h"
+#include "common/term/term_render.h"
 #include "common/text.h"
 
 namespace {
 ShellHook g_hook;
+std::string g_report;  // the one-line report of the program run last, when it failed
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -114,21 +122,81 @@ bool IsProgramName(const std::string& name) {
   return !name.empty() && name != "." && name != "..";
 }
 
+// A program's error output in the user's terminal encoding, as cp437.
+std::string FromUserText(std::string_view text) {
+  if (ChooseCharset(std::getenv("VORLIX_CHARSET"), std::getenv("TERM")) == Charset::kCp437)
+    return std::string(text);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    char32_t u = len == 1 ? b : b & (0x7F >> len);
+    for (size_t k = 1; k < len && i + k < text.size(); ++k)
+      u = (u << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    int c = u < 0x80 ? static_cast<int>(u) : Cp437FromUnicode(u);
+    out += c >= 0 ? static_cast<char>(c) : '?';
+    i += len;
+  }
+  return out;
+}
+
+// The last line a program wrote on its error output (held in memory, so a
+// program that writes much never blocks on it), at most a row long.
+std::string LastLine(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_size <= 0) return "";
+  char buf[4096];
+  off_t from = std::max<off_t>(0, st.st_size - static_cast<off_t>(sizeof buf));
+  ssize_t n = ::pread(fd, buf, sizeof buf, from);
+  if (n <= 0) return "";
+  std::string_view text(buf, static_cast<size_t>(n));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.remove_suffix(1);
+  size_t cut = text.find_last_of("\r\n");
+  if (cut != std::string_view::npos) text.remove_prefix(cut + 1);
+  return FromUserText(text.substr(0, 4 * kCols)).substr(0, kCols);
+}
+
+// Ended by the user's own Ctrl-C (the signal, or the status a program
+// that quits cleanly on it gives): not a failure to report.
+bool Interrupted(int status) {
+  return (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) ||
+         (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGINT);
+}
+
+// What is said of a program that ended in failure without a word.
+std::string EndReport(const std::string& name, int status) {
+  if (WIFSIGNALED(status))
+    return name + " : arrêté par le signal "_cp + std::to_string(WTERMSIG(status));
+  if (WIFEXITED(status)) return name + " : échec, code "_cp + std::to_string(WEXITSTATUS(status));
+  return name + " : échec"_cp;
+}
+
 // Runs a program and waits; the terminal is the child's meanwhile.
 void RunProgram(const std::vector<std::string>& words) {
   std::string name = words[0];
   if (name.size() > 4 && UpperAscii(name.substr(name.size() - 4)) == ".EXE")
     name.resize(name.size() - 4);
+  // The logo at exit is optional and nothing is expected of it: it is
+  // silently skipped when there is none, and its failures are its own.
+  bool logo = UpperAscii(name) == "VX_LOGO";
+  g_report.clear();
   std::string path = IsProgramName(name) ? FindProgram(name) : "";
   if (path.empty()) {
-    // The logo at exit is optional: nothing is said when there is none.
-    if (UpperAscii(name) != "VX_LOGO") Say("Bad command or file name");
+    if (!logo) {
+      Say("Bad command or file name");
+      g_report = "Bad command or file name";
+    }
     return;
   }
   std::vector<std::string> args = words;
   args[0] = name;
   ChildSetup setup;
   setup.folder = dos::CurrentHostDir();
+  // Its error output is kept, so a failure it reports can be shown after
+  // the screen is back (the companion ends on the screen it shares).
+  int errors = logo ? -1 : ::memfd_create("vx_errors", MFD_CLOEXEC);
+  setup.stderr_fd = errors;
   // As system() does: Ctrl-C and Ctrl-\ belong to the child while it runs.
   struct sigaction ignore = {}, old_int, old_quit;
   ignore.sa_handler = SIG_IGN;
@@ -136,11 +204,19 @@ void RunProgram(const std::vector<std::string>& words) {
   ::sigaction(SIGQUIT, &ignore, &old_quit);
   if (HaveConsole()) Con().Suspend();
   pid_t pid = StartProgram(path, args, setup);
-  if (pid > 0) WaitProgram(pid);
+  int status = 0;
+  bool passed = pid > 0 && WaitProgram(pid, &status);
   if (HaveConsole()) Con().Resume();
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
-  if (pid < 0) Say("Bad command or file name");
+  if (pid < 0) {
+    Say("Bad command or file name");
+    if (!logo) g_report = "Bad command or file name";
+  } else if (!passed && !logo && !Interrupted(status)) {
+    g_report = errors >= 0 ? LastLine(errors) : "";
+    if (g_report.empty()) g_report = EndReport(name, status);
+  }
+  if (errors >= 0) ::close(errors);
 }
 
 void Interpret(std::string_view line);
@@ -194,6 +270,10 @@ void Interpret(std::string_view line) {
 
 void SetShellHook(ShellHook hook) {
   g_hook = std::move(hook);
+}
+
+std::string TakeProgramReport() {
+  return std::exchange(g_report, std::string());
 }
 
 void RunCommand(std::string_view line) {

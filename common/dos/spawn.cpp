@@ -62,6 +62,7 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
     int err = 0;
     if (setup.stdin_fd >= 0 && ::dup2(setup.stdin_fd, 0) < 0) err = errno;
     if (!err && null_fd >= 0 && (::dup2(null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0)) err = errno;
+    if (!err && setup.stderr_fd >= 0 && ::dup2(setup.stderr_fd, 2) < 0) err = errno;
     if (!err && !setup.folder.empty() && ::chdir(setup.folder.c_str()) != 0) err = errno;
     if (!err) {
       ::execv(path.c_str(), argv.data());
@@ -93,7 +94,7 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
   return pid;
 }
 
-bool WaitProgram(pid_t pid) {
+bool WaitProgram(pid_t pid, int* status_out) {
   int status = 0;
   bool passed_on = false;
   // Looked at between short naps rather than in one blocking wait, so a
@@ -112,5 +113,6 @@ bool WaitProgram(pid_t pid) {
     nanosleep(&nap, nullptr);  // a signal cuts it short
     nap_ns = std::min(nap_ns * 2, 50000000L);
   }
+  if (status_out) *status_out = status;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -16,11 +16,13 @@ bool IsProgramFile(const std::string& host);
 struct ChildSetup {
   int stdin_fd = -1;   // becomes the child's standard input when >= 0
   bool quiet = false;  // its output and errors go to /dev/null
+  int stderr_fd = -1;  // becomes the child's error output when >= 0
   std::string folder;  // its working folder; "" keeps ours
 };
 // Starts `path` with `args` (args[0] is the name it sees). Returns the
 // process id, or -1 with errno set when the program could not be started.
 pid_t StartProgram(const std::string& path, const std::vector<std::string>& args,
                    const ChildSetup& setup);
-// Waits for it; true when it ended with status 0.
-bool WaitProgram(pid_t pid);
+// Waits for it; true when it ended with status 0. `status` (when given)
+// gets the wait status, for WIFEXITED and WIFSIGNALED.
+bool WaitProgram(pid_t pid, int* status = nullptr);

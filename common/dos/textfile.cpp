@@ -16,6 +16,7 @@
 
 #include "common/dos/dosfs.h"
 #include "common/dos/printer.h"
+#include "common/dos/replace.h"
 #include "common/errors.h"
 
 namespace {
@@ -204,9 +205,16 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
       break;
     case FileMode::Replace:
       f.host_ = dos::ResolveForCreate(name);
-      f.temp_ = f.host_ + ".new~";
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
+  }
+  if (mode == FileMode::Replace) {
+    dos::Replacement r;
+    if (int err = dos::BeginReplace(f.host_, r)) RaiseErrno(err, f.name_);
+    f.fd_ = r.fd;
+    f.host_ = r.target;
+    f.temp_ = r.temp;
+    f.Register();
+    return f;
   }
   if (mode == FileMode::Input) {
     // Only a plain file reads as text: a folder is not a file, and a pipe
@@ -215,8 +223,7 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
     if (::stat(f.host_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
       Raise(S_ISDIR(st.st_mode) ? ErrCode::FileNotFound : ErrCode::DeviceUnavailable, f.name_);
   }
-  const std::string& path = mode == FileMode::Replace ? f.temp_ : f.host_;
-  f.fd_ = ::open(path.c_str(), flags, 0644);
+  f.fd_ = ::open(f.host_.c_str(), flags, 0644);
   if (f.fd_ < 0) RaiseErrno(errno, f.name_);
   if (mode == FileMode::Append) {
     struct stat st;
@@ -281,10 +288,12 @@ void TextFile::Discard() noexcept {
       PrinterClose(PrinterHandle{fd_, child_});
     } catch (...) {
     }
+  } else if (mode_ == FileMode::Replace) {
+    dos::Replacement r{fd_, host_, temp_};
+    dos::AbandonReplace(r);
   } else {
     ::close(fd_);
   }
-  if (mode_ == FileMode::Replace) ::unlink(temp_.c_str());
   fd_ = -1;
   child_ = -1;
 }
@@ -485,7 +494,6 @@ void TextFile::Close() {
   if (mode_ != FileMode::Input) {
     try {
       Flush();
-      if (mode_ == FileMode::Replace && ::fsync(fd_) != 0) RaiseErrno(errno, name_);
     } catch (...) {
       Discard();
       throw;
@@ -500,17 +508,13 @@ void TextFile::Close() {
     PrinterClose(PrinterHandle{fd, child});
     return;
   }
-  if (::close(fd) != 0 && mode_ != FileMode::Input) {
-    int err = errno;
-    if (mode_ == FileMode::Replace) ::unlink(temp_.c_str());
-    RaiseErrno(err, name_);
+  if (mode_ == FileMode::Replace) {
+    if (TextFileBeforeReplace) TextFileBeforeReplace();
+    dos::Replacement r{fd, host_, temp_};
+    if (int err = dos::CommitReplace(r)) RaiseErrno(err, name_);
+    return;
   }
-  if (mode_ == FileMode::Replace && TextFileBeforeReplace) TextFileBeforeReplace();
-  if (mode_ == FileMode::Replace && ::rename(temp_.c_str(), host_.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp_.c_str());
-    RaiseErrno(err, name_);
-  }
+  if (::close(fd) != 0 && mode_ != FileMode::Input) RaiseErrno(errno, name_);
 }
 
 void (*TextFileBeforeReplace)() = nullptr;

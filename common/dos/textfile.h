@@ -14,7 +14,8 @@ enum class FileMode {
   Input,
   Output,   // truncates
   Append,   // what is written between the open and Close lands whole or not at all
-  Replace,  // written beside and renamed over the old file on Close
+  Replace,  // written to a temporary beside, renamed over the old file on Close
+            // (dos::BeginReplace: the file's mode kept, links written through)
 };
 
 class TextFile {
@@ -86,6 +87,6 @@ class TextFile {
 // Closes every open file (the error trap), without raising.
 void CloseAllFiles();
 
-// Tests only: called when a Replace file is written out and closed, just
-// before it takes the old file's place (a test kills the writer there).
+// Tests only: called when a Replace file is written out, just before it is
+// synced and takes the old file's place (a test kills the writer there).
 extern void (*TextFileBeforeReplace)();

@@ -217,7 +217,13 @@ std::string TerminalBackend::PollKey() {
   mouse_read_ = false;
   ThrowIfQuitting();
   std::string key = parser_.NextKey(MonotonicNow());
-  if (notice_) return "";  // the user cannot see what a key would act on
+  if (notice_) {
+    // The user cannot see what a key would act on, but must not be locked
+    // out by a height the terminal cannot show: Escape and Q end the program
+    // as a quit does (the area file goes, the tags stay).
+    if (key == "\x1b" || key == "q" || key == "Q") throw QuitSignal{0};
+    return "";
+  }
   return key;
 }
 

@@ -59,11 +59,9 @@ std::vector<std::u32string> Words(const std::u32string& text) {
   return words;
 }
 
-// Breaks the text at blanks into lines of at most `width` characters (a
-// longer word is cut).
-std::vector<std::u32string> Lines(const std::u32string& text, int width) {
-  std::vector<std::u32string> lines;
-  size_t w = static_cast<size_t>(std::max(1, width));
+// Breaks one paragraph at blanks into lines of at most `width` characters
+// (a longer word is cut).
+void BreakParagraph(const std::u32string& text, size_t w, std::vector<std::u32string>& lines) {
   std::u32string line;
   for (std::u32string word : Words(text)) {
     if (!line.empty() && line.size() + 1 + word.size() <= w) {
@@ -80,6 +78,19 @@ std::vector<std::u32string> Lines(const std::u32string& text, int width) {
     line = std::move(word);
   }
   if (!line.empty()) lines.push_back(std::move(line));
+}
+
+// The lines of the text: each "\n" starts a new one, and each paragraph is
+// broken to fit `width`.
+std::vector<std::u32string> Lines(const std::u32string& text, int width) {
+  std::vector<std::u32string> lines;
+  size_t w = static_cast<size_t>(std::max(1, width));
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = std::min(text.find(U'\n', at), text.size());
+    BreakParagraph(text.substr(at, end - at), w, lines);
+    at = end + 1;
+  }
   return lines;
 }
 
@@ -88,7 +99,7 @@ std::vector<std::u32string> Lines(const std::u32string& text, int width) {
 std::string SmallTerminalText(int need_cols, int need_rows, int cols, int rows) {
   return "Agrandissez la fenêtre : " + std::to_string(need_cols) + " × " +
          std::to_string(need_rows) + " nécessaires, " + std::to_string(cols) + " × " +
-         std::to_string(rows) + " actuellement";
+         std::to_string(rows) + " actuellement\nÉchap : quitter";
 }
 
 std::string SmallTerminalFrame(const std::string& utf8, int rows, int cols, Charset charset) {

@@ -116,21 +116,78 @@ TEST_F(CompanionE2E, ConfigurationAppliesInVorlix) {
   ExpectRestored(s);
 }
 
-// A failure of the companion is its one-line report; vorlix repaints in
-// full and goes on.
+// 43 rows chosen in a 25-row terminal: only the notice shows, which says
+// how to leave; Escape there ends vorlix as a quit does, status 0, the
+// terminal restored, the area file erased and the tags kept.
+TEST_F(CompanionE2E, AHeightTheTerminalCannotShowCanStillBeLeft) {
+  PtySession& s = StartAtMenu();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForText("1 FICHIERS.LST")) << s.Dump();
+  s.Send("1");
+  ASSERT_TRUE(s.WaitForRowText(5, "CATDISK3.ZIP : 61234 octets")) << s.Dump();
+  s.Send("m");
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(MenuInFull(s)) << s.Dump();
+  ASSERT_TRUE(Exists("tmp"));
+  s.Send("c");
+  ASSERT_TRUE(s.WaitForRowText(6, "[√] 25 Lignes Mode Texte")) << s.Dump();
+  s.MouseClick(7, 9);
+  ASSERT_TRUE(s.WaitForRowText(7, "[√] 43 Lignes Mode Texte")) << s.Dump();
+  s.MouseClick(4, 33);
+  ASSERT_TRUE(s.WaitForText("80 × 43 nécessaires, 80 × 25 actuellement")) << s.Dump();
+  EXPECT_TRUE(s.WaitForText("Échap : quitter")) << s.Dump();
+  s.Send("f");  // still dropped
+  s.Pump(0.2);
+  EXPECT_FALSE(s.Exited()) << s.Dump();
+  s.Send(e2e::kEscape);
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+  EXPECT_FALSE(Exists("tmp"));
+  EXPECT_NE(ReadFile("tagList").find("  CATDISK3.ZIP  61234 soit"), std::string::npos)
+      << ReadFile("tagList");
+}
+
+// A failure of the companion is its one-line report, shown by vorlix on
+// the last row in white on red until a key; then vorlix repaints in full
+// and goes on.
 TEST_F(CompanionE2E, CompanionFailureAndVorlixCarriesOn) {
   std::filesystem::remove(dir_ + "/vx_aide.txt");
   PtySession& s = StartAtMenu();
   s.Send("?");
   ASSERT_TRUE(s.WaitForRowText(5, "Aide")) << s.Dump();
   s.Send("a");
-  ASSERT_TRUE(s.WaitUntil([&] {
-    return s.Raw().find("vx_vore: File not found (vx_aide.txt)") != std::string::npos;
-  })) << s.Raw();
+  const std::string report = "vx_vore: File not found (vx_aide.txt)";
+  ASSERT_TRUE(s.WaitForRowText(25, report)) << s.Dump();
+  EXPECT_EQ(s.Colours(25, 1).fg, 15);
+  EXPECT_EQ(s.Colours(25, 1).bg, 4);
+  EXPECT_EQ(s.Colours(25, 80).bg, 4);
+  s.Pump(0.3);
+  EXPECT_TRUE(s.WaitForRowText(25, report, 0)) << "it stays until a key\n" << s.Dump();
+  s.Send("x");
   ASSERT_TRUE(MenuInFull(s)) << s.Dump();
   s.Send("?");
   ASSERT_TRUE(s.WaitForRowText(5, "Aide")) << s.Dump();
   s.Send(e2e::kEscape);
+  ASSERT_TRUE(MenuInFull(s)) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+}
+
+// A companion that cannot be found: the shell's "Bad command or file name"
+// on the last row until a click.
+TEST_F(CompanionE2E, ACompanionThatCannotStartIsReported) {
+  e2e::PtyOptions o = Options();
+  std::filesystem::create_directory(dir_ + "/BIN");
+  std::filesystem::copy_file(o.program, dir_ + "/BIN/vorlix");
+  o.program = dir_ + "/BIN/vorlix";  // no vx_vore beside it
+  o.env.push_back("PATH=/nonexistent");
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.WaitForRowText(1, kBar)) << s.Dump();
+  s.Send("c");
+  ASSERT_TRUE(s.WaitForRowText(25, "Bad command or file name")) << s.Dump();
+  EXPECT_EQ(s.Colours(25, 1).bg, 4);
+  s.MouseClick(12, 40);
   ASSERT_TRUE(MenuInFull(s)) << s.Dump();
   s.Send("q");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();

@@ -374,8 +374,10 @@ namespace {
 struct ReadOnlyCase {
   const char* name;
   bool door;
+  bool folder_writable;    // else the start folder is read-only
   bool tag_list_writable;  // a writable tagList already in the folder
-  const char* report;      // the platform's report after the error box
+  bool tag_list_not_ours;  // a tagList the user may not write (root's after a sudo)
+  const char* said;        // what vorlix says, naming the file
 };
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
@@ -386,19 +388,25 @@ void PrintTo(const ReadOnlyCase& c, std::ostream* os) {
 
 class ReadOnlyStart : public FaultsE2E, public ::testing::WithParamInterface<ReadOnlyCase> {};
 
-// The tag list file (or, in door mode, the area file) cannot be written:
-// the error box, then the same failure at the restart point ends vorlix
-// with the platform's report.
-TEST_P(ReadOnlyStart, ShowsTheErrorBoxThenStops) {
+// The tag list file (or the area file) cannot be written: vorlix says so in
+// one line naming the file and the reason before it touches the terminal.
+TEST_P(ReadOnlyStart, SaysWhichFileAndWhyBeforeTheScreen) {
   const ReadOnlyCase& c = GetParam();
   if (c.door) UseDoorMode();
   fs::remove(dir_ + "/tagList");
-  if (c.tag_list_writable) {
+  if (c.tag_list_writable || c.tag_list_not_ours) {
     WriteFile("tagList", "");
     fs::permissions(dir_ + "/tagList", fs::perms::all);
   }
+  bool root = ::geteuid() == 0;
+  // Without root to own it, a file the user may not write is a read-only one.
+  if (c.tag_list_not_ours) {
+    fs::perms p = root ? fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read
+                       : fs::perms::owner_read;
+    fs::permissions(dir_ + "/tagList", p);
+  }
   e2e::PtyOptions o = Options();
-  if (::geteuid() == 0) {
+  if (root) {
     // Root writes into any folder: run vorlix as nobody, from a copy it can
     // read wherever the build lies.
     if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
@@ -406,10 +414,14 @@ TEST_P(ReadOnlyStart, ShowsTheErrorBoxThenStops) {
     fs::copy_file(o.program, dir_ + "/BIN/vorlix");
     o.args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", dir_ + "/BIN/vorlix"};
     o.program = "/usr/bin/setpriv";
+    if (c.folder_writable) {
+      ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+    }
   }
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                            fs::perms::group_exec | fs::perms::others_read |
-                            fs::perms::others_exec);
+  if (!c.folder_writable)
+    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
   // Writable again however the test ends, so the scratch folder goes.
   struct Writable {
     std::string dir;
@@ -417,19 +429,31 @@ TEST_P(ReadOnlyStart, ShowsTheErrorBoxThenStops) {
   } writable{dir_};
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
-  ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
-  ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
-  s.Send(e2e::kEnter);
   EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.AltScreenSwitches(), 0) << "the screen was never set up";
   ExpectRestored(s);
-  EXPECT_TRUE(s.WaitForText(c.report, 1.0)) << s.Dump();
+  const std::string said =
+      "vorlix : " + std::string(c.said) + " ne peut pas être écrit dans " + dir_;
+  EXPECT_NE(s.Raw().find(said), std::string::npos) << s.Raw();
+  if (c.tag_list_not_ours) {
+    const char* why = root ? "il appartient à root (après un lancement par sudo ?) et vous n'avez "
+                             "pas le droit de l'écrire ; rendez-le à votre compte"
+                           : "ses droits ne permettent pas de l'écrire";
+    EXPECT_NE(s.Raw().find(why), std::string::npos) << s.Raw();
+  }
+  if (!c.folder_writable && !c.tag_list_writable) {
+    EXPECT_NE(s.Raw().find("le dossier n'accepte pas de nouveau fichier"), std::string::npos)
+        << s.Raw();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReadOnlyStart,
-                         ::testing::Values(ReadOnlyCase{"NoTagList", false, false,
-                                                        "vorlix: Permission denied (tagList)"},
-                                           ReadOnlyCase{"DoorNoAreaFile", true, true,
-                                                        "vorlix: Permission denied (C:\\tmp)"}),
+                         ::testing::Values(ReadOnlyCase{"NoTagList", false, false, false, false,
+                                                        "tagList (la liste des fichiers marqués)"},
+                                           ReadOnlyCase{"DoorNoAreaFile", true, false, true, false,
+                                                        "tmp (le répertoire affiché)"},
+                                           ReadOnlyCase{"TagListNotOurs", false, true, false, true,
+                                                        "tagList (la liste des fichiers marqués)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -156,7 +156,8 @@ TEST_F(InputE2E, SmallTerminalShowsTheNoticeUntilLargeEnough) {
   ASSERT_TRUE(s.WaitForText("Agrandissez la fenêtre : 80 × 25 nécessaires, 80 × 24 actuellement"))
       << s.Dump();
   EXPECT_TRUE(s.WaitForRowText(12, "Agrandissez", 0)) << "centred\n" << s.Dump();
-  s.Send("q");  // dropped: the user cannot see what it would act on
+  EXPECT_TRUE(s.WaitForRowText(13, "Échap : quitter", 0)) << s.Dump();
+  s.Send("f");  // dropped: the user cannot see what it would act on
   s.MouseClick(1, 15);
   s.Pump(0.3);
   EXPECT_FALSE(s.Exited()) << s.Dump();

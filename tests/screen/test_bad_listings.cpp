@@ -141,6 +141,29 @@ TEST_F(BadListingFiles, AMillionAreasAreAllNamed) {
   EXPECT_EQ(ReadFile("tmp"), "Zone 1000000\r\nLAST.ZIP     123\r\n");
 }
 
+// A size no real can hold reads as 0, like a field with no number; the
+// entry shows and the area after it loads as well.
+TEST_F(BadListingFiles, ASizeTooLargeForANumberReadsAsZero) {
+  WriteFile("files.lst",
+            "Zone 1\r\nHUGE.ZIP    9E999999 trop\r\nB.ZIP         12\r\nZone 2\r\nC.ZIP 1\r\n");
+  float count = 0;
+  IndexAreas(count);
+  ASSERT_EQ(count, 2);
+  V.AreaCount = count;
+  V.AreaCountInt = 2;
+  for (int pass = 0; pass < 2; ++pass) {  // choosing the area again too
+    V.CurrentArea = 1;
+    ExtractArea(V.CurrentArea, V.EntryCount);
+    V.EntryCountInt = ToInt32(V.EntryCount);
+    ASSERT_EQ(V.EntryCount, 2);
+    EXPECT_EQ(V.EntrySizes[1], 0.0);
+    EXPECT_EQ(V.EntrySizes[2], 12.0);
+  }
+  float area = 1;
+  EXPECT_THROW(ViewEntries(area), ScriptStop);
+  EXPECT_NE(Row(5).find("HUGE.ZIP : 0 octets"), std::string::npos) << Row(5);
+}
+
 // An area far longer than the area file holds: the tables stop with it.
 TEST_F(BadListingFiles, AHugeAreaKeepsTheTablesToTheAreaFileLimit) {
   std::string listing = "Zone 1\r\n";

@@ -49,11 +49,16 @@ TEST_F(AboutBoxTest, BoxAndShadowAtEveryHeight) {
     std::string blank = "│"_cp + std::string(35, ' ') + "│"_cp;
     EXPECT_EQ(Row(3, 10, 37), "┌"_cp + std::string(35, '\xc4') + "┐"_cp);
     EXPECT_EQ(Row(4, 10, 37), "│ < O k >    A propos de Vorlix     │"_cp);
-    for (int r : {5, 7, 8, 9}) EXPECT_EQ(Row(r, 10, 37), blank) << r;
+    for (int r : {5, 7, 9}) EXPECT_EQ(Row(r, 10, 37), blank) << r;
+    // Row 8 is left as it was: the desk, then the shadow, no frame.
+    EXPECT_EQ(Row(8, 10, 37), std::string(37, ' '));
+    EXPECT_EQ(Bg(8, 10), 1);
+    EXPECT_EQ(Bg(8, 11), 1);
+    for (int col : {12, 30, 46}) EXPECT_EQ(Bg(8, col), 0) << col;
     EXPECT_EQ(Row(10, 10, 1), "│"_cp);
     EXPECT_EQ(Row(10, 46, 1), "│"_cp);
     EXPECT_EQ(Row(11, 10, 37), "└"_cp + std::string(35, '\xc4') + "┘"_cp);
-    for (int r = 3; r <= 11; ++r) EXPECT_EQ(Bg(r, 20), 3) << r;
+    for (int r : {3, 4, 5, 6, 7, 9, 10, 11}) EXPECT_EQ(Bg(r, 20), 3) << r;
     // Scheme 1: ShadowBg 0 beside and below, the desk beyond.
     for (int r = 4; r <= 11; ++r) {
       EXPECT_EQ(Bg(r, 47), 0) << r;

@@ -1,7 +1,10 @@
 // The configuration dialog: its box, marks and click cells, OK and cancel,
 // and the settings file it writes.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -203,18 +206,32 @@ TEST_F(ConfigDialogTest, HeldButtons) {
   EXPECT_EQ(ReadFile("vx_dat.cfg"), original_);
 }
 
-// A settings file that cannot be written stops the companion with the
-// platform's report; the old file is still whole.
+// A settings file that cannot be written (no room left) stops the companion
+// with the platform's report; the old file is still whole.
 TEST_F(ConfigDialogTest, FailedWriteKeepsTheOldFile) {
-  ASSERT_EQ(::mkdir((dir_ + "/vx_dat.cfg.new~").c_str(), 0755), 0);
+  // This test's process may grow no file past 10 bytes: the write fails.
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct Restore {
+    rlimit limit;
+    void (*handler)(int);
+    ~Restore() {
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      ::signal(SIGXFSZ, handler);
+    }
+  } restore{old, ::signal(SIGXFSZ, SIG_IGN)};
+  rlimit tiny{10, old.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
   try {
     Open([](ScriptBackend& s) { s.Click(7, 9).Click(4, 31); });
     ADD_FAILURE() << "the write must fail";
   } catch (const RunError& e) {
-    EXPECT_EQ(e.Report(), "Permission denied (vx_dat.cfg)");
+    EXPECT_EQ(e.Report(), "Device fault (vx_dat.cfg)");
   }
   EXPECT_EQ(Con().Rows(), 43) << "the height was set before the write";
   EXPECT_EQ(ReadFile("vx_dat.cfg"), original_);
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "left beside: " << e.path();
 }
 
 // What vorlix makes of the file: read again after the command, it gives

@@ -397,6 +397,35 @@ TEST_F(FileDialogTest, AMaskThatMatchesNothingEndsInTheErrorBoxAtHome) {
   EXPECT_EQ(ReadFile("c/BBS/vx_dat.cfg"), settings_);
 }
 
+// A second and a third bad mask in one run: each is the error box and the
+// menu again, never the end of the program.
+TEST_F(FileDialogTest, EveryBadMaskIsTrappedAgain) {
+  SetShellHook([](const std::string& line) {
+    if (line != "vx_vore.exe menu_aide") return false;
+    SearchListingFile();
+    return true;
+  });
+  int boxes = 0;
+  bool in_box = false;
+  backend_->on_tick = [&](const Screen& s) {
+    std::string row12;
+    for (int c = 35; c <= 56; ++c) row12 += static_cast<char>(s.At(12, c).ch);
+    bool now = row12 == "│  E R R E U R ... ! │"_cp;
+    if (now && !in_box) ++boxes;
+    in_box = now;
+  };
+  for (int i = 0; i < 3; ++i) {
+    script_->Key("?").Click(11, 40).Type("*.XYZ").Key("\r");  // nothing matches
+    script_->Idle(1).Key("\r").Idle(1);                       // the error box closed
+  }
+  EXPECT_THROW(StartUp(), ScriptStop);
+  SetShellHook(nullptr);
+  EXPECT_EQ(boxes, 3);
+  EXPECT_TRUE(V.TrapArmed);
+  EXPECT_EQ(Row(1, 1, 11), "  Fichier  ");
+  EXPECT_EQ(dos::CurrentDir(), "C:\\BBS");
+}
+
 TEST_F(FileDialogTest, AFileOnAnotherDrive) {
   script_->Key("D").Key("p").Key("p").Key("\r").Idle(1);
   ASSERT_TRUE(RunUntilScriptEnds());
@@ -404,6 +433,39 @@ TEST_F(FileDialogTest, AFileOnAnotherDrive) {
   EXPECT_EQ(ReadFile("c/BBS/vx_dat.cfg"), settings_);
   EXPECT_EQ(dos::CurrentDir(), "C:\\BBS");
   EXPECT_NE(Row(5).find("OLD.ZIP"), std::string::npos) << Row(5);
+}
+
+// In a folder whose DOS path is 50 characters, a folder below cannot be
+// entered ("Invalid directory"): the dialog stays where it was, with all of
+// its entries, and a file there opens by its whole path.
+TEST_F(FileDialogTest, NoFolderPastFiftyCharactersIsEntered) {
+  const std::string deep = "c/BBS/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEE";
+  fs::create_directories(Host(deep + "/FFFFFFFF"));
+  WriteFile(deep + "/FFFFFFFF/LIST.LST", Listing("AUTRE.ZIP   "));
+  WriteFile(deep + "/LIST.LST", Listing("BON.ZIP     "));
+  fs::current_path(Host(deep));
+  V.HomeDir = dos::CurrentDir();
+  ASSERT_EQ(V.HomeDir.size(), 50u);
+  bool said = false;
+  backend_->on_tick = [&](const Screen& s) {
+    std::string text;
+    for (int r = 1; r <= s.rows; ++r)
+      for (int c = 1; c <= kCols; ++c) text += static_cast<char>(s.At(r, c).ch);
+    said = said || text.find("Invalid directory") != std::string::npos;
+  };
+  const std::vector<std::string> items =
+      Padded({"..", DirCell("FFFFFFFF", "", true), DirCell("LIST", "LST")}, 4);
+  script_->Key("p").Key("\r").Idle(1);
+  ASSERT_TRUE(RunUntilScriptEnds());
+  EXPECT_TRUE(said);
+  EXPECT_EQ(dos::CurrentDir(), V.HomeDir);
+  EXPECT_EQ(ListRows(4), items);
+
+  script_->Key("p").Key("\r").Key("p").Key("p").Key("\r").Idle(1);
+  ASSERT_TRUE(RunUntilScriptEnds());  // in the viewer
+  EXPECT_EQ(V.ListingPath, V.HomeDir + "\\LIST.LST");
+  EXPECT_EQ(V.ListingSlots[1], V.ListingPath);
+  EXPECT_NE(Row(5).find("BON.ZIP"), std::string::npos) << Row(5);
 }
 
 // More names than rows: the list scrolls and the scroll bar is drawn, at
@@ -488,6 +550,40 @@ TEST_P(FileDialogHeights, TheScrollBarFollowsTheSelection) {
   script_->Mouse(1, 7, 27).Key("p").Key("p").Mouse(0, 7, 27).Idle(1);
   ASSERT_TRUE(RunUntilScriptEnds());
   EXPECT_EQ(FileField(), Pad("C:\\BBS\\MANY\\" + Packed(FileCell(3)), 40));
+}
+
+// Far more names than a screen holds: every one is in the list, and the
+// first, a middle and the last one can each be chosen.
+TEST_P(FileDialogHeights, FiveHundredNamesCanAllBeChosen) {
+  const int sl = GetParam(), list_h = sl - 13;
+  fs::create_directories(Host("c/BBS/MANY"));
+  const int count = 501;  // with ".."
+  for (int item = 2; item <= count; ++item)
+    WriteFile("c/BBS/MANY/" + Packed(FileCell(item)), Listing("A" + std::to_string(item) + ".ZIP"));
+  SetHeight(sl);
+  for (int item : {2, 251, count}) {
+    GoHome();
+    V.ListingPath.clear();
+    script_->Key("p").Key("p").Key("p").Key("\r");  // into MANY
+    for (int i = 1; i + list_h <= item; i += list_h) script_->Key("q");
+    for (int i = 1 + (item - 1) / list_h * list_h; i < item; ++i) script_->Key("p");
+    script_->Idle(1);
+    ASSERT_TRUE(RunUntilScriptEnds());
+    ASSERT_EQ(FileField(), Pad("C:\\BBS\\MANY\\" + Packed(FileCell(item)), 40)) << item;
+    bool shown = false;
+    for (int r = 6; r <= sl - 8; ++r)
+      shown = shown || (Inverted(r) && Row(r, 8, 18) == FileCell(item));
+    EXPECT_TRUE(shown) << item;
+
+    GoHome();
+    script_->Key("p").Key("p").Key("p").Key("\r");
+    for (int i = 1; i + list_h <= item; i += list_h) script_->Key("q");
+    for (int i = 1 + (item - 1) / list_h * list_h; i < item; ++i) script_->Key("p");
+    script_->Key("\r").Idle(1);
+    ASSERT_TRUE(RunUntilScriptEnds());  // in the viewer
+    EXPECT_EQ(V.ListingPath, "C:\\BBS\\MANY\\" + Packed(FileCell(item)));
+    EXPECT_NE(Row(5).find("A" + std::to_string(item) + ".ZIP"), std::string::npos) << Row(5);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, FileDialogHeights, ::testing::Values(25, 43, 50));

@@ -40,7 +40,8 @@ TEST_F(ProbeTest, ARootWithoutExtensionlessNamesStillProbes) {
 TEST_F(ProbeTest, ALongDirectoryIsCutToFiftyCharacters) {
   std::string deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff";
   MakeDir(deep);
-  ASSERT_TRUE(dos::ChangeDir(deep));
+  // Deeper than a change of directory goes: the host folder set directly.
+  std::filesystem::current_path(Host(deep));
   std::string target;
   ProbeCurrentDirectory(target);
   EXPECT_EQ(

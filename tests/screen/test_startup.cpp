@@ -154,7 +154,7 @@ TEST_F(StartUpTest, TrapClosesFilesAndRestartsWithAFreshTagList) {
   EXPECT_FALSE(left_open->IsOpen());
   EXPECT_EQ(Lines("tagList").size(), 4u);
   EXPECT_EQ(V.TagState, -1);
-  EXPECT_FALSE(V.TrapArmed);
+  EXPECT_TRUE(V.TrapArmed);  // armed again at the menu
   EXPECT_EQ(Row(1, 1, 11), "  Fichier  ");
   EXPECT_EQ(Row(12, 35, 22), std::string(22, ' '));
 }
@@ -183,16 +183,30 @@ TEST_P(TrapWithTags, KeepsTheTagsOfTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(TagStates, TrapWithTags, ::testing::Values(0, 1));
 
-TEST_F(StartUpTest, SecondFailureEndsTheProgram) {
+// Each time the menu is back the trap serves again: a second and a third
+// failure in a run each show the box and bring the menu back.
+TEST_F(StartUpTest, EveryFailureAtTheMenuIsTrapped) {
   shell_.on_command = [](const std::string&) { Raise(ErrCode::FileNotFound, "x"); };
-  script_->Key("?").Key("\r").Key("?");
+  script_->Key("?").Key("\r").Key("?").Key("\r").Key("?").Key("\r").Idle(1);
+  EXPECT_THROW(StartUp(), ScriptStop);
+  EXPECT_EQ(shell_.commands.size(), 3u);
+  EXPECT_EQ(script_->beeps.size(), 3u);
+  EXPECT_TRUE(V.TrapArmed);
+  EXPECT_EQ(Row(1, 1, 11), "  Fichier  ");
+  EXPECT_EQ(Row(12, 35, 22), std::string(22, ' '));
+}
+
+// A failure again before the menu is reached (the door listing still
+// missing at the restart point) is not served.
+TEST_F(StartUpTest, FailureBeforeTheMenuIsReachedAgainEndsTheProgram) {
+  WriteFile("vorlix.cfg", CrLf({"[DOOR_BBS]", "1", "[FICHIER_DOOR]", "ABSENT.LST"}));
+  script_->Key("\r");
   try {
     StartUp();
     FAIL();
   } catch (const RunError& e) {
-    EXPECT_EQ(e.Report(), "File not found (x)");
+    EXPECT_EQ(e.Report(), "File not found (ABSENT.LST)");
   }
-  EXPECT_EQ(shell_.commands.size(), 2u);
   EXPECT_EQ(script_->beeps.size(), 1u);
 }
 

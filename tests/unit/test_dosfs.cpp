@@ -226,6 +226,23 @@ TEST_F(DosTest, EachDriveKeepsItsDirectory) {
   EXPECT_EQ(dos::CurrentDir(), "C:\\BBS");
 }
 
+// A directory whose DOS form would pass 50 characters is not entered, by
+// any spelling; the current one stays. Exactly 50 is entered.
+TEST_F(DosTest, ADirectoryPastFiftyCharactersIsNotEntered) {
+  const std::string fifty = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FF";  // with "C:\\"
+  MakeDir(fifty + "/G");
+  MakeDir(fifty + "X");
+  ASSERT_TRUE(dos::ChangeDir("AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD"));
+  for (const std::string& path : {std::string("EEEEEEEE\\FFX"), std::string("EEEEEEEE\\FF\\G"),
+                                  "C:\\" + fifty + "\\G", Host(fifty + "/G")}) {
+    EXPECT_FALSE(dos::ChangeDir(path)) << path;
+    EXPECT_EQ(dos::CurrentDir(), "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD") << path;
+  }
+  ASSERT_TRUE(dos::ChangeDir("EEEEEEEE\\FF"));
+  EXPECT_EQ(dos::CurrentDir().size(), 50u);
+  EXPECT_EQ(HostCwd(), Host(fifty));
+}
+
 TEST_F(DosTest, TheLongestMappingHoldsTheStartFolder) {
   MakeDir("bbs/files");
   EnvGuard map("VORLIX_DRIVES", "C=" + dir_ + ";F=" + Host("bbs"));

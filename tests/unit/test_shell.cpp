@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "common/cp437.h"
 #include "common/dos/shell.h"
 #include "common/term/console.h"
 #include "test_dosfs_fixture.h"
@@ -170,6 +171,38 @@ TEST_F(ShellTest, AProgramThatCannotStartIsABadCommand) {
   EXPECT_EQ(Said("noshebang"), "Bad command or file name");  // no shell to fall back on
   EXPECT_FALSE(Has("ran"));
   EXPECT_EQ(script_->resumes, script_->suspends);
+}
+
+// The report of the program run last: its last line of error output when
+// it failed, how it ended when it said nothing, the shell's message when it
+// could not start; nothing for a success, for the user's own Ctrl-C, or for
+// the optional logo.
+TEST_F(ShellTest, AFailedProgramLeavesItsOneLineReport) {
+  Script("bin/vx_fails",
+         "echo bruit >&2\nprintf 'vx_fails: File not found (x\\303\\251.txt)\\r\\n' >&2\nexit 1\n");
+  Script("bin/vx_talks", "echo 'tout va bien' >&2\n");
+  Script("bin/vx_crash", "kill -SEGV $$\n");
+  Script("bin/vx_code", "exit 3\n");
+  Script("bin/vx_stopped", "kill -INT $$\n");
+  Script("bin/vx_logo", "echo logo >&2\nexit 1\n");
+  const struct {
+    const char* command;
+    std::string report;
+  } cases[] = {
+      {"vx_fails.exe menu_aide", "vx_fails: File not found (x\x82.txt)"},
+      {"vx_talks", ""},
+      {"vx_crash", "vx_crash : arrêté par le signal 11"_cp},
+      {"vx_code", "vx_code : échec, code 3"_cp},
+      {"vx_stopped", ""},
+      {"vx_logo", ""},
+      {"vx_absent.exe menu_aide", "Bad command or file name"},
+  };
+  EnvGuard utf8("VORLIX_CHARSET", "utf-8");  // what the programs print in
+  for (const auto& c : cases) {
+    RunCommand(c.command);
+    EXPECT_EQ(TakeProgramReport(), c.report) << c.command;
+    EXPECT_EQ(TakeProgramReport(), "") << "taken once: " << c.command;
+  }
 }
 
 TEST_F(ShellTest, TheHookSeesEveryLineFirst) {

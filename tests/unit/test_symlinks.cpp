@@ -78,8 +78,9 @@ TEST_F(SymlinkTest, OpeningALoopOrADanglingLinkRaises) {
 TEST_F(SymlinkTest, WalkingALinkBackUpTheTreeEnds) {
   int steps = 0;
   while (steps < 5000 && dos::ChangeDir("HERE")) ++steps;
-  EXPECT_LT(steps, 5000);
-  EXPECT_GT(steps, 10);
+  // It ends where the DOS path would pass 50 characters: C:\HERE\...\HERE.
+  EXPECT_EQ(steps, 9);
+  EXPECT_EQ(dos::CurrentDir().size(), 47u);
   EXPECT_TRUE(dos::ChangeDir("\\"));
   EXPECT_EQ(dos::CurrentDir(), "C:\\");
   EXPECT_TRUE(dos::ChangeDir("UP"));

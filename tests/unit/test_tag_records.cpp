@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/dos/dosfs.h"
 #include "common/dos/textfile.h"
@@ -217,7 +218,10 @@ TEST_F(UserSettingsWriteTest, OnAFullTmpfsTheOldFileStaysWhole) {
       WriteUserSettings();
     } catch (const RunError&) {
       if (ReadFile(disk + "/vx_dat.cfg") != old_) ::_exit(kRaisedOther);
-      if (fs::exists(disk + "/vx_dat.cfg.new~")) ::_exit(kRaisedOther);
+      // Nothing is left beside it.
+      for (const auto& e : fs::directory_iterator(disk))
+        if (e.path().filename() != "vx_dat.cfg" && e.path().filename() != "filler")
+          ::_exit(kRaisedOther);
       throw;
     }
   });
@@ -228,7 +232,8 @@ TEST_F(UserSettingsWriteTest, OnAFullTmpfsTheOldFileStaysWhole) {
 
 // Killed between writing the new file out and putting it in the old one's
 // place, the writer leaves the old file whole; killed after, the new one.
-// The next write is not disturbed by what the killed one left beside.
+// What the killed one left beside is hidden from the folder's listing and
+// never reused by the next write.
 TEST_F(UserSettingsWriteTest, KilledMidWriteLeavesTheOldOrTheNewFileWhole) {
   int end = InChild([] {
     TextFileBeforeReplace = [] { ::raise(SIGKILL); };
@@ -236,6 +241,16 @@ TEST_F(UserSettingsWriteTest, KilledMidWriteLeavesTheOldOrTheNewFileWhole) {
   });
   EXPECT_EQ(end, 128 + SIGKILL);
   EXPECT_EQ(ReadFile("vx_dat.cfg"), old_);
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().filename() != "vx_dat.cfg") left.push_back(e.path().filename());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0][0], '.') << left[0];
+  EXPECT_EQ(ReadFile(left[0]), new_);
+  std::vector<dos::Entry> listed = dos::ReadFolder(dir_);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].short_name, "VX_DAT.CFG");
+  fs::remove(dir_ + "/" + left[0]);
 
   end = InChild([] {
     WriteUserSettings();

@@ -8,21 +8,27 @@ namespace {
 
 TEST(SmallTerminalNotice, NamesTheSizeNeededAndTheSizeNow) {
   EXPECT_EQ(SmallTerminalText(80, 25, 80, 24),
-            "Agrandissez la fenêtre : 80 × 25 nécessaires, 80 × 24 actuellement");
+            "Agrandissez la fenêtre : 80 × 25 nécessaires, 80 × 24 actuellement\n"
+            "Échap : quitter");
   EXPECT_EQ(SmallTerminalText(80, 50, 132, 43),
-            "Agrandissez la fenêtre : 80 × 50 nécessaires, 132 × 43 actuellement");
+            "Agrandissez la fenêtre : 80 × 50 nécessaires, 132 × 43 actuellement\n"
+            "Échap : quitter");
 }
 
 // One line where it fits, centred; broken at blanks where it does not.
 TEST(SmallTerminalNotice, CentredOnWhatIsVisible) {
-  std::string text = SmallTerminalText(80, 25, 80, 24);  // 66 characters
+  std::string text = SmallTerminalText(80, 25, 80, 24);  // 66 and 15 characters
   std::string wide = SmallTerminalFrame(text, 24, 80, Charset::kUtf8);
   EXPECT_EQ(wide.rfind("\x1b[0m\x1b[2J", 0), 0u) << "the screen goes";
-  EXPECT_NE(wide.find("\x1b[12;8H" + text), std::string::npos) << wide;
+  EXPECT_NE(
+      wide.find("\x1b[12;8H" + text.substr(0, text.find('\n')) + "\x1b[13;33HÉchap : quitter"),
+      std::string::npos)
+      << wide;
 
   std::string narrow = SmallTerminalFrame(text, 10, 40, Charset::kUtf8);
-  EXPECT_NE(narrow.find("\x1b[5;5HAgrandissez la fenêtre : 80 × 25"), std::string::npos) << narrow;
-  EXPECT_NE(narrow.find("\x1b[6;4Hnécessaires, 80 × 24 actuellement"), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("\x1b[4;5HAgrandissez la fenêtre : 80 × 25"), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("\x1b[5;4Hnécessaires, 80 × 24 actuellement"), std::string::npos) << narrow;
+  EXPECT_NE(narrow.find("\x1b[6;13HÉchap : quitter"), std::string::npos) << narrow;
 
   // A size is never broken across lines.
   std::string fifty = SmallTerminalFrame(SmallTerminalText(80, 25, 50, 25), 25, 50, Charset::kUtf8);
