@@ -1,5 +1,6 @@
 // vx_vore: reads its options, checks its command tail, then runs its one
-// action on the terminal (on vorlix's own screen when vorlix started it).
+// action on the terminal (on vorlix's own screen, and on its caller's link
+// in a door run, when vorlix started it).
 #include <getopt.h>
 
 #include <cstdio>
@@ -77,5 +78,6 @@ int main(int argc, char** argv) {
   if (int status = ReadOptions(argc, argv); status >= 0) return status;
   g_arg = vore::MakeCompanionArg(CommandTail(argc - optind + 1, argv + optind - 1));
   if (vore::RefuseWithoutArgument(g_arg, stdout)) return 0;
+  SetTerminalLink(TerminalLinkFromEnv());  // vorlix's caller, when a door run started us
   RunOnTerminal("vx_vore", Body, nullptr);
 }

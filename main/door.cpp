@@ -168,6 +168,7 @@ TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_t
                                 const char* charset_setting) {
   TerminalLink link;
   if (!door) return link;
+  link.door = true;
   if (drop && drop->comm_type != 0) {
     // The BBS hands over the caller's line itself: a telnet socket, or a
     // serial line it has set up.

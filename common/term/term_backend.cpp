@@ -1,7 +1,9 @@
 #include "common/term/term_backend.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <strings.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "common/term/telnet.h"
 #include "common/term/term_input.h"
 #include "common/term/term_notice.h"
 #include "common/term/term_signals.h"
@@ -66,6 +69,7 @@ class TerminalBackend : public Backend {
   void ReadInput(int timeout_ms);
   int IdleWaitMs() const;
   void Send(const std::string& bytes);
+  void FeedInput(std::string_view bytes);
   void UpdateSize();
   bool TooSmall(const Screen& screen) const;
 
@@ -83,6 +87,8 @@ class TerminalBackend : public Backend {
   bool suspended_ = false;
   double wake_at_ = -1;  // monotonic time a caller asked to be woken by; -1 none
   std::optional<std::string> saved_shared_;  // the variable's value before Suspend
+  TelnetInput telnet_in_;                    // a telnet command split across reads
+  std::string telnet_buf_;
 };
 
 void TerminalBackend::ThrowIfQuitting() const {
@@ -107,8 +113,9 @@ bool TerminalBackend::ApplyTerminalEvents() {
 }
 
 void TerminalBackend::UpdateSize() {
-  int rows = 0, cols = 0;
-  if (!TtySize(options_.out_fd, rows, cols)) rows = cols = 0;  // unknown: assume it fits
+  int rows = options_.stream_rows, cols = kCols;  // a stream's caller has no size to ask
+  if (!options_.stream && !TtySize(options_.out_fd, rows, cols))
+    rows = cols = 0;  // unknown: assume it fits
   term_rows_ = rows;
   term_cols_ = cols;
   renderer_.SetTerminalSize(rows, cols);
@@ -124,7 +131,25 @@ bool TerminalBackend::TooSmall(const Screen& screen) const {
 
 void TerminalBackend::Send(const std::string& bytes) {
   if (ended_ || bytes.empty()) return;
-  if (!WriteAll(options_.out_fd, bytes.data(), bytes.size())) ended_ = true;
+  const std::string* out = &bytes;
+  if (options_.telnet) {
+    telnet_buf_.clear();
+    TelnetDoubleOutput(bytes, telnet_buf_);
+    out = &telnet_buf_;
+  }
+  if (!WriteAll(options_.out_fd, out->data(), out->size())) ended_ = true;
+}
+
+// Bytes read from the caller: on a telnet socket only what is not a telnet
+// command reaches the keys.
+void TerminalBackend::FeedInput(std::string_view bytes) {
+  if (!options_.telnet) {
+    parser_.Feed(bytes, MonotonicNow());
+    return;
+  }
+  telnet_buf_.clear();
+  TelnetStripInput(telnet_in_, bytes, telnet_buf_);
+  if (!telnet_buf_.empty()) parser_.Feed(telnet_buf_, MonotonicNow());
 }
 
 void TerminalBackend::Present(const Screen& screen) {
@@ -170,9 +195,10 @@ void TerminalBackend::ReadInput(int timeout_ms) {
   char buf[4096];
   ssize_t got = read(options_.in_fd, buf, sizeof buf);
   if (got > 0) {
-    parser_.Feed(std::string_view(buf, static_cast<size_t>(got)), MonotonicNow());
+    FeedInput(std::string_view(buf, static_cast<size_t>(got)));
   } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-    ended_ = true;  // EOF or EIO: nobody will ever type again
+    ended_ = true;                // EOF or EIO: nobody will ever type again
+    if (options_.stream) return;  // a caller's hang-up sends no signal
     // A closed terminal reads as ended just before its hang-up signal is
     // sent: give the signal a moment, so the exit status tells a hang-up.
     for (int i = 0; i < 20 && !QuitSignalNumber(); ++i) {
@@ -304,6 +330,7 @@ void TerminalBackend::Resume() {
   TtyResume();
   UpdateSize();     // the child drew over everything: repaint in full
   parser_.Clear();  // the child had the keys and the mouse meanwhile
+  telnet_in_ = TelnetInput{};
 }
 
 bool IsOff(const char* v) {
@@ -331,14 +358,34 @@ std::string TerminalRefusal(const TerminalOptions& options, const char* program)
   return TermRefusal(program, term);
 }
 
+namespace {
+
+// A door's caller on a pipe or a socket: the same back end without the
+// terminal's settings. A caller gone makes writes fail, not kill the process.
+std::unique_ptr<Backend> MakeStreamBackend(const TerminalOptions& options, const TermCaps& caps) {
+  if (fcntl(options.in_fd, F_GETFD) < 0 || fcntl(options.out_fd, F_GETFD) < 0) return nullptr;
+  InstallTermSignals();
+  signal(SIGPIPE, SIG_IGN);
+  TtyModes modes;
+  modes.mouse = options.mouse;
+  modes.shared_screen = options.shared_screen;
+  modes.caps = caps;
+  modes.rows = options.stream_rows;
+  TtyBeginStream(options.in_fd, options.out_fd, modes);
+  return std::make_unique<TerminalBackend>(options, caps);
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& given) {
-  if (!isatty(given.in_fd) || !isatty(given.out_fd)) return nullptr;
   TerminalOptions options = given;
   // A BBS caller's terminal speaks cp437 unless the site says otherwise.
   const char* charset = std::getenv("VORLIX_CHARSET");
   if (options.bbs && !(charset && *charset)) options.charset = Charset::kCp437;
   TermCaps caps = LoadTermCaps(std::getenv("TERM"), options.bbs);
   if (!caps.usable) return nullptr;
+  if (options.stream) return MakeStreamBackend(options, caps);
+  if (!isatty(options.in_fd) || !isatty(options.out_fd)) return nullptr;
   InstallTermSignals();
   TtyModes modes;
   modes.mouse = options.mouse;

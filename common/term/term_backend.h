@@ -19,6 +19,12 @@ struct TerminalOptions {
   // ESC and a printable byte read together are Escape then that key, not an
   // Alt chord (GNU screen, BBS terminals and their links join them).
   bool escape_joins_key = false;
+  // A door's caller on a pipe or a socket: no termios, no size queries, a
+  // screen of 80 x stream_rows; the caller's hang-up is end of input or a
+  // failed write.
+  bool stream = false;
+  bool telnet = false;  // a telnet socket: byte 255 doubled out, commands dropped in
+  int stream_rows = 25;
 };
 
 // The options the environment asks for (VORLIX_CHARSET, TERM, VORLIX_MOUSE,
@@ -32,5 +38,6 @@ std::string TerminalRefusal(const TerminalOptions& options, const char* program)
 
 // Sets the terminal up (raw mode, screen, mouse, signal handlers) in the
 // forms TERM's capabilities allow and returns its back end; nullptr when
-// `in_fd` is not a terminal or TERM cannot show the screens.
+// `in_fd` is not a terminal (a stream: when its descriptor is not open) or
+// TERM cannot show the screens.
 std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& options);

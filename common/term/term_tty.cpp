@@ -37,6 +37,7 @@ struct TtyState {
   TtyModes modes;
   volatile sig_atomic_t active = 0;  // raw mode and setup sequence in force
   volatile sig_atomic_t paused = 0;  // handed to a child program
+  bool stream = false;               // a pipe or a socket: no line settings
   char restore[256] = {};
   size_t restore_len = 0;
 };
@@ -54,6 +55,11 @@ termios RawOf(termios t) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   return t;
+}
+
+// Sets the line's settings; a stream has none.
+void SetLine(int when, const termios& t) {
+  if (!g_tty.stream) tcsetattr(g_tty.in_fd, when, &t);
 }
 
 void WriteString(const std::string& s) {
@@ -137,6 +143,20 @@ void StoreRestore() {
   g_tty.restore_len = std::min(restore.size(), sizeof g_tty.restore);
 }
 
+// Takes the line for the console: the restore kept for signal handlers, the
+// raw settings (a terminal only), the setup sequence.
+void Activate(int in_fd, int out_fd, const TtyModes& modes) {
+  g_tty.in_fd = in_fd;
+  g_tty.out_fd = out_fd;
+  if (g_tty.write_fd < 0) g_tty.write_fd = OpenNonBlocking(out_fd);
+  g_tty.modes = modes;
+  StoreRestore();
+  SetLine(TCSANOW, g_tty.raw);
+  g_tty.active = 1;
+  g_tty.paused = 0;
+  WriteString(TtySetupSequence(modes, true));
+}
+
 }  // namespace
 
 bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes) {
@@ -144,17 +164,15 @@ bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes) {
   // user's settings.
   if (g_tty.active) return true;
   if (tcgetattr(in_fd, &g_tty.saved) != 0) return false;
-  g_tty.in_fd = in_fd;
-  g_tty.out_fd = out_fd;
-  if (g_tty.write_fd < 0) g_tty.write_fd = OpenNonBlocking(out_fd);
-  g_tty.modes = modes;
   g_tty.raw = RawOf(g_tty.saved);
-  StoreRestore();
-  tcsetattr(in_fd, TCSANOW, &g_tty.raw);
-  g_tty.active = 1;
-  g_tty.paused = 0;
-  WriteString(TtySetupSequence(modes, true));
+  Activate(in_fd, out_fd, modes);
   return true;
+}
+
+void TtyBeginStream(int in_fd, int out_fd, const TtyModes& modes) {
+  if (g_tty.active) return;
+  g_tty.stream = true;
+  Activate(in_fd, out_fd, modes);
 }
 
 void TtySetRows(int rows) {
@@ -166,7 +184,7 @@ void TtySetRows(int rows) {
 void TtyPause() {
   if (!g_tty.active || g_tty.paused) return;
   WriteString(TtyRestoreSequence(g_tty.modes, false));
-  tcsetattr(g_tty.in_fd, TCSADRAIN, &g_tty.saved);
+  SetLine(TCSADRAIN, g_tty.saved);
   g_tty.paused = 1;
 }
 
@@ -174,7 +192,7 @@ void TtyResume() {
   if (g_tty.in_fd < 0) return;
   // After a stop the restore also left the alternate screen: enter it again.
   bool screen = !g_tty.active;
-  tcsetattr(g_tty.in_fd, TCSANOW, &g_tty.raw);
+  SetLine(TCSANOW, g_tty.raw);
   WriteString(TtySetupSequence(g_tty.modes, screen));
   g_tty.active = 1;
   g_tty.paused = 0;
@@ -189,10 +207,10 @@ void TtyRestore() {
   if (QuitSignalNumber() != 0) {
     // A flush that waits for the output to drain would wait forever on a
     // terminal that reads nothing: drop the input and switch at once.
-    tcflush(g_tty.in_fd, TCIFLUSH);
-    tcsetattr(g_tty.in_fd, TCSANOW, &g_tty.saved);
+    if (!g_tty.stream) tcflush(g_tty.in_fd, TCIFLUSH);
+    SetLine(TCSANOW, g_tty.saved);
   } else {
-    tcsetattr(g_tty.in_fd, TCSAFLUSH, &g_tty.saved);
+    SetLine(TCSAFLUSH, g_tty.saved);
   }
   g_tty.active = 0;
   g_tty.paused = 0;
@@ -201,7 +219,7 @@ void TtyRestore() {
 void TtyRestoreFromSignal() {
   if (!g_tty.active) return;
   WriteAll(g_tty.out_fd, g_tty.restore, g_tty.restore_len);
-  tcsetattr(g_tty.in_fd, TCSANOW, &g_tty.saved);
+  SetLine(TCSANOW, g_tty.saved);
   g_tty.active = 0;
 }
 

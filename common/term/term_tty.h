@@ -26,6 +26,10 @@ std::string TtyRestoreSequence(const TtyModes& modes, bool screen);
 // Saves the terminal's settings, puts it in raw mode (signals kept) and
 // sends the setup sequence. False when `in_fd` is not a terminal.
 bool TtyBegin(int in_fd, int out_fd, const TtyModes& modes);
+// The same on a pipe or a socket (a door's caller): no saved settings and no
+// raw mode, only the sequences; the restore and the hand-over to a child
+// then leave the line settings alone.
+void TtyBeginStream(int in_fd, int out_fd, const TtyModes& modes);
 // Hands the terminal to a child program: mouse off, cursor shown, the saved
 // settings; the screen mode stays as it is.
 void TtyPause();

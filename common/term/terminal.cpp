@@ -3,8 +3,10 @@
 // the user's main screen in cooked mode.
 #include "common/term/terminal.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -21,6 +23,8 @@
 namespace {
 
 const char* g_program = "vorlix";
+TerminalLink g_link;
+constexpr const char* kLinkVar = "VORLIX_LINK";
 
 // An exception nobody could catch (thrown while unwinding, or from a
 // noexcept function): put the terminal back before the process dies.
@@ -39,11 +43,39 @@ void RegisterLastResorts() {
   std::set_terminate(OnTerminate);
 }
 
+// The encoding of the user's screens: cp437 for a BBS caller unless
+// VORLIX_CHARSET says otherwise.
+Charset UserCharset() {
+  const char* asked = std::getenv("VORLIX_CHARSET");
+  if (g_link.bbs && !(asked && *asked)) return Charset::kCp437;
+  return ChooseCharset(asked, std::getenv("TERM"));
+}
+
 // Text for the user's own terminal, in the encoding its screens get too.
 std::string ForUser(std::string_view cp437) {
-  if (ChooseCharset(std::getenv("VORLIX_CHARSET"), std::getenv("TERM")) == Charset::kCp437)
-    return std::string(cp437);
+  if (UserCharset() == Charset::kCp437) return std::string(cp437);
   return Cp437ToUtf8(cp437);
+}
+
+// The options the environment asks for, on the link set for this run.
+TerminalOptions LinkOptions() {
+  TerminalOptions o = TerminalOptionsFromEnv();
+  if (g_link.fd >= 0) o.in_fd = o.out_fd = g_link.fd;
+  o.stream = g_link.stream || g_link.telnet;
+  o.telnet = g_link.telnet;
+  if (g_link.rows == 43 || g_link.rows == 50) o.stream_rows = g_link.rows;
+  if (g_link.door) o.escape_joins_key = true;
+  if (g_link.bbs) {
+    o.bbs = true;
+    o.escape_joins_key = true;
+    o.charset = UserCharset();
+  }
+  return o;
+}
+
+bool ParseNumber(std::string_view text, int& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
 // One line on the user's terminal: cp437 made readable, the control bytes
@@ -80,8 +112,63 @@ void AwaitRelease() {
 
 }  // namespace
 
+void SetTerminalLink(const TerminalLink& link) {
+  g_link = link;
+  std::string text = TerminalLinkText(link);
+  if (text.empty()) {
+    unsetenv(kLinkVar);
+  } else {
+    setenv(kLinkVar, text.c_str(), 1);
+  }
+}
+
+std::string TerminalLinkText(const TerminalLink& link) {
+  std::string words;
+  auto add = [&words](const std::string& w) { words += (words.empty() ? "" : ",") + w; };
+  if (link.fd >= 0) add("fd=" + std::to_string(link.fd));
+  if (link.stream) add("stream");
+  if (link.telnet) add("telnet");
+  if (link.rows != 0) add("rows=" + std::to_string(link.rows));
+  if (link.bbs) add("bbs");
+  if (link.door) add("door");
+  return words;
+}
+
+bool ParseTerminalLink(std::string_view text, TerminalLink& link) {
+  TerminalLink got;
+  for (size_t start = 0; !text.empty();) {
+    size_t comma = text.find(',', start);
+    std::string_view word = text.substr(start, comma - start);
+    if (word.substr(0, 3) == "fd=") {
+      if (!ParseNumber(word.substr(3), got.fd) || got.fd < 0) return false;
+    } else if (word.substr(0, 5) == "rows=") {
+      if (!ParseNumber(word.substr(5), got.rows) || got.rows < 0) return false;
+    } else if (word == "stream") {
+      got.stream = true;
+    } else if (word == "telnet") {
+      got.telnet = true;
+    } else if (word == "bbs") {
+      got.bbs = true;
+    } else if (word == "door") {
+      got.door = true;
+    } else {
+      return false;
+    }
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  link = got;
+  return true;
+}
+
+TerminalLink TerminalLinkFromEnv() {
+  TerminalLink link;
+  if (const char* v = std::getenv(kLinkVar)) ParseTerminalLink(v, link);
+  return link;
+}
+
 std::unique_ptr<Backend> MakeTerminalBackend() {
-  auto backend = MakeTerminalBackendOn(TerminalOptionsFromEnv());
+  auto backend = MakeTerminalBackendOn(LinkOptions());
   if (backend) RegisterLastResorts();
   return backend;
 }
@@ -90,18 +177,34 @@ void RestoreTerminal() {
   TtyRestore();
 }
 
+namespace {
+
+// Why no back end could be made on these options, in one line: a caller's
+// link that is not open, no terminal at all, or a TERM that cannot show the
+// screens (told what to set instead).
+std::string NoBackendReason(const TerminalOptions& options, const char* program) {
+  if (options.stream) {
+    if (fcntl(options.in_fd, F_GETFD) < 0)
+      return std::string(program) + ": pas de liaison avec l'appelant (descripteur " +
+             std::to_string(options.in_fd) + " fermé)";
+  } else if (!isatty(options.in_fd) || !isatty(options.out_fd)) {
+    return std::string(program) + ": pas de terminal";
+  }
+  std::string refusal = TerminalRefusal(options, program);
+  return refusal.empty() ? std::string(program) + ": pas de terminal" : refusal;
+}
+
+}  // namespace
+
 void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
   g_program = program;
-  std::unique_ptr<Backend> backend = MakeTerminalBackend();
+  TerminalOptions options = LinkOptions();
+  std::unique_ptr<Backend> backend = MakeTerminalBackendOn(options);
   if (!backend) {
-    // A terminal whose TERM cannot show the screens is told what to set.
-    std::string refusal;
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-      refusal = TerminalRefusal(TerminalOptionsFromEnv(), program);
-    if (refusal.empty()) refusal = std::string(program) + ": pas de terminal";
-    std::fprintf(stderr, "%s\n", refusal.c_str());
+    std::fprintf(stderr, "%s\n", NoBackendReason(options, program).c_str());
     Leave(1);
   }
+  RegisterLastResorts();
   InstallConsole(std::move(backend));
   try {
     body();

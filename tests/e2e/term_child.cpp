@@ -10,6 +10,8 @@
 // TERM_CHILD_MARK names a file the cleanup writes (so tests see it ran);
 // with TERM_CHILD_SLOW_CLEANUP set, the cleanup then hangs for 30 s.
 // TERM_CHILD_NOHUP starts it with SIGHUP ignored, as nohup does.
+// VORLIX_LINK puts it on a door's link, the nested copy too; row 8 then
+// shows a cp437 byte 255 and row 9 counts the keys.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -98,7 +100,10 @@ void Body() {
   c.Locate(25, 80);
   c.Color(0, 14);
   c.Print("\xdb");  // the last cell: must not scroll the screen
+  bool link = std::getenv("VORLIX_LINK") != nullptr;
+  if (link) Show(8, "octet 255:\xff:");
   int buttons = 0;
+  int keys = 0;
   for (;;) {
     std::string key = c.InKey();
     MouseState m = c.MouseRead();
@@ -123,6 +128,7 @@ void Body() {
       throw ProgramEnd{0, "fin\n", false};
     }
     Show(3, KeyText(key));
+    if (link) Show(9, "touches " + std::to_string(++keys));
   }
 }
 
@@ -141,5 +147,6 @@ void Cleanup() {
 int main(int argc, char** argv) {
   g_nested = argc > 1 && std::strcmp(argv[1], "nested") == 0;
   if (std::getenv("TERM_CHILD_NOHUP")) signal(SIGHUP, SIG_IGN);
+  SetTerminalLink(TerminalLinkFromEnv());
   RunOnTerminal(g_nested ? "term_child(enfant)" : "term_child", Body, Cleanup);
 }

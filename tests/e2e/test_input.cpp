@@ -106,7 +106,9 @@ TEST_F(InputE2E, AltChordsDoNothing) {
 }
 
 // A paste, a mouse report cut across reads on a slow link, an old-style
-// report with its space byte, Alt+M: nothing of it tags or moves.
+// report with its space byte: nothing of it tags or moves. A door's link may
+// join Escape and the next key in one read: there they are Escape, then the
+// key, never an Alt chord dropped whole.
 TEST_F(InputE2E, PastesAndReportsInTheViewerAreNeverCommands) {
   PtySession& s = StartInViewer();
   std::string tags = ReadFile("tagList");
@@ -117,9 +119,6 @@ TEST_F(InputE2E, PastesAndReportsInTheViewerAreNeverCommands) {
   s.Pump(0.12);
   s.Send("M\x1b[<0;30;5m");
   s.Send("\x1b[M >%\x1b[M#>%");  // X10 press and release at row 5, column 30
-  s.Send(
-      "\x1b"
-      "m");
   s.Send(e2e::kDown);  // the first command after all that
   ASSERT_TRUE(s.WaitForRowText(5, kSecondEntry)) << s.Dump();
   s.Pump(0.2);
@@ -127,8 +126,13 @@ TEST_F(InputE2E, PastesAndReportsInTheViewerAreNeverCommands) {
   EXPECT_TRUE(s.WaitForRowText(1, "Retour Menu Principal", 0)) << s.Dump();
   EXPECT_EQ(s.Bells(), 0);
   EXPECT_EQ(ReadFile("tagList"), tags);
-  s.Send(e2e::kEscape);
+  s.Send(
+      "\x1b"
+      "m");  // Escape leaves the viewer; "m" is no command of the menu
   ASSERT_TRUE(s.WaitForRowText(1, kDoorBar)) << s.Dump();
+  s.Pump(0.2);
+  EXPECT_FALSE(s.Exited()) << s.Dump();
+  EXPECT_EQ(ReadFile("tagList"), tags);
   s.Send("q");
   EXPECT_EQ(s.WaitExit(), 0);
 }

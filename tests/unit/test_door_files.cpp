@@ -93,6 +93,7 @@ TEST(DoorLink, FollowsTheDropFileAndStandardInput) {
     EXPECT_EQ(l.telnet, c.telnet) << c.name;
     EXPECT_EQ(l.rows, c.rows) << c.name;
     EXPECT_EQ(l.bbs, c.bbs) << c.name;
+    EXPECT_EQ(l.door, c.door) << c.name;  // Escape and a key joined by the link are two keys
   }
 }
 

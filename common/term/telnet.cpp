@@ -1,0 +1,63 @@
+#include "common/term/telnet.h"
+
+namespace {
+
+constexpr unsigned char kIac = 255;
+constexpr unsigned char kSb = 250;  // subnegotiation begins
+constexpr unsigned char kSe = 240;  // subnegotiation ends
+constexpr unsigned char kWill = 251;
+constexpr unsigned char kDont = 254;
+
+void PutData(TelnetInput& st, unsigned char b, std::string& keys) {
+  bool was_cr = st.after_cr;
+  st.after_cr = b == '\r';
+  if (was_cr && (b == 0 || b == '\n')) return;  // the second half of the Enter pair
+  keys += static_cast<char>(b);
+}
+
+}  // namespace
+
+void TelnetStripInput(TelnetInput& st, std::string_view bytes, std::string& keys) {
+  using S = TelnetInput::State;
+  for (char c : bytes) {
+    auto b = static_cast<unsigned char>(c);
+    switch (st.state) {
+      case S::kData:
+        if (b == kIac) {
+          st.state = S::kIac;
+        } else {
+          PutData(st, b, keys);
+        }
+        break;
+      case S::kIac:
+        if (b == kIac) {
+          st.state = S::kData;
+          PutData(st, b, keys);
+        } else if (b == kSb) {
+          st.state = S::kSub;
+        } else if (b >= kWill && b <= kDont) {
+          st.state = S::kOption;
+        } else {
+          st.state = S::kData;  // a two-byte command (NOP, AYT, GA, a stray SE ...)
+        }
+        break;
+      case S::kOption:
+        st.state = S::kData;  // the option byte of WILL/WONT/DO/DONT
+        break;
+      case S::kSub:
+        if (b == kIac) st.state = S::kSubIac;
+        break;
+      case S::kSubIac:
+        // IAC SE ends it; IAC IAC is a 255 inside the parameters.
+        st.state = b == kSe ? S::kData : S::kSub;
+        break;
+    }
+  }
+}
+
+void TelnetDoubleOutput(std::string_view bytes, std::string& out) {
+  for (char c : bytes) {
+    out += c;
+    if (static_cast<unsigned char>(c) == kIac) out += c;
+  }
+}

@@ -1,0 +1,229 @@
+// A door's caller on a telnet socket or a pipe: the terminal back end with
+// no terminal at all, driven from the other end as a BBS client would.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "e2e/harness.h"
+#include "e2e/socket_caller.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using e2e::SocketCaller;
+using e2e::SocketCallerOptions;
+
+namespace {
+
+class DoorLinkE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "vxlink-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  std::string Path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+  std::string Slurp(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  SocketCallerOptions ChildOn(const std::string& link) const {
+    SocketCallerOptions o;
+    o.program = e2e::BuildPath("term_child");
+    o.cwd = dir_;
+    o.env = {"VORLIX_LINK=" + link, "TERM_CHILD_MARK=" + Path("mark"), "VORLIX_MOUSE=off"};
+    o.stderr_path = Path("stderr");
+    return o;
+  }
+
+  // A copy of demo/ in door mode on its listing, whose first entry's detail
+  // holds a byte 255.
+  void MakeDoorFolder() const {
+    fs::copy(e2e::SourcePath("demo"), dir_, fs::copy_options::recursive);
+    std::string listing = Slurp("FICHIERS.LST");
+    size_t at = listing.find("Catalogueur de");
+    ASSERT_NE(at, std::string::npos);
+    listing[at + 11] = '\xff';  // a byte 255 in the first entry's detail
+    std::ofstream(Path("FICHIERS.LST"), std::ios::binary) << listing;
+    std::ofstream(Path("vorlix.cfg"), std::ios::binary)
+        << "[CRITERE_REPERTOIRE]\r\nZone\r\n[DEBUT_LIGNE]\r\n1\r\n[FIN_LIGNE]\r\n53\r\n"
+           "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\nFICHIERS.LST\r\n[END]\r\n";
+  }
+  SocketCallerOptions VorlixOn(std::vector<std::string> args) const {
+    SocketCallerOptions o;
+    o.program = e2e::BuildPath("vorlix");
+    o.args = std::move(args);
+    o.cwd = dir_;
+    o.env = {"VORLIX_DRIVES=C=" + dir_, "VORLIX_PRINTER=" + Path("printed")};
+    o.stderr_path = Path("stderr");
+    return o;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(DoorLinkE2E, TelnetCommandsNeverBecomeKeysAndByte255IsDoubled) {
+  SocketCaller c(ChildOn("fd=5,telnet,bbs"));
+  ASSERT_TRUE(c.Started());
+  ASSERT_TRUE(c.WaitForRowText(1, "term_child prêt")) << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(c.WaitForRowText(8, "octet 255: :")) << c.Dump();
+  EXPECT_NE(c.Raw().find("255:\xff\xff:"), std::string::npos) << "byte 255 goes out as IAC IAC";
+  EXPECT_FALSE(c.SentTelnetCommand());
+
+  // A client's negotiation and window size around a key, then a command
+  // split across two writes.
+  c.Send(
+      "\xff\xfb\x01\xff\xfd\x03"
+      "a\xff\xfa\x1f\x00\x50\xff\xff\x19\xff\xf0"s);
+  ASSERT_TRUE(c.WaitForRowText(3, "touche: 97 ")) << c.Dump();
+  c.Send("\xff");
+  c.Send(
+      "\xfd\x18"
+      "b");
+  ASSERT_TRUE(c.WaitForRowText(3, "touche: 98 ")) << c.Dump();
+  c.Send(std::string("\r\0", 2));
+  ASSERT_TRUE(c.WaitForRowText(3, "touche: 13 ")) << c.Dump();
+  c.Send("\r\n");
+  ASSERT_TRUE(c.WaitForRowText(9, "touches 4 ")) << c.Dump();
+  c.Send("\xff\xff");
+  ASSERT_TRUE(c.WaitForRowText(3, "touche: 255 ")) << c.Dump();
+  EXPECT_TRUE(c.WaitForRowText(9, "touches 5 ")) << "each Enter pair is one key: " << c.Dump();
+
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump() << Slurp("stderr");
+  EXPECT_FALSE(c.SentTelnetCommand());
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
+TEST_F(DoorLinkE2E, AChildStartedMeanwhileDrawsOnTheSameLink) {
+  SocketCaller c(ChildOn("fd=5,telnet,bbs"));
+  ASSERT_TRUE(c.WaitForRowText(1, "term_child prêt")) << c.Dump() << Slurp("stderr");
+  c.Send("s");
+  ASSERT_TRUE(c.WaitForRowText(1, "enfant prêt")) << c.Dump() << Slurp("stderr");
+  EXPECT_TRUE(c.WaitForRowText(2, "partagé=1")) << c.Dump();
+  c.Send("\xff\xfb\x01z");
+  ASSERT_TRUE(c.WaitForRowText(3, "touche: 122 ")) << "the child reads the caller: " << c.Dump();
+  c.Send("q");
+  ASSERT_TRUE(c.WaitForRowText(6, "enfant fini 0")) << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(c.WaitForRowText(1, "term_child prêt")) << "repainted after the child: " << c.Dump();
+  c.Send("y");
+  ASSERT_TRUE(c.WaitForRowText(3, "touche: 121 ")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
+TEST_F(DoorLinkE2E, TheCallerHangingUpEndsTheRunWithItsCleanup) {
+  // Both forms of door link: a telnet socket handle, and a "stdio" door
+  // whose standard input and output are the socket.
+  for (const char* link : {"fd=5,telnet,bbs", "stream"}) {
+    SocketCallerOptions o = ChildOn(link);
+    if (std::string(link) == "stream") {
+      o.child_fd = -1;
+      o.telnet = false;
+    }
+    fs::remove(Path("mark"));
+    SocketCaller c(o);
+    ASSERT_TRUE(c.WaitForRowText(1, "term_child prêt")) << link << c.Dump() << Slurp("stderr");
+    c.Send("k");
+    ASSERT_TRUE(c.WaitForRowText(3, "touche: 107 ")) << link << c.Dump();
+    c.Close();
+    EXPECT_EQ(c.WaitExit(1.0), 1) << link << ": ends within a second of the hang-up";
+    EXPECT_EQ(Slurp("mark"), "cleanup\n") << link;
+    EXPECT_EQ(Slurp("stderr"), "") << link;
+  }
+}
+
+TEST_F(DoorLinkE2E, AClosedHandleIsRefusedInOneLine) {
+  SocketCallerOptions o = ChildOn("fd=7,telnet,bbs");
+  SocketCaller c(o);
+  EXPECT_EQ(c.WaitExit(), 1);
+  EXPECT_EQ(Slurp("stderr"), "term_child: pas de liaison avec l'appelant (descripteur 7 fermé)\n");
+  EXPECT_EQ(c.Raw(), "");
+}
+
+// The real vorlix as a DOOR32 telnet door on node 3: the drop file names the
+// socket's descriptor, the caller's client sends its negotiation between
+// the keys, and hangs up in the middle of the viewing.
+TEST_F(DoorLinkE2E, VorlixOnADoor32TelnetSocket) {
+  MakeDoorFolder();
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+
+  SocketCaller c(VorlixOn({"--dropfile", Path("DOOR32.SYS")}));
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+      << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(c.WaitForText("Catalogueur de disquettes")) << c.Dump();
+  EXPECT_NE(c.Raw().find("Catalogueur\xff\xff"
+                         "de"),
+            std::string::npos)
+      << "cp437 on the socket, byte 255 doubled";
+  EXPECT_TRUE(fs::exists(Path("TMP.003")));
+
+  c.Send(
+      "\xff\xfb\x01\x1b[B\xff\xfa\x18\x00"
+      "ANSI\xff\xf0"s);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : ANNUDOS.ZIP : 88410 octets")) << c.Dump();
+  c.Send("\xff");
+  c.Send("\xfd\x03m");
+  c.Send("\x1b[B");
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : RENOMME2.ZIP")) << c.Dump();
+  EXPECT_FALSE(c.SentTelnetCommand());
+
+  c.Close();
+  EXPECT_EQ(c.WaitExit(1.0), 1) << "the hang-up ends the run within a second";
+  EXPECT_FALSE(fs::exists(Path("TMP.003"))) << "the area file goes";
+  std::string tags = Slurp("TAGLIST.003");
+  EXPECT_NE(tags.find("> Zone 1 : Utilitaires DOS\r\n  ANNUDOS.ZIP   88410 soit"),
+            std::string::npos)
+      << tags;
+  EXPECT_EQ(tags.find("RENOMME2"), std::string::npos) << "only the key m tagged";
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
+// A "stdio" door: standard input and output are the caller's socket, no
+// drop file, no telnet layer. The help (vx_vore) draws on the same link,
+// whatever link an outer program left in the environment; the caller then
+// quits as from a terminal.
+TEST_F(DoorLinkE2E, VorlixAsAStdioDoorWithItsHelpQuitsCleanly) {
+  MakeDoorFolder();
+  SocketCallerOptions o = VorlixOn({});
+  o.child_fd = -1;
+  o.telnet = false;
+  o.env.push_back("VORLIX_LINK=fd=99,telnet");
+  SocketCaller c(o);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+      << c.Dump() << Slurp("stderr");
+  EXPECT_TRUE(fs::exists(Path("tmp")));
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("?");
+  ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
+  c.Send("a");
+  ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump() << Slurp("stderr");
+  c.Send("\x1b[6~");
+  ASSERT_TRUE(c.WaitUntilRowLacks(3, "V O R L I X")) << "the help reads the caller's keys";
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  ASSERT_TRUE(c.WaitUntilRowLacks(3, "A I D E")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump() << Slurp("stderr");
+  EXPECT_FALSE(fs::exists(Path("tmp")));
+  const std::string& raw = c.Raw();
+  EXPECT_TRUE(raw.size() > 4 && raw.compare(raw.size() - 4, 4, "\x1b[0m") == 0)
+      << "the caller's terminal is put back, its colours last";
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
+}  // namespace
