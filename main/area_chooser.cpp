@@ -112,17 +112,6 @@ void RedrawPass(Chooser& ch) {
   MouseShow();
 }
 
-// A press that comes more than 0.1 s and less than 0.3 s after the last
-// poll that saw the left button down. A held button refreshes that time
-// on every poll, so holding it never counts.
-bool DoubleClicked(Chooser& ch, bool left) {
-  double now = Con().Timer();
-  double since = now - ch.down_at;
-  if (left && since > 0.1 && since < 0.3) ++ch.clicks;
-  if (left && ch.clicks == 0) ch.down_at = now;
-  return ch.clicks == 1;
-}
-
 Action PollOnce(Chooser& ch) {
   MouseShow();
   MousePoll(V);
@@ -135,7 +124,8 @@ Action PollOnce(Chooser& ch) {
   bool left = V.MouseButtons == 1;
 
   if (key == "/") return Action::kSearch;
-  Action action = DoubleClicked(ch, left) ? Action::kChoose : Action::kNone;
+  Action action = ListDoubleClicked(Con().Timer(), left, ch.down_at, ch.clicks) ? Action::kChoose
+                                                                                : Action::kNone;
   if (key == "\x1b") action = Action::kCancel;
   if (key == "\r") action = Action::kChoose;
   if (V.MouseButtons == 2) action = Action::kCancel;

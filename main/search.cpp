@@ -177,14 +177,6 @@ void Redraw(Results& r) {
   MouseShow();
 }
 
-bool DoubleClicked(Results& r, bool left) {
-  double now = Con().Timer();
-  double since = now - r.down_at;
-  if (left && since > 0.1 && since < 0.3) ++r.clicks;
-  if (left && r.clicks == 0) r.down_at = now;
-  return r.clicks == 1;
-}
-
 // Tags the selected entry as the viewer's tag does, with a block for its
 // area unless the block last written is that area's.
 void TagHit(Results& r) {
@@ -209,7 +201,8 @@ Action Poll(Results& r) {
   bool left = V.MouseButtons == 1;
 
   if (key == " ") TagHit(r);
-  Action action = DoubleClicked(r, left) ? Action::kOpen : Action::kNone;
+  Action action =
+      ListDoubleClicked(Con().Timer(), left, r.down_at, r.clicks) ? Action::kOpen : Action::kNone;
   if (key == "\x1b") action = r.scan.done ? Action::kLeave : Action::kStop;
   if (key == "\r") action = Action::kOpen;
   if (V.MouseButtons == 2) action = Action::kLeave;
