@@ -50,21 +50,6 @@ void DrawAreaMenu() {
                 "│ Afficher   │"_cp, "│            │"_cp, "└────────────┘"_cp});
 }
 
-void DrawChooserBox() {
-  int sl = V.ScreenLines;
-  DrawShadow(4, 4, sl - 5, 72);
-  DrawFrame(3, 3, sl - 5, 72);
-  Console& c = Con();
-  c.Locate(sl - 4, kOkCol);
-  c.Print("<     O K     >");
-  c.Locate(sl - 4, kCancelCol);
-  c.Print("<   Annuler   >");
-  for (int r = kListTop; r <= sl - 5; ++r) {
-    c.Locate(r, kTextCol);
-    c.PrintBlanks(kTextWidth);
-  }
-}
-
 // Every row with the selected area's text is reversed, not only the
 // selected row. A text wider than the row is cut where the row ends, so
 // the scroll column and the frame stay whole.
@@ -167,6 +152,21 @@ void ClearDesk() {
 }
 
 }  // namespace
+
+void DrawChooserBox() {
+  int sl = V.ScreenLines;
+  DrawShadow(4, 4, sl - 5, 72);
+  DrawFrame(3, 3, sl - 5, 72);
+  Console& c = Con();
+  c.Locate(sl - 4, kOkCol);
+  c.Print("<     O K     >");
+  c.Locate(sl - 4, kCancelCol);
+  c.Print("<   Annuler   >");
+  for (int r = kListTop; r <= sl - 5; ++r) {
+    c.Locate(r, kTextCol);
+    c.PrintBlanks(kTextWidth);
+  }
+}
 
 void ChooseArea(float& current, int* open_entry) {
   Chooser ch;

@@ -14,6 +14,7 @@
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
+#include "main/area_chooser.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
 #include "main/line_editor.h"
@@ -76,21 +77,6 @@ std::string AskText() {
   std::string text = "tot";
   EditField(text, kFieldCol, kLineTop + 1, kFieldWidth);
   return text;
-}
-
-void DrawListBox() {
-  int sl = V.ScreenLines;
-  DrawShadow(4, 4, sl - 5, 72);
-  DrawFrame(3, 3, sl - 5, 72);
-  Console& c = Con();
-  c.Locate(sl - 4, kOkCol);
-  c.Print("<     O K     >");
-  c.Locate(sl - 4, kCancelCol);
-  c.Print("<   Annuler   >");
-  for (int r = kListTop; r <= sl - 5; ++r) {
-    c.Locate(r, kTextCol);
-    c.PrintBlanks(kTextWidth);
-  }
 }
 
 std::string PadTo(std::string s, size_t width) {
@@ -292,7 +278,7 @@ bool SearchListing(int& entry) {
   Results r;
   StartSearch(r.scan, text);
   r.scan.limit = kMaxHits + 1;
-  DrawListBox();
+  DrawChooserBox();
   MouseIgnoreHeld();
   Action a = RunList(r);
   EndScan(r);
