@@ -50,21 +50,6 @@ void DrawAreaMenu() {
                 "│ Afficher   │"_cp, "│            │"_cp, "└────────────┘"_cp});
 }
 
-void DrawChooserBox() {
-  int sl = V.ScreenLines;
-  DrawShadow(4, 4, sl - 5, 72);
-  DrawFrame(3, 3, sl - 5, 72);
-  Console& c = Con();
-  c.Locate(sl - 4, kOkCol);
-  c.Print("<     O K     >");
-  c.Locate(sl - 4, kCancelCol);
-  c.Print("<   Annuler   >");
-  for (int r = kListTop; r <= sl - 5; ++r) {
-    c.Locate(r, kTextCol);
-    c.PrintBlanks(kTextWidth);
-  }
-}
-
 // Every row with the selected area's text is reversed, not only the
 // selected row. A text wider than the row is cut where the row ends, so
 // the scroll column and the frame stay whole.
@@ -112,17 +97,6 @@ void RedrawPass(Chooser& ch) {
   MouseShow();
 }
 
-// A press that comes more than 0.1 s and less than 0.3 s after the last
-// poll that saw the left button down. A held button refreshes that time
-// on every poll, so holding it never counts.
-bool DoubleClicked(Chooser& ch, bool left) {
-  double now = Con().Timer();
-  double since = now - ch.down_at;
-  if (left && since > 0.1 && since < 0.3) ++ch.clicks;
-  if (left && ch.clicks == 0) ch.down_at = now;
-  return ch.clicks == 1;
-}
-
 Action PollOnce(Chooser& ch) {
   MouseShow();
   MousePoll(V);
@@ -135,7 +109,8 @@ Action PollOnce(Chooser& ch) {
   bool left = V.MouseButtons == 1;
 
   if (key == "/") return Action::kSearch;
-  Action action = DoubleClicked(ch, left) ? Action::kChoose : Action::kNone;
+  Action action = ListDoubleClicked(Con().Timer(), left, ch.down_at, ch.clicks) ? Action::kChoose
+                                                                                : Action::kNone;
   if (key == "\x1b") action = Action::kCancel;
   if (key == "\r") action = Action::kChoose;
   if (V.MouseButtons == 2) action = Action::kCancel;
@@ -177,6 +152,21 @@ void ClearDesk() {
 }
 
 }  // namespace
+
+void DrawChooserBox() {
+  int sl = V.ScreenLines;
+  DrawShadow(4, 4, sl - 5, 72);
+  DrawFrame(3, 3, sl - 5, 72);
+  Console& c = Con();
+  c.Locate(sl - 4, kOkCol);
+  c.Print("<     O K     >");
+  c.Locate(sl - 4, kCancelCol);
+  c.Print("<   Annuler   >");
+  for (int r = kListTop; r <= sl - 5; ++r) {
+    c.Locate(r, kTextCol);
+    c.PrintBlanks(kTextWidth);
+  }
+}
 
 void ChooseArea(float& current, int* open_entry) {
   Chooser ch;

@@ -129,6 +129,9 @@ std::string HelpText() {
          "  VORLIX_MINUTE_SECONDS   pour les tests seulement : la durée en secondes\n"
          "                          d'une minute des limites de temps de la porte\n"
          "  VORLIX_SHARED_SCREEN    posée par vorlix pour vx_vore (usage interne)\n"
+         "  VORLIX_LINK             posée par vorlix pour vx_vore : la liaison de\n"
+         "                          l'appelant d'une porte (usage interne)\n"
+         "  TERM                    le terminal, lu dans terminfo (ex. xterm-256color)\n"
          "\n"
          "Fichiers (dans le dossier courant, quelle que soit la casse) :\n"
          "  vorlix.cfg    lu : la configuration du site (repère, colonnes, mode porte)\n"
@@ -143,5 +146,7 @@ std::string HelpText() {
          "  le listing    lu, jamais modifié ; le fichier drop : lu\n"
          "\n"
          "Codes de sortie : 0 fin normale (aussi à la fin du temps d'une porte),\n"
-         "1 démarrage impossible ou erreur, 2 ligne de commande erronée.\n";
+         "1 démarrage impossible ou erreur, 2 ligne de commande erronée ;\n"
+         "arrêté par un signal (Ctrl-C, SIGTERM, SIGHUP), vorlix se termine par\n"
+         "ce même signal, après avoir effacé tmp et rendu le terminal.\n";
 }

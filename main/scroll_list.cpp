@@ -41,3 +41,10 @@ void JumpList(int jump, int& top, int& current, int count) {
     current = count;
   }
 }
+
+bool ListDoubleClicked(double now, bool left, double& down_at, int& clicks) {
+  double since = now - down_at;
+  if (left && since > 0.1 && since < 0.3) ++clicks;
+  if (left && clicks == 0) down_at = now;
+  return clicks == 1;
+}

@@ -29,3 +29,9 @@ int ListJump(std::string_view key);
 // Takes a list to its first row (jump -1) or its last (jump +1); the next
 // bringing into range puts the last row at the bottom.
 void JumpList(int jump, int& top, int& current, int count);
+
+// A list's double click: a press that comes more than 0.1 s and less than
+// 0.3 s after the last poll that saw the left button down (`down_at`). A
+// held button refreshes that time on every poll, so holding it never
+// counts. `clicks` is the list's count since its last redraw.
+bool ListDoubleClicked(double now, bool left, double& down_at, int& clicks);

@@ -14,6 +14,7 @@
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
+#include "main/area_chooser.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
 #include "main/line_editor.h"
@@ -76,21 +77,6 @@ std::string AskText() {
   std::string text = "tot";
   EditField(text, kFieldCol, kLineTop + 1, kFieldWidth);
   return text;
-}
-
-void DrawListBox() {
-  int sl = V.ScreenLines;
-  DrawShadow(4, 4, sl - 5, 72);
-  DrawFrame(3, 3, sl - 5, 72);
-  Console& c = Con();
-  c.Locate(sl - 4, kOkCol);
-  c.Print("<     O K     >");
-  c.Locate(sl - 4, kCancelCol);
-  c.Print("<   Annuler   >");
-  for (int r = kListTop; r <= sl - 5; ++r) {
-    c.Locate(r, kTextCol);
-    c.PrintBlanks(kTextWidth);
-  }
 }
 
 std::string PadTo(std::string s, size_t width) {
@@ -177,14 +163,6 @@ void Redraw(Results& r) {
   MouseShow();
 }
 
-bool DoubleClicked(Results& r, bool left) {
-  double now = Con().Timer();
-  double since = now - r.down_at;
-  if (left && since > 0.1 && since < 0.3) ++r.clicks;
-  if (left && r.clicks == 0) r.down_at = now;
-  return r.clicks == 1;
-}
-
 // Tags the selected entry as the viewer's tag does, with a block for its
 // area unless the block last written is that area's.
 void TagHit(Results& r) {
@@ -209,7 +187,8 @@ Action Poll(Results& r) {
   bool left = V.MouseButtons == 1;
 
   if (key == " ") TagHit(r);
-  Action action = DoubleClicked(r, left) ? Action::kOpen : Action::kNone;
+  Action action =
+      ListDoubleClicked(Con().Timer(), left, r.down_at, r.clicks) ? Action::kOpen : Action::kNone;
   if (key == "\x1b") action = r.scan.done ? Action::kLeave : Action::kStop;
   if (key == "\r") action = Action::kOpen;
   if (V.MouseButtons == 2) action = Action::kLeave;
@@ -299,7 +278,7 @@ bool SearchListing(int& entry) {
   Results r;
   StartSearch(r.scan, text);
   r.scan.limit = kMaxHits + 1;
-  DrawListBox();
+  DrawChooserBox();
   MouseIgnoreHeld();
   Action a = RunList(r);
   EndScan(r);

@@ -25,27 +25,7 @@ namespace e2e {
 namespace {
 
 double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-void AppendUtf8(std::string& out, uint32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (u >> 18));
-    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  return MonotonicSeconds();
 }
 
 // The cp437 byte of each glyph the programs send (0 and 255 are blanks and
@@ -66,12 +46,6 @@ int Cp437OfGlyph(uint32_t u) {
 int DosOfAnsi(int ansi) {
   static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   return (ansi & 8) | kMap[ansi & 7];
-}
-
-int ColourOf(const VTermColor& c, bool fg) {
-  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return DosOfAnsi(c.indexed.idx);
-  return -2;  // an RGB or 256-colour value: the programs never send one
 }
 
 std::string Mouse(int row, int col, int button, char final_byte) {
@@ -384,7 +358,7 @@ std::string PtySession::Row(int row) const {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, c}, &cell);
     uint32_t u = cell.chars[0];
     if (u == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
-    AppendUtf8(out, u == 0 ? ' ' : u);
+    out += Utf8Of(u == 0 ? U' ' : static_cast<char32_t>(u));
   }
   return out;
 }
@@ -408,7 +382,7 @@ std::string PtySession::ScreenText() const {
 CellColours PtySession::Colours(int row, int col) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-  return CellColours{ColourOf(cell.fg, true), ColourOf(cell.bg, false)};
+  return CellColours{DosColourOf(cell.fg, true), DosColourOf(cell.bg, false)};
 }
 
 std::string PtySession::Dump() const {
@@ -491,6 +465,18 @@ std::string PtySession::PendingInput() {
   tcsetattr(fd, TCSANOW, &saved);
   close(fd);
   return out;
+}
+
+double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+int DosColourOf(const VTermColor& c, bool fg) {
+  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return DosOfAnsi(c.indexed.idx);
+  return -2;  // an RGB or 256-colour value: the programs never send one
 }
 
 }  // namespace e2e

@@ -28,14 +28,12 @@
 
 #include <sys/types.h>
 #include <termios.h>
+#include <vterm.h>
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct VTerm;
-struct VTermScreen;
 
 namespace e2e {
 
@@ -212,5 +210,12 @@ class PtySession {
   int bells_ = 0;
   std::string raw_;
 };
+
+// Seconds of the monotonic clock, for the tests' deadlines.
+double MonotonicSeconds();
+
+// The DOS colour number (0-15) a libvterm cell colour shows, -1 for the
+// terminal's default, -2 for an RGB or 256-colour value (never sent).
+int DosColourOf(const VTermColor& c, bool fg);
 
 }  // namespace e2e

@@ -14,18 +14,13 @@
 #include <cstring>
 
 #include "common/cp437.h"
+#include "e2e/harness.h"
 
 extern char** environ;
 
 namespace e2e {
 
 namespace {
-
-double Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
 
 void PrepareEnv(const std::vector<std::string>& changes) {
   std::vector<std::string> ours;
@@ -158,29 +153,29 @@ std::string SocketCaller::Row(int row) const {
 }
 
 bool SocketCaller::WaitForRowText(int row, std::string_view utf8, double timeout) {
-  double end = Now() + timeout;
+  double end = MonotonicSeconds() + timeout;
   for (;;) {
     if (Row(row).find(utf8) != std::string::npos) return true;
-    if (Now() >= end) return false;
+    if (MonotonicSeconds() >= end) return false;
     ReadOnce(20);
   }
 }
 
 bool SocketCaller::WaitUntilRowLacks(int row, std::string_view utf8, double timeout) {
-  double end = Now() + timeout;
+  double end = MonotonicSeconds() + timeout;
   for (;;) {
     if (Row(row).find(utf8) == std::string::npos) return true;
-    if (Now() >= end) return false;
+    if (MonotonicSeconds() >= end) return false;
     ReadOnce(20);
   }
 }
 
 bool SocketCaller::WaitForText(std::string_view utf8, double timeout) {
-  double end = Now() + timeout;
+  double end = MonotonicSeconds() + timeout;
   for (;;) {
     for (int r = 1; r <= 25; ++r)
       if (Row(r).find(utf8) != std::string::npos) return true;
-    if (Now() >= end) return false;
+    if (MonotonicSeconds() >= end) return false;
     ReadOnce(20);
   }
 }
@@ -197,7 +192,7 @@ size_t SocketCaller::Unread() const {
 }
 
 int SocketCaller::WaitExit(double timeout, bool reading) {
-  double end = Now() + timeout;
+  double end = MonotonicSeconds() + timeout;
   while (!exited_ && pid_ > 0) {
     int st = 0;
     pid_t r = waitpid(pid_, &st, WNOHANG);
@@ -206,7 +201,7 @@ int SocketCaller::WaitExit(double timeout, bool reading) {
       status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
       break;
     }
-    if (Now() >= end) return -1;
+    if (MonotonicSeconds() >= end) return -1;
     if (!reading || !ReadOnce(10)) {
       timespec ms{0, 5000000};
       nanosleep(&ms, nullptr);

@@ -220,28 +220,8 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-int DosOfAnsi(int ansi) {
-  static constexpr int kMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  return (ansi & 8) | kMap[ansi & 7];
-}
-
-int DosColour(const VTermColor& c, bool fg) {
-  if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
-  if (VTERM_COLOR_IS_INDEXED(&c) && c.indexed.idx < 16) return DosOfAnsi(c.indexed.idx);
-  return -2;
-}
-
 void AppendUtf8(std::string& out, uint32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
+  out += Utf8Of(static_cast<char32_t>(u));
 }
 
 struct ModelTraits {
@@ -292,8 +272,8 @@ class TermModel {
     vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
     Look l;
     l.ch = cell.chars[0] == 0 || cell.chars[0] == static_cast<uint32_t>(-1) ? ' ' : cell.chars[0];
-    l.fg = DosColour(cell.fg, true);
-    l.bg = DosColour(cell.bg, false);
+    l.fg = e2e::DosColourOf(cell.fg, true);
+    l.bg = e2e::DosColourOf(cell.bg, false);
     // Where there are 8 colours, bold shows the bright foreground; with
     // SyncTERM's mode on, blink shows the bright background.
     if (cell.attrs.bold && traits_.colours < 16 && l.fg >= 0 && l.fg < 8) l.fg |= 8;

@@ -100,10 +100,26 @@ INSTANTIATE_TEST_SUITE_P(Options, BadOptions, ::testing::ValuesIn(kBad),
 TEST(OptionsText, HelpNamesEveryOptionSettingAndWorkingFile) {
   std::string help = HelpText();
   EXPECT_EQ(help.rfind(UsageLine() + "\n", 0), 0u);
-  for (const char* word :
-       {"--node", "--dropfile", "--idle", "--help", "--version", "VORLIX_DRIVES", "VORLIX_PRINTER",
-        "VORLIX_PRINTER_CHARSET", "VORLIX_CHARSET", "VORLIX_MOUSE", "VORLIX_MINUTE_SECONDS",
-        "vorlix.cfg", "vx_dat.cfg", "tagList", "TAGLIST.003", "TMP.003", ".vorlix.lock"})
+  for (const char* word : {"--node",
+                           "--dropfile",
+                           "--idle",
+                           "--help",
+                           "--version",
+                           "VORLIX_DRIVES",
+                           "VORLIX_PRINTER",
+                           "VORLIX_PRINTER_CHARSET",
+                           "VORLIX_CHARSET",
+                           "VORLIX_MOUSE",
+                           "VORLIX_MINUTE_SECONDS",
+                           "VORLIX_SHARED_SCREEN",
+                           "VORLIX_LINK",
+                           "TERM",
+                           "vorlix.cfg",
+                           "vx_dat.cfg",
+                           "tagList",
+                           "TAGLIST.003",
+                           "TMP.003",
+                           ".vorlix.lock"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   EXPECT_EQ(help.find('\x1b'), std::string::npos);
   EXPECT_EQ(VersionText(), "vorlix " VORLIX_VERSION "\n");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "main/scroll_list.h"
 #include "main/state.h"
 
@@ -46,6 +49,29 @@ TEST(ScrollList, KeysAndTheScrollColumn) {
   // No thumb drawn (row 0): every row but the arrows pages down.
   EXPECT_EQ(ScrollColumnKey(4, 0, 4, 20, 0), 72);
   EXPECT_EQ(ScrollColumnKey(11, 0, 4, 20, 0), 81);
+}
+
+// Polls of one list: the clock at each poll and whether the left button
+// was down there; the double click shows at the expected poll only.
+TEST(ListDoubleClicked, ASecondPressBetweenATenthAndThreeTenthsOfASecond) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, bool>> polls;
+    int double_at;  // index of the poll that sees it; -1: none
+  } cases[] = {
+      {"TwoClicks", {{1.0, true}, {1.05, false}, {1.2, true}}, 2},
+      {"TooQuick", {{1.0, true}, {1.05, true}}, -1},
+      {"TooSlow", {{1.0, true}, {1.1, false}, {1.4, true}}, -1},
+      {"HeldNeverCounts", {{1.0, true}, {1.05, true}, {1.1, true}, {1.15, true}}, -1},
+  };
+  for (const Case& c : cases) {
+    double down_at = 0;
+    int clicks = 0, seen = -1;
+    for (size_t i = 0; i < c.polls.size(); ++i)
+      if (ListDoubleClicked(c.polls[i].first, c.polls[i].second, down_at, clicks) && seen < 0)
+        seen = static_cast<int>(i);
+    EXPECT_EQ(seen, c.double_at) << c.name;
+  }
 }
 
 }  // namespace
