@@ -89,11 +89,14 @@ class DoorLinkE2E : public ::testing::Test {
   static bool FillUntilStalled(SocketCaller& c, int pairs) {
     for (int i = 0; i < pairs; ++i) c.Send("\x1b[B\x1b[A");
     c.Send("\x1b[B\x1b[B");
+    // Stopped: the unread count holds still over several looks.
     size_t before = 0;
-    for (int i = 0; i < 50; ++i) {
+    int still = 0;
+    for (int i = 0; i < 80; ++i) {
       ::usleep(100000);
       size_t now = c.Unread();
-      if (now > 0 && now == before) return true;
+      still = now > 0 && now == before ? still + 1 : 0;
+      if (still == 3) return true;
       before = now;
     }
     return false;
