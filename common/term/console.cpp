@@ -248,13 +248,18 @@ void Console::Suspend() {
 }
 
 void Console::Resume(bool limit_reached) {
-  backend_->Resume();
-  if (!limits_on_) return;
-  if (limit_reached) {
-    child_reached_ = true;  // ends the session at the next check
-  } else {
-    last_activity_ = Timer();  // the child ended because the user did something there
+  if (limits_on_) {
+    double now = Timer();
+    if (limit_reached) {
+      child_reached_ = true;  // ends the session at the next check
+    } else {
+      last_activity_ = now;  // the child ended because the user did something there
+    }
+    // The end as it stands now, before the first write to the caller: the
+    // user's activity in the child moved it.
+    SetOutputEnd(now, child_reached_ ? 0 : LimitLeft(now));
   }
+  backend_->Resume();
 }
 
 void Console::SetLimits(const SessionLimits& limits) {
@@ -284,9 +289,7 @@ void Console::CheckLimits(bool activity) {
   if (!limits_on_) return;
   double now = Timer();
   if (activity) last_activity_ = now;
-  double left = 1e18;
-  if (limits_.time_left >= 0) left = limits_.time_left - Since(limits_from_, now);
-  if (limits_.idle >= 0) left = std::min(left, limits_.idle - Since(last_activity_, now));
+  double left = LimitLeft(now);
   if (left <= 0 || child_reached_) {
     // Once only: the handler's own waits and polls run without limits.
     limits_on_ = false;
@@ -305,8 +308,20 @@ void Console::CheckLimits(bool activity) {
   double next = warn ? left : left - limits_.warn_before;
   double at = now + next;
   backend_->WakeAt(at >= 86400.0 ? at - 86400.0 : at);
-  // Output stalled by a caller who reads nothing must not outlast it.
-  double end = now + left;
+  SetOutputEnd(now, left);
+}
+
+// Seconds until the first limit is reached (may be <= 0).
+double Console::LimitLeft(double now) const {
+  double left = 1e18;
+  if (limits_.time_left >= 0) left = limits_.time_left - Since(limits_from_, now);
+  if (limits_.idle >= 0) left = std::min(left, limits_.idle - Since(last_activity_, now));
+  return left;
+}
+
+// Output stalled by a caller who reads nothing must not outlast the session.
+void Console::SetOutputEnd(double now, double left) {
+  double end = now + std::max(0.0, left);
   backend_->SetOutputDeadline(end >= 86400.0 ? end - 86400.0 : end);
 }
 

@@ -188,6 +188,8 @@ class Console {
   void ScrollRegion();
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
   void CheckLimits(bool activity);
+  double LimitLeft(double now) const;
+  void SetOutputEnd(double now, double left);
 
   std::unique_ptr<Backend> backend_;
   Screen screen_;

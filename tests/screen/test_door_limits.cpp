@@ -144,8 +144,11 @@ TEST_F(SessionLimitsTest, AChildProgramTakesTheLimitsAlong) {
   EXPECT_NEAR(handed.time_left, 110, 0.5);
   EXPECT_EQ(handed.idle, 100);
   EXPECT_EQ(handed.warn_before, 60);
-  script_->Wait(20);
+  EXPECT_NEAR(script_->output_deadline - start_, 100, 0.5) << "output waits no longer";
+  script_->clock += 20;  // the user was busy in the child
   Con().Resume();
+  EXPECT_NEAR(script_->output_deadline - start_, 180, 0.5)
+      << "moved before the first write after the child, to the time left";
   ASSERT_TRUE(Advance(1));
   EXPECT_FALSE(Warned()) << "the child's end was the user's doing";
 
