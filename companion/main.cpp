@@ -10,6 +10,7 @@
 #include "common/dos/shell.h"
 #include "common/term/terminal.h"
 #include "companion/entry.h"
+#include "companion/limits.h"
 
 #ifndef VORLIX_VERSION
 #define VORLIX_VERSION "unknown"
@@ -21,6 +22,7 @@ std::string g_arg;
 
 void Body() {
   dos::InitDrives();
+  vore::ArmHandedLimits();  // a door's time and idle limits hold here too
   vore::CompanionStartUp(g_arg);
 }
 
@@ -41,12 +43,14 @@ constexpr const char* kUsage =
     "  VORLIX_CHARSET        cp437 ou utf8 : le codage envoyé au terminal\n"
     "  VORLIX_MOUSE          off : comme sans pilote de souris (pour les tests)\n"
     "  VORLIX_SHARED_SCREEN  1 : dessiner sur l'écran de vorlix (posée par vorlix)\n"
+    "  VORLIX_LIMITS         le temps et l'inactivité permis (posée par vorlix)\n"
     "\n"
     "Fichiers (dans le dossier courant, quelle que soit la casse) :\n"
     "  vx_dat.cfg   lu ; écrit quand la configuration est validée\n"
     "  vx_aide.txt  lu : le texte de l'aide (code page 437)\n"
     "\n"
-    "Codes de sortie : 0 fin normale, 1 erreur, 2 ligne de commande erronée.\n";
+    "Codes de sortie : 0 fin normale, 1 erreur, 2 ligne de commande erronée,\n"
+    "  3 temps de la session écoulé (porte BBS : limites posées par vorlix).\n";
 
 // Handles --help and --version; -1 when the action word is to run, else
 // the exit status.

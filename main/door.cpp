@@ -197,8 +197,11 @@ SessionLimits DoorLimits(int time_left_minutes, int idle_minutes, double minute)
 
 void EndDoorOnLimit() {
   Console& c = Con();
-  c.SetNotice(" Temps écoulé "_cp);
-  c.WaitSeconds(2);
-  c.SetNotice("");
+  // Reached in vx_vore, the caller has seen the notice there already.
+  if (!c.LimitReachedInChild()) {
+    c.SetNotice(" Temps écoulé "_cp);
+    c.WaitSeconds(2);
+    c.SetNotice("");
+  }
   QuitProgram();
 }

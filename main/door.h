@@ -51,6 +51,7 @@ TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_t
 // The limits of the run, in console seconds, with the door's ending.
 SessionLimits DoorLimits(int time_left_minutes, int idle_minutes, double minute);
 
-// The end of a door session on a limit: "Temps écoulé" for 2 s, then the
+// The end of a door session on a limit: "Temps écoulé" for 2 s (unless
+// vx_vore showed it already, the limit reached there), then the
 // door quits as Quitter does.
 [[noreturn]] void EndDoorOnLimit();

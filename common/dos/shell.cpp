@@ -188,13 +188,16 @@ void RunProgram(const std::vector<std::string>& words) {
   pid_t pid = StartProgram(path, args, setup);
   int status = 0;
   bool passed = pid > 0 && WaitProgram(pid, &status);
-  if (HaveConsole()) Con().Resume();
+  // The companion ran out of the session's time: not a failure, the end.
+  bool on_limit = pid > 0 && UpperAscii(name) == "VX_VORE" && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == kLimitReachedStatus;
+  if (HaveConsole()) Con().Resume(on_limit);
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
   if (pid < 0) {
     Say("Bad command or file name");
     if (!logo) g_report = "Bad command or file name";
-  } else if (!passed && !logo && !Interrupted(status)) {
+  } else if (!passed && !logo && !on_limit && !Interrupted(status)) {
     g_report = errors >= 0 ? LastLine(errors) : "";
     if (g_report.empty()) g_report = EndReport(name, status);
   }

@@ -1,6 +1,10 @@
 #include "common/term/console.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "common/errors.h"
 
@@ -223,15 +227,39 @@ void Console::Beep(int ticks) {
   backend_->Beep(ticks);
 }
 
+namespace {
+constexpr const char* kLimitsVar = "VORLIX_LIMITS";
+}  // namespace
+
 void Console::Suspend() {
   backend_->Present(Frame());
+  if (limits_on_) {
+    // What is left of the session now; the idle limit starts afresh in the
+    // child, as the user just acted to start it.
+    SessionLimits hand = limits_;
+    double now = Timer();
+    if (hand.time_left >= 0)
+      hand.time_left = std::max(0.0, limits_.time_left - Since(limits_from_, now));
+    setenv(kLimitsVar, SessionLimitsText(hand).c_str(), 1);
+  } else {
+    unsetenv(kLimitsVar);
+  }
   backend_->Suspend();
 }
 
-void Console::Resume() {
+void Console::Resume(bool limit_reached) {
+  if (limits_on_) {
+    double now = Timer();
+    if (limit_reached) {
+      child_reached_ = true;  // ends the session at the next check
+    } else {
+      last_activity_ = now;  // the child ended because the user did something there
+    }
+    // The end as it stands now, before the first write to the caller: the
+    // user's activity in the child moved it.
+    SetOutputEnd(now, child_reached_ ? 0 : LimitLeft(now));
+  }
   backend_->Resume();
-  // The child ended because the user did something there.
-  if (limits_on_) last_activity_ = Timer();
 }
 
 void Console::SetLimits(const SessionLimits& limits) {
@@ -261,10 +289,8 @@ void Console::CheckLimits(bool activity) {
   if (!limits_on_) return;
   double now = Timer();
   if (activity) last_activity_ = now;
-  double left = 1e18;
-  if (limits_.time_left >= 0) left = limits_.time_left - Since(limits_from_, now);
-  if (limits_.idle >= 0) left = std::min(left, limits_.idle - Since(last_activity_, now));
-  if (left <= 0) {
+  double left = LimitLeft(now);
+  if (left <= 0 || child_reached_) {
     // Once only: the handler's own waits and polls run without limits.
     limits_on_ = false;
     if (warning_) SetNotice("");
@@ -282,4 +308,68 @@ void Console::CheckLimits(bool activity) {
   double next = warn ? left : left - limits_.warn_before;
   double at = now + next;
   backend_->WakeAt(at >= 86400.0 ? at - 86400.0 : at);
+  SetOutputEnd(now, left);
+}
+
+// Seconds until the first limit is reached (may be <= 0).
+double Console::LimitLeft(double now) const {
+  double left = 1e18;
+  if (limits_.time_left >= 0) left = limits_.time_left - Since(limits_from_, now);
+  if (limits_.idle >= 0) left = std::min(left, limits_.idle - Since(last_activity_, now));
+  return left;
+}
+
+// Output stalled by a caller who reads nothing must not outlast the session.
+void Console::SetOutputEnd(double now, double left) {
+  double end = now + std::max(0.0, left);
+  backend_->SetOutputDeadline(end >= 86400.0 ? end - 86400.0 : end);
+}
+
+std::string SessionLimitsText(const SessionLimits& limits) {
+  std::string words;
+  auto add = [&words](const char* name, double value) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s%s=%.3f", words.empty() ? "" : ",", name, value);
+    words += buf;
+  };
+  if (limits.time_left >= 0) add("left", limits.time_left);
+  if (limits.idle >= 0) add("idle", limits.idle);
+  add("warn", limits.warn_before);
+  return words;
+}
+
+bool ParseSessionLimits(std::string_view text, SessionLimits& limits) {
+  SessionLimits got = limits;
+  got.time_left = got.idle = -1;
+  bool any = false;
+  while (!text.empty()) {
+    size_t comma = text.find(',');
+    std::string word(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    size_t eq = word.find('=');
+    if (eq == std::string::npos) return false;
+    std::string name = word.substr(0, eq), value = word.substr(eq + 1);
+    char* end = nullptr;
+    double v = std::strtod(value.c_str(), &end);
+    if (value.empty() || *end != '\0' || !(v >= 0) || v > 1e7) return false;
+    if (name == "left") {
+      got.time_left = v;
+      any = true;
+    } else if (name == "idle") {
+      got.idle = v;
+      any = true;
+    } else if (name == "warn") {
+      got.warn_before = v;
+    } else {
+      return false;
+    }
+  }
+  if (!any) return false;
+  limits = got;
+  return true;
+}
+
+bool SessionLimitsFromEnv(SessionLimits& limits) {
+  const char* v = std::getenv(kLimitsVar);
+  return v && ParseSessionLimits(v, limits);
 }

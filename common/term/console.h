@@ -71,6 +71,9 @@ class Backend {
   // for input returns by then. Requests are kept until that time, the
   // earliest first; callers ask again on each pass of their loop.
   virtual void WakeAt(double clock) { (void)clock; }
+  // Output that waits for room past `clock` (the session's end) is given up
+  // and the user taken as gone; < 0: output may wait as long as it takes.
+  virtual void SetOutputDeadline(double clock) { (void)clock; }
   virtual void Beep(int ticks) = 0;
   // A child program is about to use the terminal / has ended.
   virtual void Suspend() = 0;
@@ -87,6 +90,20 @@ struct SessionLimits {
   std::string notice;          // cp437 text of that notice
   void (*on_end)() = nullptr;  // runs once, when a limit is reached
 };
+
+// The status a companion program ends with when the limits handed to it
+// ran out: the parent then ends the session as its own limit does.
+constexpr int kLimitReachedStatus = 3;
+
+// The limits a parent hands to a child program in the environment variable
+// VORLIX_LIMITS, which Console::Suspend sets: seconds left from the child's
+// start, "left=S,idle=S,warn=S", each word only when it applies. The notice
+// and the handler are not carried.
+std::string SessionLimitsText(const SessionLimits& limits);
+// False (and `limits` untouched) when `text` is not such a text.
+bool ParseSessionLimits(std::string_view text, SessionLimits& limits);
+// The limits the parent handed down; false when there are none.
+bool SessionLimitsFromEnv(SessionLimits& limits);
 
 class Console {
  public:
@@ -143,9 +160,15 @@ class Console {
   void WakeAt(double clock) { backend_->WakeAt(clock); }
   void Beep(int ticks);
 
-  // Hands the terminal to a child program and takes it back.
+  // Hands the terminal to a child program and takes it back. The session
+  // limits go with it (see SessionLimitsText); `limit_reached`: the child
+  // ended because they ran out, so the session ends at the next check, and
+  // the idle clock is not reset by that ending.
   void Suspend();
-  void Resume();
+  void Resume(bool limit_reached = false);
+  // The session's end was reached in a child program (which has shown its
+  // notice already).
+  bool LimitReachedInChild() const { return child_reached_; }
 
   // Arms the session limits (replacing any armed before); checked at every
   // key poll, mouse read and wait.
@@ -165,6 +188,8 @@ class Console {
   void ScrollRegion();
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
   void CheckLimits(bool activity);
+  double LimitLeft(double now) const;
+  void SetOutputEnd(double now, double left);
 
   std::unique_ptr<Backend> backend_;
   Screen screen_;
@@ -189,6 +214,7 @@ class Console {
   bool warning_ = false;  // the limits' notice is the one shown
   double limits_from_ = 0;
   double last_activity_ = 0;
+  bool child_reached_ = false;
   std::string notice_;
   Screen frame_;
 };

@@ -38,6 +38,7 @@ class ScriptBackend : public Backend {
   double Clock() override { return clock; }
   void Sleep(double seconds) override;
   void WakeAt(double at) override { wake_at = at; }
+  void SetOutputDeadline(double at) override { output_deadline = at; }
   void Beep(int ticks) override { beeps.push_back(ticks); }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
@@ -50,8 +51,9 @@ class ScriptBackend : public Backend {
   bool accept_paste = false;
   MouseState mouse;
   std::vector<int> beeps;
-  Screen shown;         // the last frame presented
-  double wake_at = -1;  // the last time a wait was asked to end by
+  Screen shown;                 // the last frame presented
+  double wake_at = -1;          // the last time a wait was asked to end by
+  double output_deadline = -1;  // the last time output was allowed to wait until
   int presents = 0, suspends = 0, resumes = 0, polls = 0;
 
  private:

@@ -59,6 +59,7 @@ class TerminalBackend : public Backend {
   double Clock() override;
   void Sleep(double seconds) override;
   void WakeAt(double clock) override;
+  void SetOutputDeadline(double clock) override;
   void Beep(int ticks) override;
   void Suspend() override;
   void Resume() override;
@@ -234,6 +235,16 @@ void TerminalBackend::WakeAt(double clock) {
   if (delta < -43200) delta += 86400;
   double due = MonotonicNow() + std::max(0.0, delta);
   if (wake_at_ < 0 || due < wake_at_) wake_at_ = due;
+}
+
+void TerminalBackend::SetOutputDeadline(double clock) {
+  if (clock < 0) {
+    TtySetWriteDeadline(-1);
+    return;
+  }
+  double delta = clock - Clock();
+  if (delta < -43200) delta += 86400;
+  TtySetWriteDeadline(MonotonicNow() + std::max(0.0, delta));
 }
 
 std::string TerminalBackend::PollKey() {

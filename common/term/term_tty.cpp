@@ -2,11 +2,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +30,17 @@ constexpr int kDrainMaxRounds = 8;
 struct TtyState {
   int in_fd = -1;
   int out_fd = -1;
-  // A non-blocking descriptor of our own on the output terminal (-1: none):
-  // writes to out_fd go through it, so no write ever sleeps in the kernel
-  // and a stalled terminal cannot hold up a quit. Its own open file
-  // description leaves the shell's descriptor blocking.
+  // A non-blocking descriptor of our own on the output terminal or pipe
+  // (-1: none): writes to out_fd go through it, so no write ever sleeps in
+  // the kernel and a stalled caller cannot hold up a quit. Its own open
+  // file description leaves the shell's or the BBS's descriptor blocking.
   int write_fd = -1;
+  // out_fd is a socket: each send is non-blocking by itself, so the
+  // description the BBS may share keeps its flags.
+  bool out_socket = false;
+  // Monotonic time past which a write that waits for room gives the output
+  // up (the session's end); < 0: none.
+  double write_deadline = -1;
   termios saved{};
   termios raw{};
   TtyModes modes;
@@ -79,20 +88,62 @@ void DrainInput() {
   }
 }
 
-// Opens the terminal behind `fd` once more, non-blocking; -1 when it cannot
-// (not a terminal, no /proc).
+// Opens the terminal or pipe behind `fd` once more, non-blocking, as a new
+// open file description; -1 when it cannot (a socket, a file, no /proc).
 int OpenNonBlocking(int fd) {
-  if (!isatty(fd)) return -1;
+  struct stat a {
+  }, b{};
+  if (fstat(fd, &a) != 0 || !(isatty(fd) || S_ISFIFO(a.st_mode))) return -1;
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   int nfd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (nfd < 0) return -1;
-  struct stat a {
-  }, b{};
-  if (fstat(fd, &a) != 0 || fstat(nfd, &b) != 0 || a.st_rdev != b.st_rdev) {
+  bool same =
+      fstat(nfd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_rdev == b.st_rdev;
+  if (!same) {
     close(nfd);
     return -1;
   }
   return nfd;
+}
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+double MonotonicSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// One write that never sleeps in the kernel on the output: EAGAIN when the
+// caller has no room for now.
+ssize_t WriteSome(int fd, const char* data, size_t len) {
+  if (fd != g_tty.out_fd) return write(fd, data, len);
+  if (g_tty.write_fd >= 0) return write(g_tty.write_fd, data, len);
+  if (g_tty.out_socket) return send(fd, data, len, MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (!g_tty.stream) return write(fd, data, len);
+  // Anything else on a stream: write only when there is room, and no more
+  // than a pipe takes in one piece.
+  pollfd pfd{fd, POLLOUT, 0};
+  int n = poll(&pfd, 1, 0);
+  if (n < 0) return -1;
+  if (n == 0) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return write(fd, data, std::min<size_t>(len, PIPE_BUF));
+}
+
+// How long a wait for room may last, in ms: a short step, never past the
+// write deadline. -1 when the deadline has passed.
+int RoomWaitMs() {
+  constexpr int kStepMs = 100;
+  if (g_tty.write_deadline < 0) return kStepMs;
+  double left = g_tty.write_deadline - MonotonicSeconds();
+  if (left <= 0) return -1;
+  return std::min(kStepMs, static_cast<int>(left * 1000) + 1);
 }
 
 }  // namespace
@@ -149,6 +200,7 @@ void Activate(int in_fd, int out_fd, const TtyModes& modes) {
   g_tty.in_fd = in_fd;
   g_tty.out_fd = out_fd;
   if (g_tty.write_fd < 0) g_tty.write_fd = OpenNonBlocking(out_fd);
+  g_tty.out_socket = g_tty.write_fd < 0 && IsSocket(out_fd);
   g_tty.modes = modes;
   StoreRestore();
   SetLine(TCSANOW, g_tty.raw);
@@ -223,10 +275,13 @@ void TtyRestoreFromSignal() {
   g_tty.active = 0;
 }
 
+void TtySetWriteDeadline(double monotonic) {
+  g_tty.write_deadline = monotonic;
+}
+
 bool WriteAll(int fd, const char* data, size_t len) {
-  if (fd == g_tty.out_fd && g_tty.write_fd >= 0) fd = g_tty.write_fd;
   while (len > 0) {
-    ssize_t n = write(fd, data, len);
+    ssize_t n = WriteSome(fd, data, len);
     if (n > 0) {
       data += n;
       len -= static_cast<size_t>(n);
@@ -240,14 +295,16 @@ bool WriteAll(int fd, const char* data, size_t len) {
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The terminal reads nothing for now: wait for room in short steps,
-      // and give the output up once a quit is pending.
-      if (QuitSignalNumber() != 0) return false;
+      // The caller reads nothing for now: wait for room in short steps,
+      // and give the output up once a quit is pending or the session's
+      // end has passed.
+      int wait = RoomWaitMs();
+      if (QuitSignalNumber() != 0 || wait < 0) return false;
       pollfd pfd{fd, POLLOUT, 0};
-      poll(&pfd, 1, 100);
+      poll(&pfd, 1, wait);
       continue;
     }
-    return false;  // EIO and the like: the terminal is gone
+    return false;  // EIO, EPIPE and the like: the caller is gone
   }
   return true;
 }

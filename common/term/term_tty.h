@@ -44,7 +44,13 @@ void TtyRestoreFromSignal();
 
 // Writes all of `data`, looping over partial writes, EINTR and a full
 // buffer (waiting for room in short steps); false when the terminal is
-// gone, or once a quit signal is pending and the terminal has no room.
+// gone, or once a quit signal is pending or the write deadline has passed
+// and the terminal has no room. Writes to the console's output never
+// sleep in the kernel (a terminal, a pipe or a socket alike), and never
+// change the flags of a descriptor the program was given.
 bool WriteAll(int fd, const char* data, size_t len);
+// The monotonic time (CLOCK_MONOTONIC seconds) past which a write that
+// waits for room gives up: the session's end. < 0: no such time.
+void TtySetWriteDeadline(double monotonic);
 // The terminal's size in cells; false when unknown.
 bool TtySize(int fd, int& rows, int& cols);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -71,6 +72,8 @@ SocketCaller::SocketCaller(const SocketCallerOptions& o) : telnet_(o.telnet) {
   vterm_screen_reset(screen_, 1);
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+  if (o.send_buffer > 0)
+    setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &o.send_buffer, sizeof o.send_buffer);
   pid_ = fork();
   if (pid_ == 0) {
     // The child's end must survive the exec: a copy without close-on-exec.
@@ -182,7 +185,13 @@ void SocketCaller::Close() {
   sock_ = -1;
 }
 
-int SocketCaller::WaitExit(double timeout) {
+size_t SocketCaller::Unread() const {
+  int n = 0;
+  if (sock_ < 0 || ioctl(sock_, FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
+}
+
+int SocketCaller::WaitExit(double timeout, bool reading) {
   double end = MonotonicSeconds() + timeout;
   while (!exited_ && pid_ > 0) {
     int st = 0;
@@ -193,12 +202,12 @@ int SocketCaller::WaitExit(double timeout) {
       break;
     }
     if (MonotonicSeconds() >= end) return -1;
-    if (!ReadOnce(10)) {
+    if (!reading || !ReadOnce(10)) {
       timespec ms{0, 5000000};
       nanosleep(&ms, nullptr);
     }
   }
-  while (ReadOnce(0)) {
+  while (reading && ReadOnce(0)) {
   }
   return status_;
 }

@@ -29,6 +29,9 @@ struct SocketCallerOptions {
   int child_fd = 5;
   bool telnet = true;       // undo IAC IAC in what the program sends
   std::string stderr_path;  // where its standard error goes ("": /dev/null)
+  // The send buffer of the program's end of the socket, in bytes (0: the
+  // system's): a small one fills after a few frames the caller leaves unread.
+  int send_buffer = 0;
 };
 
 class SocketCaller {
@@ -50,7 +53,11 @@ class SocketCaller {
   // The caller hangs up: our end of the socket closes.
   void Close();
   // The exit status (128 + signal), or -1 when it still runs after `timeout`.
-  int WaitExit(double timeout = 5.0);
+  // `reading`: take in what the program sends meanwhile (false: the caller
+  // goes on reading nothing).
+  int WaitExit(double timeout = 5.0, bool reading = true);
+  // Bytes the program has sent that the caller has not read yet.
+  size_t Unread() const;
   // Every byte received, before the telnet layer.
   const std::string& Raw() const { return raw_; }
   // A byte 255 not followed by another: a telnet command, which a door

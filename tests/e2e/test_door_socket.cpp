@@ -1,7 +1,9 @@
 // A door's caller on a telnet socket or a pipe: the terminal back end with
 // no terminal at all, driven from the other end as a BBS client would.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,36 @@ class DoorLinkE2E : public ::testing::Test {
     o.env = {"VORLIX_DRIVES=C=" + dir_, "VORLIX_PRINTER=" + Path("printed")};
     o.stderr_path = Path("stderr");
     return o;
+  }
+
+  // vorlix on node 3 as a DOOR32 telnet door whose socket holds little
+  // unread output, at its first screen.
+  SocketCallerOptions StallingDoor(std::vector<std::string> extra) const {
+    MakeDoorFolder();
+    std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+        << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+    std::vector<std::string> args = {"--dropfile", Path("DOOR32.SYS")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    SocketCallerOptions o = VorlixOn(args);
+    o.send_buffer = 4096;
+    return o;
+  }
+  // The caller reads nothing while it moves `pairs` times down and up, then
+  // twice down; true once vorlix's output has stopped on a full socket.
+  static bool FillUntilStalled(SocketCaller& c, int pairs) {
+    for (int i = 0; i < pairs; ++i) c.Send("\x1b[B\x1b[A");
+    c.Send("\x1b[B\x1b[B");
+    // Stopped: the unread count holds still over several looks.
+    size_t before = 0;
+    int still = 0;
+    for (int i = 0; i < 80; ++i) {
+      ::usleep(100000);
+      size_t now = c.Unread();
+      still = now > 0 && now == before ? still + 1 : 0;
+      if (still == 3) return true;
+      before = now;
+    }
+    return false;
   }
 
   std::string dir_;
@@ -223,6 +255,65 @@ TEST_F(DoorLinkE2E, VorlixAsAStdioDoorWithItsHelpQuitsCleanly) {
   const std::string& raw = c.Raw();
   EXPECT_TRUE(raw.size() > 4 && raw.compare(raw.size() - 4, 4, "\x1b[0m") == 0)
       << "the caller's terminal is put back, its colours last";
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
+// A caller whose client stops reading: vorlix's output waits, without
+// blocking a quit. A stall of a moment ends nothing; SIGTERM during one ends
+// the run within a second, the area file erased.
+TEST_F(DoorLinkE2E, StalledOutputOnASocketWaitsButNeverHoldsAQuit) {
+  SocketCaller c(StallingDoor({}));
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(FillUntilStalled(c, 60)) << "the output never stopped: " << c.Unread();
+  EXPECT_EQ(c.WaitExit(1.5, false), -1) << "a short stall ends nothing";
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : RENOMME2.ZIP"))
+      << "every key is acted on once the caller reads again: " << c.Dump();
+
+  ASSERT_TRUE(FillUntilStalled(c, 60)) << c.Unread();
+  ASSERT_TRUE(fs::exists(Path("TMP.003")));
+  ::kill(c.pid(), SIGTERM);
+  EXPECT_EQ(c.WaitExit(1.0, false), 128 + SIGTERM) << "SIGTERM ends a stalled run within a second";
+  EXPECT_FALSE(fs::exists(Path("TMP.003"))) << "the area file goes";
+  EXPECT_TRUE(fs::exists(Path("TAGLIST.003")));
+}
+
+// The idle limit passes while the output waits for a caller who reads
+// nothing: the run ends by itself, as on a hang-up.
+TEST_F(DoorLinkE2E, TheIdleLimitEndsARunWhoseOutputStalled) {
+  SocketCallerOptions o = StallingDoor({"--idle", "1"});
+  o.env.push_back("VORLIX_MINUTE_SECONDS=5");
+  SocketCaller c(o);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(FillUntilStalled(c, 60)) << c.Unread();
+  ASSERT_TRUE(fs::exists(Path("TMP.003")));
+  EXPECT_EQ(c.WaitExit(15.0, false), 1) << "ended as a caller gone: the caller saw no ending";
+  EXPECT_FALSE(fs::exists(Path("TMP.003")));
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
+// The idle limit holds inside vx_vore too: a caller who leaves the help
+// open gets the notice there, then "Temps écoulé", and both programs end
+// as the door's limit does.
+TEST_F(DoorLinkE2E, TheIdleLimitEndsTheDoorInsideTheHelp) {
+  MakeDoorFolder();
+  SocketCallerOptions o = VorlixOn({"--idle", "1"});
+  o.child_fd = -1;
+  o.telnet = false;
+  o.env.push_back("VORLIX_MINUTE_SECONDS=4");
+  SocketCaller c(o);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("?");
+  ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
+  c.Send("a");
+  ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump() << Slurp("stderr");
+  EXPECT_TRUE(c.WaitForRowText(25, "Il vous reste 1 minute")) << c.Dump();
+  ASSERT_TRUE(c.WaitForRowText(25, "Temps écoulé", 10)) << c.Dump();
+  EXPECT_NE(c.Row(3).find("A I D E"), std::string::npos) << "shown by the help: " << c.Dump();
+  EXPECT_EQ(c.WaitExit(10), 0) << c.Dump() << Slurp("stderr");
+  EXPECT_FALSE(fs::exists(Path("tmp"))) << "the area file goes";
+  EXPECT_EQ(c.Raw().find("chec, code"), std::string::npos) << "no failure reported";
   EXPECT_EQ(Slurp("stderr"), "");
 }
 

@@ -1,6 +1,7 @@
 // The door's time and idle limits on the virtual clock: the notice on the
 // last row a minute before, then "Temps écoulé" and the door's ending.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -130,6 +131,57 @@ TEST_F(SessionLimitsTest, TheFirstLimitWinsAlsoDuringAWait) {
   EXPECT_NEAR(Elapsed(g_ended_at), 120, 0.05);
 }
 
+// A child program gets what is left of the session; one that ended on the
+// limit ends the session at the next check, one that ended otherwise counts
+// as the user's activity.
+TEST_F(SessionLimitsTest, AChildProgramTakesTheLimitsAlong) {
+  Arm(180, 100);
+  ASSERT_TRUE(Advance(70));
+  EXPECT_TRUE(Warned());
+  Con().Suspend();
+  SessionLimits handed;
+  ASSERT_TRUE(SessionLimitsFromEnv(handed));
+  EXPECT_NEAR(handed.time_left, 110, 0.5);
+  EXPECT_EQ(handed.idle, 100);
+  EXPECT_EQ(handed.warn_before, 60);
+  EXPECT_NEAR(script_->output_deadline - start_, 100, 0.5) << "output waits no longer";
+  script_->clock += 20;  // the user was busy in the child
+  Con().Resume();
+  EXPECT_NEAR(script_->output_deadline - start_, 180, 0.5)
+      << "moved before the first write after the child, to the time left";
+  ASSERT_TRUE(Advance(1));
+  EXPECT_FALSE(Warned()) << "the child's end was the user's doing";
+
+  Con().Suspend();
+  Con().Resume(true);
+  EXPECT_FALSE(Advance(0)) << "ended on the limit in the child";
+  EXPECT_LT(Elapsed(g_ended_at), 100) << "long before the parent's own limit";
+  EXPECT_TRUE(Con().LimitReachedInChild());
+  unsetenv("VORLIX_LIMITS");
+}
+
+TEST(SessionLimitsText, ReadBackAsWrittenAndRefusedWhenDamaged) {
+  SessionLimits l;
+  l.time_left = 95.25;
+  l.idle = 300;
+  l.warn_before = 2;
+  SessionLimits back;
+  ASSERT_TRUE(ParseSessionLimits(SessionLimitsText(l), back));
+  EXPECT_NEAR(back.time_left, 95.25, 1e-6);
+  EXPECT_EQ(back.idle, 300);
+  EXPECT_EQ(back.warn_before, 2);
+  ASSERT_TRUE(ParseSessionLimits("idle=10", back));
+  EXPECT_EQ(back.time_left, -1) << "a limit not given is off";
+  EXPECT_EQ(back.idle, 10);
+  for (const char* bad : {"", "warn=60", "idle=", "idle=-1", "idle=5x", "idle=nan", "size=3",
+                          "idle=5,,warn=1", "left"}) {
+    SessionLimits untouched;
+    untouched.idle = 42;
+    EXPECT_FALSE(ParseSessionLimits(bad, untouched)) << bad;
+    EXPECT_EQ(untouched.idle, 42) << bad;
+  }
+}
+
 TEST_F(SessionLimitsTest, LimitsAcrossMidnight) {
   script_->clock = 86400.0 - 30;
   Arm(60, -1);
@@ -189,6 +241,46 @@ TEST_F(DoorEndingTest, TimeUpShowsTheEndThenQuitsKeepingTheTags) {
   std::string tags = ReadFile("TAGLIST.003");
   EXPECT_NE(tags.find("  A.ZIP "), std::string::npos) << tags;
   EXPECT_EQ(Con().Rows(), 25);
+}
+
+// The help (vx_vore) reached the end of the session: vorlix ends the door
+// at once, without showing "Temps écoulé" a second time.
+TEST_F(DoorEndingTest, AHelpEndedOnTheLimitEndsTheDoor) {
+  ShellRecorder shell;
+  std::string handed;
+  double help_at = 0, erase_at = 0;
+  std::string seen_at_erase;
+  shell.on_command = [&](const std::string& line) {
+    if (line == "vx_vore.exe menu_aide") {
+      // What the shell does around the companion, which ends on the limit.
+      Con().Suspend();
+      handed = getenv("VORLIX_LIMITS") ? getenv("VORLIX_LIMITS") : "";
+      help_at = script_->clock;
+      Con().Resume(true);
+    } else if (line.rfind("if exist", 0) == 0) {
+      seen_at_erase = ShownRow(25);
+      erase_at = script_->clock;
+    }
+  };
+  Con().SetLimits(DoorLimits(30, 5, 60));
+  script_->Idle(3).Key("\x1b").Idle(3).Key("?").Idle(3).Key("a").Idle(400);
+  try {
+    StartUp();
+    FAIL();
+  } catch (const ProgramEnd& e) {
+    EXPECT_EQ(e.status, 0);
+  }
+  ASSERT_EQ(shell.commands.size(), 3u) << shell.commands.back();
+  EXPECT_EQ(shell.commands[1], "if exist TMP.003 erase TMP.003");
+  EXPECT_EQ(shell.commands[2], "vx_logo");
+  SessionLimits l;
+  ASSERT_TRUE(ParseSessionLimits(handed, l)) << handed;
+  EXPECT_GT(l.time_left, 1790);
+  EXPECT_LE(l.time_left, 1800);
+  EXPECT_EQ(l.idle, 300);
+  EXPECT_NE(seen_at_erase.substr(0, 14), " Temps écoulé "_cp);
+  EXPECT_LT(erase_at - help_at, 1) << "no second notice";
+  unsetenv("VORLIX_LIMITS");
 }
 
 }  // namespace

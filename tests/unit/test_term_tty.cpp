@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -89,6 +93,54 @@ TEST(TtySequences, ModesFollowTheTerminal) {
   ansi.caps = LoadTermCaps("ansi", false);
   EXPECT_EQ(TtySetupSequence(ansi, true), "");
   EXPECT_EQ(TtyRestoreSequence(ansi, false), "\x1b[0m");
+}
+
+}  // namespace
+
+namespace {
+
+double MonotonicNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// In a process of its own (the terminal is one per process): the console's
+// output on `out`, whose other end `far` reads nothing. Exits 0 when writes
+// fill it, give up at the deadline leaving `out` blocking, and go on once
+// the far end reads; another code names the check that failed.
+[[noreturn]] void StallAndRecover(int out, int far) {
+  alarm(20);  // a write that sleeps in the kernel fails the check, not the run
+  int null_fd = open("/dev/null", O_RDONLY);
+  TtyModes modes;
+  modes.mouse = false;
+  TtyBeginStream(null_fd, out, modes);
+  TtySetWriteDeadline(MonotonicNow() + 0.3);
+  std::string chunk(4096, 'x');
+  size_t written = 0;
+  while (written < (64u << 20) && WriteAll(out, chunk.data(), chunk.size()))
+    written += chunk.size();
+  if (written >= (64u << 20)) _exit(10);            // never stalled
+  if (fcntl(out, F_GETFL) & O_NONBLOCK) _exit(11);  // the given descriptor changed
+  char buf[65536];
+  if (read(far, buf, sizeof buf) <= 0) _exit(12);
+  TtySetWriteDeadline(-1);
+  if (!WriteAll(out, chunk.data(), chunk.size())) _exit(13);  // room again
+  _exit(0);
+}
+
+TEST(TtyStreamWrites, AStalledPipeOrSocketGivesUpAtTheDeadlineWithoutChangingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  EXPECT_EXIT(StallAndRecover(p[1], p[0]), ::testing::ExitedWithCode(0), "") << "pipe";
+  close(p[0]);
+  close(p[1]);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  EXPECT_EXIT(StallAndRecover(sv[0], sv[1]), ::testing::ExitedWithCode(0), "") << "socket";
+  close(sv[0]);
+  close(sv[1]);
 }
 
 }  // namespace
