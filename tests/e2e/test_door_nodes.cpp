@@ -108,7 +108,7 @@ TEST_F(DoorNodesE2E, ASecondRunIsRefusedUntilTheFirstDies) {
 
   PtySession& second = Launch(Options());
   EXPECT_EQ(second.WaitExit(), 1) << second.Dump();
-  EXPECT_TRUE(second.WaitForText("vorlix : ce dossier est déjà utilisé par un autre vorlix", 1))
+  EXPECT_TRUE(second.WaitForText("vorlix : ce dossier est déjà utilisé par un autre vorlix"))
       << second.Dump();
   EXPECT_EQ(second.AltScreenSwitches(), 0) << "the terminal was never taken";
   EXPECT_EQ(Snapshot(), before) << "the first run's files are untouched";
@@ -173,7 +173,7 @@ TEST_P(DoorRefusal, SaysWhyAndTouchesNothing) {
   o.args = c.args;
   PtySession& s = Launch(o);
   EXPECT_EQ(s.WaitExit(), c.status) << s.Dump();
-  EXPECT_TRUE(s.WaitForText(c.text, 1)) << s.Dump();
+  EXPECT_TRUE(s.WaitForText(c.text)) << s.Dump();
   EXPECT_EQ(s.AltScreenSwitches(), 0);
   EXPECT_EQ(Snapshot(), before);
 }
