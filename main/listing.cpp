@@ -573,8 +573,15 @@ void StartSearch(ListingSearch& s, std::string_view text) {
   if (::stat(dos::ResolveExisting(V.ListingPath).c_str(), &st) == 0) s.size = st.st_size;
 }
 
-bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
-  if (s.done) return false;
+namespace {
+
+// The runs one step reads: the file is read in small pieces, to stay in the
+// processor's cache, but the caller looks at the keyboard only between steps.
+constexpr int64_t kStepBytes = 1 << 18;
+
+// Reads the next run of lines and appends its hits; false at the end of the
+// listing or of the hits wanted (the file is then closed).
+bool SearchRun(ListingSearch& s, std::vector<SearchHit>& hits) {
   std::string_view run;
   if (hits.size() >= s.limit || !s.in.NextLines(run)) {
     s.in.Close();
@@ -595,5 +602,16 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
     s.entry_line = s.kept_line;
   }
   s.read += static_cast<int64_t>(n);
+  return true;
+}
+
+}  // namespace
+
+bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
+  if (s.done) return false;
+  const int64_t upto = s.read + kStepBytes;
+  do {
+    if (!SearchRun(s, hits)) return false;
+  } while (s.read < upto && hits.size() < s.limit);
   return true;
 }

@@ -88,6 +88,19 @@ __attribute__((target("avx512f,avx512bw"))) const char* FindAvx512(const char* p
   const __m512i first = _mm512_set1_epi8(needle.front());
   const __m512i last = _mm512_set1_epi8(needle.back());
   const size_t off = needle.size() - 1;
+  // Two registers a step, one branch for both: candidates are rare.
+  for (; static_cast<size_t>(end - p) >= 128 + off; p += 128) {
+    uint64_t lo = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p), first),
+                                              _mm512_loadu_si512(p + off), last);
+    uint64_t hi =
+        _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + 64), first),
+                                    _mm512_loadu_si512(p + 64 + off), last);
+    if ((lo | hi) == 0) continue;
+    if (lo)
+      if (const char* at = CheckHits(p, lo, needle)) return at;
+    if (hi)
+      if (const char* at = CheckHits(p + 64, hi, needle)) return at;
+  }
   for (; static_cast<size_t>(end - p) >= 64 + off; p += 64) {
     __m512i a = _mm512_loadu_si512(p);
     __m512i b = _mm512_loadu_si512(p + off);
@@ -103,6 +116,19 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* 
   const __m256i first = _mm256_set1_epi8(needle.front());
   const __m256i last = _mm256_set1_epi8(needle.back());
   const size_t off = needle.size() - 1;
+  // Two registers a step, one branch for both: candidates are rare.
+  for (; static_cast<size_t>(end - p) >= 64 + off; p += 64) {
+    __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + off));
+    __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + off));
+    __m256i lo = _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(b0, last));
+    __m256i hi = _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(b1, last));
+    if (_mm256_testz_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(lo, hi))) continue;
+    uint64_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(lo)) |
+                    static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi))) << 32;
+    if (const char* at = CheckHits(p, hits, needle)) return at;
+  }
   for (; static_cast<size_t>(end - p) >= 32 + off; p += 32) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + off));

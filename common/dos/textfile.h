@@ -36,7 +36,7 @@ class TextFile {
 
   // Input is read this much at a time: small enough that the bytes read are
   // still in the processor's cache when they are searched.
-  static constexpr size_t kReadChunk = 1 << 18;
+  static constexpr size_t kReadChunk = 1 << 16;
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
