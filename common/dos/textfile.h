@@ -64,7 +64,10 @@ class TextFile {
   void Close();
 
  private:
-  bool Fill();  // reads more input; false when nothing more comes
+  // Reads more input; false when nothing more comes. Without
+  // look_for_ctrl_z the bytes read are left for the caller to look at.
+  bool Fill(bool look_for_ctrl_z = true);
+  bool CutAtCtrlZ(size_t upto);
   bool TakeLine(size_t start, std::string_view& line);
   bool RereadLine(std::string_view& line);
   void Flush();
@@ -90,6 +93,7 @@ class TextFile {
   off_t in_off_ = 0;       // place of in_[0] in the file
   off_t long_start_ = -1;  // NextLineContaining: where a long line began
   size_t pos_ = 0;         // next unread byte of in_
+  size_t unchecked_ = 0;   // in_[unchecked_, in_len_) not yet looked at for a Ctrl-Z
   bool at_end_ = false;    // no more input beyond in_
   std::string line_;       // ReadLine's copy
   friend void CloseAllFiles();
