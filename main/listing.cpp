@@ -206,6 +206,9 @@ void ExtractArea(float area, float& count) {
 namespace {
 
 constexpr int kDetailLineLimit = 50;  // lines of an entry the viewer keeps
+// The bytes a run holds at least: the lines of the area a run ends in are
+// walked one by one, so runs longer than one read keep that share small.
+constexpr size_t kRunBytes = 1 << 18;
 constexpr size_t kNameWidth = 12;
 
 // The small letter of every code-page-437 byte that has a case pair.
@@ -573,17 +576,10 @@ void StartSearch(ListingSearch& s, std::string_view text) {
   if (::stat(dos::ResolveExisting(V.ListingPath).c_str(), &st) == 0) s.size = st.st_size;
 }
 
-namespace {
-
-// The runs one step reads: the file is read in small pieces, to stay in the
-// processor's cache, but the caller looks at the keyboard only between steps.
-constexpr int64_t kStepBytes = 1 << 18;
-
-// Reads the next run of lines and appends its hits; false at the end of the
-// listing or of the hits wanted (the file is then closed).
-bool SearchRun(ListingSearch& s, std::vector<SearchHit>& hits) {
+bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
+  if (s.done) return false;
   std::string_view run;
-  if (hits.size() >= s.limit || !s.in.NextLines(run)) {
+  if (hits.size() >= s.limit || !s.in.NextLines(run, kRunBytes)) {
     s.in.Close();
     s.done = true;
     return false;
@@ -602,16 +598,5 @@ bool SearchRun(ListingSearch& s, std::vector<SearchHit>& hits) {
     s.entry_line = s.kept_line;
   }
   s.read += static_cast<int64_t>(n);
-  return true;
-}
-
-}  // namespace
-
-bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
-  if (s.done) return false;
-  const int64_t upto = s.read + kStepBytes;
-  do {
-    if (!SearchRun(s, hits)) return false;
-  } while (s.read < upto && hits.size() < s.limit);
   return true;
 }

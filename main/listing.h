@@ -73,6 +73,6 @@ struct ListingSearch {
 
 // Opens ListingPath for a search of `text` (not empty).
 void StartSearch(ListingSearch& s, std::string_view text);
-// Reads the next runs of lines and appends their hits; false once the whole
+// Reads the next run of lines and appends its hits; false once the whole
 // listing is read or `limit` hits are held (the file is then closed).
 bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits);

@@ -574,9 +574,11 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
   }
 }
 
-bool TextFile::NextLines(std::string_view& lines) {
+bool TextFile::NextLines(std::string_view& lines, size_t at_least) {
   if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
   CutAtCtrlZ(in_len_);
+  while (in_len_ - pos_ < at_least && Fill()) {
+  }
   for (;;) {
     const char* base = in_.get();
     size_t cut = in_len_;

@@ -53,8 +53,9 @@ class TextFile {
   // The next run of whole lines as they stand in the buffer, line ends
   // included (the file's last line may lack its end), valid until the next
   // call; false at the end of the file. A CR that ends a run is never
-  // followed by an LF in the next one.
-  bool NextLines(std::string_view& lines);
+  // followed by an LF in the next one. The buffer is first filled to hold
+  // `at_least` bytes when the file has them.
+  bool NextLines(std::string_view& lines, size_t at_least = 0);
 
   // Writing.
   void Write(std::string_view text);
