@@ -206,6 +206,9 @@ void ExtractArea(float area, float& count) {
 namespace {
 
 constexpr int kDetailLineLimit = 50;  // lines of an entry the viewer keeps
+// The bytes a run holds at least: the lines of the area a run ends in are
+// walked one by one, so runs longer than one read keep that share small.
+constexpr size_t kRunBytes = 1 << 18;
 constexpr size_t kNameWidth = 12;
 
 // The small letter of every code-page-437 byte that has a case pair.
@@ -576,7 +579,7 @@ void StartSearch(ListingSearch& s, std::string_view text) {
 bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
   if (s.done) return false;
   std::string_view run;
-  if (hits.size() >= s.limit || !s.in.NextLines(run)) {
+  if (hits.size() >= s.limit || !s.in.NextLines(run, kRunBytes)) {
     s.in.Close();
     s.done = true;
     return false;

@@ -66,84 +66,139 @@ size_t FindLineEnd(const char* p, size_t i, size_t n) {
 // with its last byte; only where both agree are the bytes between
 // compared. So the text is looked at once, a register at a time, whatever
 // its lines. The needle has two bytes or more here.
+//
+// With kUpToCtrlZ the same step also looks for a Ctrl-Z among the bytes it
+// reads, and the search returns the first Ctrl-Z when no match starts
+// before it: the reader learns where its text ends in the same pass. The
+// needle then holds no Ctrl-Z, so no match can reach over one.
 
-// The first hit (bit i: a candidate at p + i) whose inner bytes agree.
-inline const char* CheckHits(const char* p, uint64_t hits, std::string_view needle) {
+// The first hit (bit i: a candidate at p + i) whose inner bytes agree
+// before the first Ctrl-Z (bit i of z), else that Ctrl-Z; nullptr when
+// neither is there.
+inline const char* CheckHits(const char* p, uint64_t hits, uint64_t z, std::string_view needle) {
+  if (z) hits &= (z & (0 - z)) - 1;
   for (; hits; hits &= hits - 1) {
     const char* at = p + __builtin_ctzll(hits);
     if (std::memcmp(at + 1, needle.data() + 1, needle.size() - 2) == 0) return at;
   }
-  return nullptr;
+  return z ? p + __builtin_ctzll(z) : nullptr;
 }
 
 // The bytes too few for a whole step.
+template <bool kUpToCtrlZ>
 const char* FindTail(const char* p, const char* end, std::string_view needle) {
+  if (kUpToCtrlZ)
+    if (const void* z = std::memchr(p, kCtrlZ, static_cast<size_t>(end - p)))
+      end = static_cast<const char*>(z);
   const void* hit = memmem(p, static_cast<size_t>(end - p), needle.data(), needle.size());
   return hit ? static_cast<const char*>(hit) : end;
 }
 
 #if defined(__x86_64__)
+template <bool kUpToCtrlZ>
 __attribute__((target("avx512f,avx512bw"))) const char* FindAvx512(const char* p, const char* end,
                                                                    std::string_view needle) {
   const __m512i first = _mm512_set1_epi8(needle.front());
   const __m512i last = _mm512_set1_epi8(needle.back());
+  const __m512i ctrl_z = _mm512_set1_epi8(kCtrlZ);
   const size_t off = needle.size() - 1;
+  // Two registers a step, one branch for both: candidates are rare.
+  for (; static_cast<size_t>(end - p) >= 128 + off; p += 128) {
+    __m512i a0 = _mm512_loadu_si512(p), a1 = _mm512_loadu_si512(p + 64);
+    uint64_t lo = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a0, first),
+                                              _mm512_loadu_si512(p + off), last);
+    uint64_t hi = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a1, first),
+                                              _mm512_loadu_si512(p + 64 + off), last);
+    uint64_t z_lo = kUpToCtrlZ ? _mm512_cmpeq_epi8_mask(a0, ctrl_z) : 0;
+    uint64_t z_hi = kUpToCtrlZ ? _mm512_cmpeq_epi8_mask(a1, ctrl_z) : 0;
+    if ((lo | hi | z_lo | z_hi) == 0) continue;
+    if (const char* at = CheckHits(p, lo, z_lo, needle)) return at;
+    if (const char* at = CheckHits(p + 64, hi, z_hi, needle)) return at;
+  }
   for (; static_cast<size_t>(end - p) >= 64 + off; p += 64) {
     __m512i a = _mm512_loadu_si512(p);
     __m512i b = _mm512_loadu_si512(p + off);
     uint64_t hits = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, last);
-    if (hits)
-      if (const char* at = CheckHits(p, hits, needle)) return at;
+    uint64_t z = kUpToCtrlZ ? _mm512_cmpeq_epi8_mask(a, ctrl_z) : 0;
+    if (hits | z)
+      if (const char* at = CheckHits(p, hits, z, needle)) return at;
   }
-  return FindTail(p, end, needle);
+  return FindTail<kUpToCtrlZ>(p, end, needle);
 }
 
+template <bool kUpToCtrlZ>
 __attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* end,
                                                      std::string_view needle) {
   const __m256i first = _mm256_set1_epi8(needle.front());
   const __m256i last = _mm256_set1_epi8(needle.back());
+  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
   const size_t off = needle.size() - 1;
+  // Two registers a step, one branch for both: candidates are rare.
+  for (; static_cast<size_t>(end - p) >= 64 + off; p += 64) {
+    __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + off));
+    __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + off));
+    __m256i lo = _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(b0, last));
+    __m256i hi = _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(b1, last));
+    __m256i z_lo = kUpToCtrlZ ? _mm256_cmpeq_epi8(a0, ctrl_z) : _mm256_setzero_si256();
+    __m256i z_hi = kUpToCtrlZ ? _mm256_cmpeq_epi8(a1, ctrl_z) : _mm256_setzero_si256();
+    __m256i any = _mm256_or_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(z_lo, z_hi));
+    if (_mm256_testz_si256(any, any)) continue;
+    auto bits = [](__m256i l, __m256i h) __attribute__((target("avx2"))) {
+      return static_cast<uint32_t>(_mm256_movemask_epi8(l)) |
+             static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(h))) << 32;
+    };
+    if (const char* at = CheckHits(p, bits(lo, hi), bits(z_lo, z_hi), needle)) return at;
+  }
   for (; static_cast<size_t>(end - p) >= 32 + off; p += 32) {
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + off));
     __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
     uint64_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(both));
-    if (hits)
-      if (const char* at = CheckHits(p, hits, needle)) return at;
+    uint64_t z =
+        kUpToCtrlZ ? static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ctrl_z))) : 0;
+    if (hits | z)
+      if (const char* at = CheckHits(p, hits, z, needle)) return at;
   }
-  return FindTail(p, end, needle);
+  return FindTail<kUpToCtrlZ>(p, end, needle);
 }
 
+template <bool kUpToCtrlZ>
 const char* FindSse2(const char* p, const char* end, std::string_view needle) {
   const __m128i first = _mm_set1_epi8(needle.front());
   const __m128i last = _mm_set1_epi8(needle.back());
+  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
   const size_t off = needle.size() - 1;
   for (; static_cast<size_t>(end - p) >= 16 + off; p += 16) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + off));
     __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
     uint64_t hits = static_cast<uint32_t>(_mm_movemask_epi8(both));
-    if (hits)
-      if (const char* at = CheckHits(p, hits, needle)) return at;
+    uint64_t z =
+        kUpToCtrlZ ? static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ctrl_z))) : 0;
+    if (hits | z)
+      if (const char* at = CheckHits(p, hits, z, needle)) return at;
   }
-  return FindTail(p, end, needle);
+  return FindTail<kUpToCtrlZ>(p, end, needle);
 }
 #endif
 
 using FindFn = const char* (*)(const char*, const char*, std::string_view);
 
+template <bool kUpToCtrlZ>
 FindFn FindFor(SearchPath path) {
   switch (path) {
 #if defined(__x86_64__)
     case SearchPath::kSse2:
-      return FindSse2;
+      return FindSse2<kUpToCtrlZ>;
     case SearchPath::kAvx2:
-      return FindAvx2;
+      return FindAvx2<kUpToCtrlZ>;
     case SearchPath::kAvx512:
-      return FindAvx512;
+      return FindAvx512<kUpToCtrlZ>;
 #endif
     default:
-      return FindTail;
+      return FindTail<kUpToCtrlZ>;
   }
 }
 
@@ -161,6 +216,12 @@ SearchPath WidestPath() {
 
 // Chosen once at the first search, unless a test forced a path before.
 FindFn g_find = nullptr;
+FindFn g_find_to_ctrl_z = nullptr;
+
+void ChoosePath(SearchPath path) {
+  g_find = FindFor<false>(path);
+  g_find_to_ctrl_z = FindFor<true>(path);
+}
 
 // The first place in [p, end) where needle (not empty) starts, or end.
 const char* FindText(const char* p, const char* end, std::string_view needle) {
@@ -168,8 +229,15 @@ const char* FindText(const char* p, const char* end, std::string_view needle) {
     const void* hit = std::memchr(p, needle[0], static_cast<size_t>(end - p));
     return hit ? static_cast<const char*>(hit) : end;
   }
-  if (!g_find) g_find = FindFor(WidestPath());
+  if (!g_find) ChoosePath(WidestPath());
   return g_find(p, end, needle);
+}
+
+// The same, stopping at the first Ctrl-Z when no match starts before it
+// (needle of two bytes or more, holding no Ctrl-Z).
+const char* FindTextToCtrlZ(const char* p, const char* end, std::string_view needle) {
+  if (!g_find) ChoosePath(WidestPath());
+  return g_find_to_ctrl_z(p, end, needle);
 }
 
 // Just after the last CR or LF in [from, n), or from when there is none.
@@ -215,7 +283,7 @@ bool SearchPathAvailable(SearchPath path) {
 }
 
 void ForceSearchPath(SearchPath path) {
-  g_find = FindFor(path == SearchPath::kAuto ? WidestPath() : path);
+  ChoosePath(path == SearchPath::kAuto ? WidestPath() : path);
 }
 
 TextFile TextFile::Open(std::string_view name, FileMode mode) {
@@ -298,6 +366,7 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   in_off_ = o.in_off_;
   long_start_ = o.long_start_;
   pos_ = o.pos_;
+  unchecked_ = o.unchecked_;
   at_end_ = o.at_end_;
   o.fd_ = -1;
   o.child_ = -1;
@@ -340,13 +409,14 @@ void TextFile::Discard() noexcept {
   child_ = -1;
 }
 
-bool TextFile::Fill() {
+bool TextFile::Fill(bool look_for_ctrl_z) {
   if (at_end_) return false;
   // The unread bytes move to the front, a chunk's room after them.
   size_t keep = in_len_ - pos_;
   if (pos_ > 0) {
     std::memmove(in_.get(), in_.get() + pos_, keep);
     in_off_ += static_cast<off_t>(pos_);
+    unchecked_ -= pos_;
     pos_ = 0;
     in_len_ = keep;
   }
@@ -368,17 +438,28 @@ bool TextFile::Fill() {
     at_end_ = true;
     return false;
   }
-  const void* z = std::memchr(fresh, kCtrlZ, static_cast<size_t>(n));
-  if (z) {
-    n = static_cast<const char*>(z) - fresh;
-    at_end_ = true;
-  }
   in_len_ += static_cast<size_t>(n);
+  if (look_for_ctrl_z) CutAtCtrlZ(in_len_);
+  return true;
+}
+
+// A Ctrl-Z before `upto` ends the text there; true when one did.
+bool TextFile::CutAtCtrlZ(size_t upto) {
+  if (unchecked_ >= upto) return false;
+  const void* z = std::memchr(in_.get() + unchecked_, kCtrlZ, upto - unchecked_);
+  if (!z) {
+    unchecked_ = upto;
+    return false;
+  }
+  in_len_ = static_cast<size_t>(static_cast<const char*>(z) - in_.get());
+  unchecked_ = in_len_;
+  at_end_ = true;
   return true;
 }
 
 bool TextFile::Eof() {
   if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  CutAtCtrlZ(in_len_);
   while (pos_ >= in_len_) {
     if (!Fill()) return true;
   }
@@ -416,6 +497,7 @@ bool TextFile::TakeLine(size_t start, std::string_view& line) {
 
 bool TextFile::NextLine(std::string_view& line) {
   if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  CutAtCtrlZ(in_len_);
   if (pos_ >= in_len_ && !Fill()) return false;
   return TakeLine(pos_, line);
 }
@@ -431,17 +513,31 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
     }
     return false;
   }
+  // The search itself looks for the Ctrl-Z that ends the text in the
+  // bytes it reads, instead of a pass of its own over each read.
+  const bool to_ctrl_z = needle.size() >= 2 && needle.find(kCtrlZ) == std::string_view::npos;
+  if (!to_ctrl_z) CutAtCtrlZ(in_len_);
   long_start_ = -1;
-  if (pos_ >= in_len_ && !Fill()) return false;
+  if (pos_ >= in_len_ && !Fill(!to_ctrl_z)) return false;
   // No line end between pos_ and tail, no match starting between pos_ and
-  // scan: after a refill only the new bytes are looked at.
+  // scan, no Ctrl-Z before scan: after a refill only the new bytes are
+  // looked at.
   size_t scan = pos_, tail = pos_;
   for (;;) {
     const char* base = in_.get();
     size_t n = in_len_;
-    const char* hit = FindText(base + scan, base + n, needle);
+    const char* hit = to_ctrl_z ? FindTextToCtrlZ(base + scan, base + n, needle)
+                                : FindText(base + scan, base + n, needle);
+    if (to_ctrl_z) unchecked_ = std::max(unchecked_, static_cast<size_t>(hit - base));
+    if (to_ctrl_z && hit != base + n && *hit == kCtrlZ) {
+      CutAtCtrlZ(unchecked_ + 1);
+      pos_ = in_len_;
+      return false;
+    }
     if (hit != base + n) {
       size_t at = static_cast<size_t>(hit - base);
+      // The line of the match is looked at up to its end (and an LF after).
+      if (to_ctrl_z) CutAtCtrlZ(std::min(FindLineEnd(base, at, n) + 2, n));
       size_t start = at;
       while (start > pos_ && base[start - 1] != '\n' && base[start - 1] != '\r') --start;
       if (start == pos_ && long_start_ >= 0) return RereadLine(line);
@@ -468,7 +564,7 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
     }
     size_t next_scan = std::max(cut, n - std::min(n, needle.size() - 1));
     pos_ = cut;
-    if (!Fill()) {
+    if (!Fill(!to_ctrl_z)) {
       pos_ = in_len_;
       return false;
     }
@@ -478,8 +574,11 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
   }
 }
 
-bool TextFile::NextLines(std::string_view& lines) {
+bool TextFile::NextLines(std::string_view& lines, size_t at_least) {
   if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  CutAtCtrlZ(in_len_);
+  while (in_len_ - pos_ < at_least && Fill()) {
+  }
   for (;;) {
     const char* base = in_.get();
     size_t cut = in_len_;
@@ -509,6 +608,7 @@ bool TextFile::RereadLine(std::string_view& line) {
   in_off_ = start;
   in_len_ = 0;
   pos_ = 0;
+  unchecked_ = 0;
   at_end_ = false;
   return TakeLine(0, line);
 }

@@ -36,7 +36,7 @@ class TextFile {
 
   // Input is read this much at a time: small enough that the bytes read are
   // still in the processor's cache when they are searched.
-  static constexpr size_t kReadChunk = 1 << 18;
+  static constexpr size_t kReadChunk = 1 << 16;
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
@@ -53,8 +53,9 @@ class TextFile {
   // The next run of whole lines as they stand in the buffer, line ends
   // included (the file's last line may lack its end), valid until the next
   // call; false at the end of the file. A CR that ends a run is never
-  // followed by an LF in the next one.
-  bool NextLines(std::string_view& lines);
+  // followed by an LF in the next one. The buffer is first filled to hold
+  // `at_least` bytes when the file has them.
+  bool NextLines(std::string_view& lines, size_t at_least = 0);
 
   // Writing.
   void Write(std::string_view text);
@@ -64,7 +65,10 @@ class TextFile {
   void Close();
 
  private:
-  bool Fill();  // reads more input; false when nothing more comes
+  // Reads more input; false when nothing more comes. Without
+  // look_for_ctrl_z the bytes read are left for the caller to look at.
+  bool Fill(bool look_for_ctrl_z = true);
+  bool CutAtCtrlZ(size_t upto);
   bool TakeLine(size_t start, std::string_view& line);
   bool RereadLine(std::string_view& line);
   void Flush();
@@ -90,6 +94,7 @@ class TextFile {
   off_t in_off_ = 0;       // place of in_[0] in the file
   off_t long_start_ = -1;  // NextLineContaining: where a long line began
   size_t pos_ = 0;         // next unread byte of in_
+  size_t unchecked_ = 0;   // in_[unchecked_, in_len_) not yet looked at for a Ctrl-Z
   bool at_end_ = false;    // no more input beyond in_
   std::string line_;       // ReadLine's copy
   friend void CloseAllFiles();

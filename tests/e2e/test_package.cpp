@@ -98,7 +98,7 @@ TEST_F(PackageE2E, UnpackedPackageRunsOnItsDemoFolderAndQuits) {
   ASSERT_EQ(RunTool({"dpkg-deb", "--field", deb, "Depends"}, depends, dir_ + "/field.log"), 0)
       << depends;
   EXPECT_NE(depends.find("libc6"), std::string::npos) << depends;
-  EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libtinfo6"), std::string::npos) << depends;
   std::string suggests;
   ASSERT_EQ(RunTool({"dpkg-deb", "--field", deb, "Suggests"}, suggests, dir_ + "/field.log"), 0);
   EXPECT_EQ(suggests, "cups-client\n") << "lp, the default printer";

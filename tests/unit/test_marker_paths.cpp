@@ -79,4 +79,64 @@ TEST_F(MarkerPathTest, EveryPathFindsWhatANaiveSearchFinds) {
   EXPECT_GE(tried, 5 * 2) << "the plain path and at least one register width";
 }
 
+// The search finds the Ctrl-Z that ends the text in the same pass: a
+// Ctrl-Z before a match, just after one, inside a match's line, in the
+// last bytes, at a read boundary, in a line longer than a read.
+TEST_F(MarkerPathTest, EveryPathStopsAtTheFirstCtrlZ) {
+  std::mt19937 rng(99);
+  const std::string alphabet = "Zonez e\r\n";
+  std::string text;
+  for (int i = 0; i < 3 * static_cast<int>(TextFile::kReadChunk); ++i) {
+    text += alphabet[rng() % alphabet.size()];
+    if (rng() % 500 == 0) text += "Zone";
+  }
+  const size_t chunk = TextFile::kReadChunk;
+  const size_t match = text.find("Zone", 1000);
+  const size_t long_line = text.size();
+  text += "Zone" + std::string(chunk + 100, 'x') + "\r\nZone y\r\n";
+  const struct {
+    size_t at;
+    const char* where;
+  } cases[] = {{0, "first byte"},
+               {match - 1, "just before a match"},
+               {match + 4, "just after a match"},
+               {match + 5, "in the match's line"},
+               {chunk - 1, "last byte of a read"},
+               {chunk + 2, "just after a read boundary"},
+               {long_line + 2 * chunk / 3, "in a line longer than a read"},
+               {text.size() - 3, "in the last bytes"},
+               {std::string::npos, "none"}};
+  const SearchPath paths[] = {SearchPath::kPlain, SearchPath::kSse2, SearchPath::kAvx2,
+                              SearchPath::kAvx512};
+  for (const auto& c : cases) {
+    std::string bytes = text;
+    if (c.at != std::string::npos) bytes[c.at] = '\x1a';
+    WriteFile("t.txt", bytes);
+    for (const std::string needle : {"Zone", "Zo", "one z"}) {
+      L expected = NaiveLinesWith(bytes, needle);
+      for (SearchPath path : paths) {
+        if (!SearchPathAvailable(path)) continue;
+        ForceSearchPath(path);
+        EXPECT_TRUE(Found(needle) == expected)
+            << c.where << ", path " << static_cast<int>(path) << " on \"" << needle << "\"";
+      }
+    }
+  }
+}
+
+// After a line found by the search the other readers still end the text
+// at the Ctrl-Z that follows it.
+TEST_F(MarkerPathTest, LinesReadAfterAFindStopAtTheCtrlZ) {
+  WriteFile("t.txt", "a Zone b\r\nplain\x1a after\r\nZone c\r\n");
+  TextFile f = TextFile::Open("t.txt", FileMode::Input);
+  std::string_view v;
+  ASSERT_TRUE(f.NextLineContaining("Zone", v));
+  EXPECT_EQ(v, "a Zone b");
+  ASSERT_TRUE(f.NextLine(v));
+  EXPECT_EQ(v, "plain");
+  EXPECT_FALSE(f.NextLine(v));
+  EXPECT_TRUE(f.Eof());
+  f.Close();
+}
+
 }  // namespace
