@@ -349,21 +349,26 @@ const char* FindFoldedSse2(const char* p, const char* end, const Needle& n) {
 
 using FindFn = const char* (*)(const char*, const char*, const Needle&);
 
-FindFn PickFindFolded() {
+// The folded compare of the marker search's width (AVX-512 has none wider
+// than AVX2's here).
+FindFn FindFoldedFor(SearchPath path) {
+  switch (path) {
 #if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return FindFoldedAvx2;
+    case SearchPath::kAvx512:
+    case SearchPath::kAvx2:
+      return FindFoldedAvx2;
 #endif
 #if defined(__SSE2__)
-  return FindFoldedSse2;
-#else
-  return FindFoldedTail;
+    case SearchPath::kSse2:
+      return FindFoldedSse2;
 #endif
+    default:
+      return FindFoldedTail;
+  }
 }
 
 const char* FindFolded(const char* p, const char* end, const Needle& n) {
-  static const FindFn find = PickFindFolded();
-  return find(p, end, n);
+  return FindFoldedFor(ChosenSearchPath())(p, end, n);
 }
 
 Needle NeedleOf(const ListingSearch& s) {

@@ -217,8 +217,10 @@ SearchPath WidestPath() {
 // Chosen once at the first search, unless a test forced a path before.
 FindFn g_find = nullptr;
 FindFn g_find_to_ctrl_z = nullptr;
+SearchPath g_path = SearchPath::kAuto;
 
 void ChoosePath(SearchPath path) {
+  g_path = path;
   g_find = FindFor<false>(path);
   g_find_to_ctrl_z = FindFor<true>(path);
 }
@@ -284,6 +286,11 @@ bool SearchPathAvailable(SearchPath path) {
 
 void ForceSearchPath(SearchPath path) {
   ChoosePath(path == SearchPath::kAuto ? WidestPath() : path);
+}
+
+SearchPath ChosenSearchPath() {
+  if (!g_find) ChoosePath(WidestPath());
+  return g_path;
 }
 
 TextFile TextFile::Open(std::string_view name, FileMode mode) {

@@ -23,6 +23,9 @@ enum class FileMode {
 enum class SearchPath { kAuto, kPlain, kSse2, kAvx2, kAvx512 };
 bool SearchPathAvailable(SearchPath path);
 void ForceSearchPath(SearchPath path);
+// The compare width in use (the widest there is, unless a test forced one):
+// the listing search's own compares follow it too.
+SearchPath ChosenSearchPath();
 
 class TextFile {
  public:

@@ -4,11 +4,13 @@
 // the extraction of its area numbers it.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/cp437.h"
+#include "common/dos/textfile.h"
 #include "main/listing.h"
 #include "main/state.h"
 #include "support/fixtures.h"
@@ -129,6 +131,37 @@ TEST_F(SearchMatchTest, LineEndsOfEveryKindGiveTheSameFinds) {
     EXPECT_EQ(Places("i"), (Found{{1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 2}})) << int(end[0]);
     EXPECT_EQ(Places("ligne 3"), (Found{{2, 1}})) << int(end[0]);
   }
+}
+
+// The search's compares of every width this processor has, and the plain
+// one, find the same entries: a listing full of near misses (first and
+// last letters right, case pairs, accents) around the register widths.
+TEST_F(SearchMatchTest, EveryCompareWidthFindsTheSame) {
+  std::mt19937 rng(77);
+  const std::string letters = "mMoOdDeEéÉ "_cp;
+  std::vector<std::string> lines;
+  for (int area = 1; area <= 40; ++area) {
+    lines.push_back("Zone " + std::to_string(area));
+    for (int e = 0; e < 30; ++e) {
+      std::string desc;
+      for (size_t n = rng() % 70; n > 0; --n) desc += letters[rng() % letters.size()];
+      if (rng() % 5 == 0)
+        desc.insert(rng() % (desc.size() + 1), rng() % 2 ? "MoDeM" : "d\x82mod\x90");
+      lines.push_back(Entry("F" + std::to_string(e) + ".ZIP", e, desc));
+    }
+  }
+  WriteFile("files.lst", Join(lines, "\r\n"));
+  for (const char* text : {"modem", "D\x90MOD\x82", "mo", "e m"}) {
+    ForceSearchPath(SearchPath::kPlain);
+    Found plain = Places(text);
+    EXPECT_FALSE(plain.empty()) << text;
+    for (SearchPath path : {SearchPath::kSse2, SearchPath::kAvx2, SearchPath::kAvx512}) {
+      if (!SearchPathAvailable(path)) continue;
+      ForceSearchPath(path);
+      EXPECT_EQ(Places(text), plain) << text << " width " << static_cast<int>(path);
+    }
+  }
+  ForceSearchPath(SearchPath::kAuto);
 }
 
 // With LineStart 22 and LineLength 9 the viewer shows columns 22 to 30:
