@@ -145,7 +145,7 @@ Screens Record() {
 }
 
 const Screens& Recorded() {
-  static const Screens s = Record();
+  static const Screens& s = *new Screens(Record());  // read again at exit: never destroyed
   return s;
 }
 
@@ -176,8 +176,10 @@ struct Form {
   TermCaps caps;
 };
 
+// Never destroyed: the figures are printed at exit, after the statics built
+// since their printer was registered are gone.
 const std::vector<Form>& Forms() {
-  static const std::vector<Form> forms = [] {
+  static const std::vector<Form>& forms = *new std::vector<Form>([] {
     std::vector<Form> f;
     for (const char* term :
          {"xterm-256color", "tmux-256color", "screen", "linux", "vt220", "ansi", "syncterm"}) {
@@ -186,7 +188,7 @@ const std::vector<Form>& Forms() {
       f.push_back(Form{term, ChooseCharset(nullptr, term), caps});
     }
     return f;
-  }();
+  }());
   return forms;
 }
 
