@@ -266,6 +266,11 @@ void TtyRestore() {
   }
   g_tty.active = 0;
   g_tty.paused = 0;
+  // Our own descriptor on the terminal goes too: a terminal set up again
+  // opens a new one, and one left open would keep the terminal alive for a
+  // reader of its other side (a pty's master waiting for the end).
+  if (g_tty.write_fd >= 0) close(g_tty.write_fd);
+  g_tty.write_fd = -1;
 }
 
 void TtyRestoreFromSignal() {
