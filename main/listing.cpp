@@ -18,6 +18,7 @@
 
 #include "common/cp437.h"
 #include "common/dos/dosfs.h"
+#include "common/dos/line_end.h"
 #include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "common/numtext.h"
@@ -236,20 +237,6 @@ inline bool IsLineEnd(char c) {
   return c == '\n' || c == '\r';
 }
 
-// The first CR or LF at or after i, or n.
-size_t TextEnd(const char* p, size_t i, size_t n) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; i + 16 <= n; i += 16) {
-    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr)));
-    if (hits) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  while (i < n && !IsLineEnd(p[i])) ++i;
-  return i;
-}
-
 // The start of the line after the one whose text ends at e.
 size_t NextLineStart(const char* p, size_t e, size_t n) {
   if (e >= n) return n;
@@ -444,7 +431,7 @@ bool WalkLine(ListingSearch& s, std::string_view line) {
 void WalkTo(ListingSearch& s, const char* p, size_t to) {
   size_t i = s.walked;
   while (i < to && !s.past_limit) {
-    size_t e = TextEnd(p, i, to);
+    size_t e = FindLineEnd(p, i, to);
     WalkLine(s, std::string_view(p + i, e - i));
     i = NextLineStart(p, e, to);
   }
@@ -507,7 +494,7 @@ void SearchText(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit
     size_t ls = at == p + n ? n : LineStartOf(p, c, static_cast<size_t>(at - p));
     while (header < n && header <= ls) {
       StartArea(s);
-      body = NextLineStart(p, TextEnd(p, header, n), n);
+      body = NextLineStart(p, FindLineEnd(p, header, n), n);
       s.walked = body;
       header = NextHeader(p, body, n);
     }
@@ -516,7 +503,7 @@ void SearchText(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit
       c = body;
       continue;
     }
-    size_t le = TextEnd(p, ls, n);
+    size_t le = FindLineEnd(p, ls, n);
     size_t next = NextLineStart(p, le, n);
     WalkTo(s, p, ls);
     s.walked = next;
@@ -535,7 +522,7 @@ void SearchText(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit
 void SearchNames(ListingSearch& s, const char* p, size_t seg, std::vector<SearchHit>& hits) {
   size_t i = s.walked;
   while (i < seg && !s.past_limit && hits.size() < s.limit) {
-    size_t e = TextEnd(p, i, seg);
+    size_t e = FindLineEnd(p, i, seg);
     std::string_view line(p + i, e - i);
     if (WalkLine(s, line) &&
         dos::WildcardMatch(s.text, TrimBlanks(std::string(line.substr(0, kNameWidth)))))
@@ -553,7 +540,7 @@ void SearchNameRun(ListingSearch& s, const char* p, size_t n, std::vector<Search
     if (s.area > 0 && !s.past_limit) SearchNames(s, p, seg, hits);
     if (seg == n) return;
     StartArea(s);
-    pos = NextLineStart(p, TextEnd(p, seg, n), n);
+    pos = NextLineStart(p, FindLineEnd(p, seg, n), n);
     s.walked = pos;
   }
 }

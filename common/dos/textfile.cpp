@@ -15,6 +15,7 @@
 #include <set>
 
 #include "common/dos/dosfs.h"
+#include "common/dos/line_end.h"
 #include "common/dos/printer.h"
 #include "common/dos/replace.h"
 #include "common/errors.h"
@@ -44,21 +45,6 @@ std::set<TextFile*>& OpenFiles() {
     default:
       Raise(ErrCode::DeviceUnavailable, name);
   }
-}
-
-// The first CR or LF at or after i, or n: the scan that splits every line,
-// so it looks at 16 bytes at a time where SSE2 is there.
-size_t FindLineEnd(const char* p, size_t i, size_t n) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-  for (; i + 16 <= n; i += 16) {
-    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr)));
-    if (hits) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-  }
-#endif
-  while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
-  return i;
 }
 
 // The marker search. Each step compares a whole register of bytes with the
