@@ -189,6 +189,15 @@ void TerminalBackend::Tick(const Screen& screen) {
 }
 
 void TerminalBackend::ReadInput(int timeout_ms) {
+  // While the key queue is full nothing is read: what the caller sends waits
+  // in the kernel (a flood stalls the sender, not our memory). Only the
+  // signal pipe is looked at, for a quit.
+  if (parser_.Full()) {
+    if (SignalWakeFd() < 0) return;
+    pollfd sig = {SignalWakeFd(), POLLIN, 0};
+    if (poll(&sig, 1, 0) > 0 && (sig.revents & POLLIN)) DrainSignalWake();
+    return;
+  }
   // The signal pipe ends the wait for a signal that came before it began.
   pollfd pfd[2] = {{options_.in_fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
   int n = poll(pfd, pfd[1].fd >= 0 ? 2 : 1, timeout_ms);
