@@ -77,7 +77,7 @@ void Console::Put(unsigned char ch) {
 
 void Console::Print(std::string_view text) {
   for (unsigned char ch : text) Put(ch);
-  backend_->Tick(Frame());
+  backend_->Printed(screen_);
 }
 
 void Console::PrintLn(std::string_view text) {
@@ -87,7 +87,7 @@ void Console::PrintLn(std::string_view text) {
 
 void Console::PrintBlanks(int n) {
   for (int i = 0; i < n; ++i) Put(' ');
-  backend_->Tick(Frame());
+  backend_->Printed(screen_);
 }
 
 void Console::SetRegion(int top, int bottom) {
@@ -132,6 +132,10 @@ std::string Console::InKey() {
   std::string key = backend_->PollKey();
   CheckLimits(!key.empty());
   return key;
+}
+
+void Console::ShowProgress() {
+  backend_->Progress(Frame());
 }
 
 int Console::MouseReset() {

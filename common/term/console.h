@@ -46,9 +46,13 @@ class Backend {
   virtual ~Backend() = default;
   // Sends a frame: only what changed since the last one (all after Resume).
   virtual void Present(const Screen& screen) = 0;
-  // Called as the program prints without polling; may send a frame when the
-  // last one is old enough, so long work still shows on screen.
-  virtual void Tick(const Screen& screen) { (void)screen; }
+  // After every print: a scripted back end may look at the screen. Nothing
+  // reaches the terminal from here, so a screen change is one frame.
+  virtual void Printed(const Screen& screen) { (void)screen; }
+  // Long work that never waits is still going (a spinner turned): may send
+  // a frame when the work or the last frame is old enough, so the spinner
+  // visibly turns.
+  virtual void Progress(const Screen& screen) { (void)screen; }
   // The next key string, or "" when none comes within a short idle wait.
   virtual std::string PollKey() = 0;
   // Takes in the input waiting now and applies the next mouse change.
@@ -133,6 +137,9 @@ class Console {
 
   // Keyboard: the next key string or "" (sends the pending frame first).
   std::string InKey();
+  // Long work that never waits calls this as it goes (each spinner step):
+  // at most every 30 ms a frame shows how far it is.
+  void ShowProgress();
 
   // Mouse driver functions 0 to 3.
   int MouseReset();  // -1 with a driver, 0 without

@@ -29,8 +29,9 @@ namespace {
 // changes wait their turn, the wait is short, so the held-repeat beat of a
 // scroll column stays even and queued clicks are all seen.
 constexpr double kHeldWait = 0.01;
-// Frames sent while the program prints without polling.
-constexpr double kTickInterval = 0.03;
+// Frames sent during long work that never waits: at most this often, and
+// only once the work has gone on this long.
+constexpr double kProgressInterval = 0.03;
 constexpr const char* kSharedScreenVar = "VORLIX_SHARED_SCREEN";
 
 double MonotonicNow() {
@@ -50,7 +51,7 @@ class TerminalBackend : public Backend {
   }
 
   void Present(const Screen& screen) override;
-  void Tick(const Screen& screen) override;
+  void Progress(const Screen& screen) override;
   std::string PollKey() override;
   MouseState ReadMouse() override;
   void SettleMouse() override;
@@ -81,6 +82,7 @@ class TerminalBackend : public Backend {
   InputParser parser_;
   std::string frame_;
   double last_frame_ = -1;
+  double work_from_ = -1;  // when the last wait for input or sleep ended
   int term_rows_ = 0, term_cols_ = 0;  // 0: unknown, taken as large enough
   bool notice_ = false;                // the small-terminal notice shows
   std::string notice_sent_;            // its frame as last sent
@@ -183,9 +185,9 @@ void TerminalBackend::Present(const Screen& screen) {
   last_frame_ = MonotonicNow();
 }
 
-void TerminalBackend::Tick(const Screen& screen) {
+void TerminalBackend::Progress(const Screen& screen) {
   ThrowIfQuitting();
-  if (MonotonicNow() - last_frame_ >= kTickInterval) Present(screen);
+  if (MonotonicNow() - std::max(last_frame_, work_from_) >= kProgressInterval) Present(screen);
 }
 
 void TerminalBackend::ReadInput(int timeout_ms) {
@@ -272,7 +274,8 @@ std::string TerminalBackend::PollKey() {
   reports_seen_ = parser_.ReportsTaken();
   mouse_read_ = false;
   ThrowIfQuitting();
-  std::string key = parser_.NextKey(MonotonicNow());
+  work_from_ = MonotonicNow();
+  std::string key = parser_.NextKey(work_from_);
   if (notice_) {
     // The user cannot see what a key would act on, but must not be locked
     // out by a height the terminal cannot show: Escape and Q end the program
@@ -321,6 +324,7 @@ void TerminalBackend::Sleep(double seconds) {
     ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
     nanosleep(&ts, nullptr);  // a signal cuts it short, which is what we want
   }
+  work_from_ = MonotonicNow();
   ThrowIfQuitting();
 }
 

@@ -185,6 +185,40 @@ TEST_F(DoorLinkE2E, AClosedHandleIsRefusedInOneLine) {
   EXPECT_EQ(c.Raw(), "");
 }
 
+// A screen change is one write, sent when the program waits for the next
+// key: Escape from the Outils box back to the menu redraws the bar and the
+// desk's box area in one write of a hundred-odd bytes, never a half-drawn
+// frame first. The socket keeps the program's writes apart.
+TEST_F(DoorLinkE2E, EscapeFromTheOutilsBoxIsOneWrite) {
+  MakeDoorFolder();
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+  SocketCallerOptions o = VorlixOn({"--dropfile", Path("DOOR32.SYS")});
+  o.packets = true;
+  SocketCaller c(o);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+      << c.Dump() << Slurp("stderr");
+  c.Send("\x1b");  // the viewer back to the menu
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("o");
+  ASSERT_TRUE(c.WaitForText("Tri par taille de fichier")) << c.Dump();
+  // Nothing more is on its way: the box is drawn and the door waits.
+  for (size_t before = 0; before != c.Writes().size();) {
+    before = c.Writes().size();
+    c.WaitForText("no such text", 0.3);
+  }
+  size_t from = c.Writes().size();
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitUntilRowLacks(5, "Tri par taille")) << c.Dump();
+  c.WaitForText("no such text", 0.5);  // a second write would come now
+  std::vector<size_t> writes(c.Writes().begin() + static_cast<long>(from), c.Writes().end());
+  ASSERT_EQ(writes.size(), 1u) << c.Dump();
+  EXPECT_LT(writes[0], 200u) << "the menu's return in few bytes";
+  std::printf("Escape from the Outils box: %zu write(s), %zu bytes\n", writes.size(), writes[0]);
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+}
+
 // The real vorlix as a DOOR32 telnet door on node 3: the drop file names the
 // socket's descriptor, the caller's client sends its negotiation between
 // the keys, and hangs up in the middle of the viewing.
