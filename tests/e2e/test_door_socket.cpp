@@ -219,6 +219,38 @@ TEST_F(DoorLinkE2E, EscapeFromTheOutilsBoxIsOneWrite) {
   EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
 }
 
+// The BBS ends its door by signal while the caller reads the help: vx_vore
+// ends, then vorlix by its quit path (the area file erased, the tag list
+// kept), within a second.
+TEST_F(DoorLinkE2E, AQuitSignalWithTheHelpOpenEndsBoth) {
+  MakeDoorFolder();
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    SocketCaller c(VorlixOn({"--dropfile", Path("DOOR32.SYS")}));
+    ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
+    c.Send("\x1b");
+    ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+    c.Send("?");
+    ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
+    c.Send("a");
+    ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump();
+    std::ifstream children("/proc/" + std::to_string(c.pid()) + "/task/" + std::to_string(c.pid()) +
+                           "/children");
+    pid_t companion = 0;
+    ASSERT_TRUE(children >> companion) << "vx_vore runs";
+    ASSERT_TRUE(fs::exists(Path("TMP.003")));
+    ::kill(c.pid(), sig);
+    EXPECT_EQ(c.WaitExit(1.0), 128 + sig) << c.Dump();
+    EXPECT_FALSE(fs::exists(Path("TMP.003")));
+    EXPECT_TRUE(fs::exists(Path("TAGLIST.003")));
+    bool left = true;
+    for (int i = 0; i < 100 && (left = ::kill(companion, 0) == 0); ++i) ::usleep(10000);
+    EXPECT_FALSE(left) << "vx_vore still runs";
+  }
+}
+
 // The real vorlix as a DOOR32 telnet door on node 3: the drop file names the
 // socket's descriptor, the caller's client sends its negotiation between
 // the keys, and hangs up in the middle of the viewing.
