@@ -152,13 +152,20 @@ void Console::MouseHidePointer() {
   --pointer_level_;
 }
 
-namespace {
-// Seconds from one clock reading to a later one, also across midnight.
-double Since(double from, double now) {
+double ClockSince(double from, double now) {
   double d = now - from;
-  return d < 0 ? d + 86400.0 : d;
+  return d < 0 ? d + kDaySeconds : d;
 }
-}  // namespace
+
+double ClockAfter(double clock, double seconds) {
+  double at = clock + seconds;
+  return at >= kDaySeconds ? at - kDaySeconds : at;
+}
+
+double ClockUntil(double now, double at) {
+  double d = ClockSince(now, at);
+  return d > kDaySeconds / 2 ? d - kDaySeconds : d;
+}
 
 MouseState Console::MouseRead() {
   MouseState m = backend_->ReadMouse();
@@ -194,15 +201,26 @@ bool Console::ScrollStepDue() {
     stepped_press_ = presses_;
     repeat_from_ = press_time_;
     repeat_wait_ = kRepeatDelay;
+    AskForNextStep();
     return true;
   }
-  double held = Since(repeat_from_, now);
-  if (held < repeat_wait_) return false;
+  double held = ClockSince(repeat_from_, now);
+  if (held < repeat_wait_) {
+    AskForNextStep();
+    return false;
+  }
   // Keep the beat of the repeats, unless the loop fell far behind it.
-  repeat_from_ = held < repeat_wait_ + kRepeatInterval ? repeat_from_ + repeat_wait_ : now;
-  if (repeat_from_ >= 86400.0) repeat_from_ -= 86400.0;
+  repeat_from_ =
+      held < repeat_wait_ + kRepeatInterval ? ClockAfter(repeat_from_, repeat_wait_) : now;
   repeat_wait_ = kRepeatInterval;
+  AskForNextStep();
   return true;
+}
+
+// The button may be held with nothing more coming from the terminal: the
+// wait for input ends when the next step is due.
+void Console::AskForNextStep() {
+  backend_->WakeAt(ClockAfter(repeat_from_, repeat_wait_));
 }
 
 void Console::AcceptPaste(bool on) {
@@ -219,9 +237,7 @@ void Console::WaitSeconds(double seconds) {
   double start = Timer();
   for (;;) {
     CheckLimits(false);
-    double now = Timer();
-    if (now < start) now += 86400.0;  // the clock passed midnight
-    double left = seconds - (now - start);
+    double left = seconds - SecondsSince(start);
     if (left <= 0) return;
     backend_->Sleep(left < 0.01 ? left : 0.01);
   }
@@ -243,7 +259,7 @@ void Console::Suspend() {
     SessionLimits hand = limits_;
     double now = Timer();
     if (hand.time_left >= 0)
-      hand.time_left = std::max(0.0, limits_.time_left - Since(limits_from_, now));
+      hand.time_left = std::max(0.0, limits_.time_left - ClockSince(limits_from_, now));
     setenv(kLimitsVar, SessionLimitsText(hand).c_str(), 1);
   } else {
     unsetenv(kLimitsVar);
@@ -310,23 +326,21 @@ void Console::CheckLimits(bool activity) {
   }
   // The wait for input must end in time for the notice or the end.
   double next = warn ? left : left - limits_.warn_before;
-  double at = now + next;
-  backend_->WakeAt(at >= 86400.0 ? at - 86400.0 : at);
+  backend_->WakeAt(ClockAfter(now, next));
   SetOutputEnd(now, left);
 }
 
 // Seconds until the first limit is reached (may be <= 0).
 double Console::LimitLeft(double now) const {
   double left = 1e18;
-  if (limits_.time_left >= 0) left = limits_.time_left - Since(limits_from_, now);
-  if (limits_.idle >= 0) left = std::min(left, limits_.idle - Since(last_activity_, now));
+  if (limits_.time_left >= 0) left = limits_.time_left - ClockSince(limits_from_, now);
+  if (limits_.idle >= 0) left = std::min(left, limits_.idle - ClockSince(last_activity_, now));
   return left;
 }
 
 // Output stalled by a caller who reads nothing must not outlast the session.
 void Console::SetOutputEnd(double now, double left) {
-  double end = now + std::max(0.0, left);
-  backend_->SetOutputDeadline(end >= 86400.0 ? end - 86400.0 : end);
+  backend_->SetOutputDeadline(ClockAfter(now, std::max(0.0, left)));
 }
 
 std::string SessionLimitsText(const SessionLimits& limits) {

@@ -84,6 +84,17 @@ class Backend {
   virtual void Resume() = 0;
 };
 
+// The console clock: seconds since local midnight, starting again there.
+constexpr double kDaySeconds = 86400.0;
+// Seconds from the reading `from` to the later reading `now`, also across
+// midnight (a span of less than a day).
+double ClockSince(double from, double now);
+// The reading `seconds` (>= 0) after `clock`.
+double ClockAfter(double clock, double seconds);
+// Seconds from `now` until the reading `at`; negative when it has passed
+// (up to half a day back: a time further back is tomorrow's).
+double ClockUntil(double now, double at);
+
 // How long a session may last and stay idle (a door's caller): one minute
 // before either ends, a notice shows on the last row; at the end the
 // program's handler runs.
@@ -161,6 +172,8 @@ class Console {
 
   // Clock and speaker.
   double Timer();
+  // Seconds since the reading `from`, also across midnight.
+  double SecondsSince(double from) { return ClockSince(from, Timer()); }
   // Waits until the clock has advanced by `seconds`, also across midnight.
   void WaitSeconds(double seconds);
   // The next key poll returns by `clock` (a blink, a time limit is due).
@@ -194,6 +207,7 @@ class Console {
   void NewLine();
   void ScrollRegion();
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
+  void AskForNextStep();
   void CheckLimits(bool activity);
   double LimitLeft(double now) const;
   void SetOutputEnd(double now, double left);

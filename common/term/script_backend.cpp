@@ -62,8 +62,7 @@ void ScriptBackend::Present(const Screen& screen) {
 
 std::string ScriptBackend::PollKey() {
   ++polls;
-  clock += step;
-  if (clock >= 86400.0) clock -= 86400.0;
+  clock = ClockAfter(clock, step);
   if (script_.empty()) throw ScriptStop{};
   if (script_.front().kind == Step::kPaste) {
     Step paste = script_.front();
@@ -96,8 +95,7 @@ std::string ScriptBackend::PollKey() {
       break;
     case Step::kPaste:  // taken above
     case Step::kWait:
-      clock += s.seconds;
-      if (clock >= 86400.0) clock -= 86400.0;
+      clock = ClockAfter(clock, s.seconds);
       script_.pop_front();
       break;
   }
@@ -105,8 +103,7 @@ std::string ScriptBackend::PollKey() {
 }
 
 void ScriptBackend::Sleep(double seconds) {
-  clock += seconds;
-  if (clock >= 86400.0) clock -= 86400.0;
+  clock = ClockAfter(clock, seconds);
 }
 
 ScriptBackend& InstallScriptConsole() {
