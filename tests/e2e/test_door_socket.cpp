@@ -62,6 +62,24 @@ class DoorLinkE2E : public ::testing::Test {
         << "[CRITERE_REPERTOIRE]\r\nZone\r\n[DEBUT_LIGNE]\r\n1\r\n[FIN_LIGNE]\r\n53\r\n"
            "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\nFICHIERS.LST\r\n[END]\r\n";
   }
+  // From the door's viewer to vx_vore's help text: Escape, "?", "A".
+  static bool OpenHelp(SocketCaller& c) {
+    if (!c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) return false;
+    c.Send("\x1b");
+    if (!c.WaitForRowText(1, "Quitter   Répertoire   Outils")) return false;
+    c.Send("?");
+    if (!c.WaitForText("│  Aide             │")) return false;
+    c.Send("a");
+    return c.WaitForRowText(3, "V O R L I X   -   A I D E");
+  }
+  // The door folder with a DOOR32.SYS for node 3 on a telnet socket
+  // (descriptor 5), and vorlix's options on it.
+  SocketCallerOptions Door32() const {
+    MakeDoorFolder();
+    std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+        << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+    return VorlixOn({"--dropfile", Path("DOOR32.SYS")});
+  }
   SocketCallerOptions VorlixOn(std::vector<std::string> args) const {
     SocketCallerOptions o;
     o.program = e2e::BuildPath("vorlix");
@@ -190,10 +208,7 @@ TEST_F(DoorLinkE2E, AClosedHandleIsRefusedInOneLine) {
 // desk's box area in one write of a hundred-odd bytes, never a half-drawn
 // frame first. The socket keeps the program's writes apart.
 TEST_F(DoorLinkE2E, EscapeFromTheOutilsBoxIsOneWrite) {
-  MakeDoorFolder();
-  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
-      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
-  SocketCallerOptions o = VorlixOn({"--dropfile", Path("DOOR32.SYS")});
+  SocketCallerOptions o = Door32();
   o.packets = true;
   SocketCaller c(o);
   ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
@@ -223,19 +238,11 @@ TEST_F(DoorLinkE2E, EscapeFromTheOutilsBoxIsOneWrite) {
 // ends, then vorlix by its quit path (the area file erased, the tag list
 // kept), within a second.
 TEST_F(DoorLinkE2E, AQuitSignalWithTheHelpOpenEndsBoth) {
-  MakeDoorFolder();
-  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
-      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+  SocketCallerOptions o = Door32();
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
-    SocketCaller c(VorlixOn({"--dropfile", Path("DOOR32.SYS")}));
-    ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
-    c.Send("\x1b");
-    ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
-    c.Send("?");
-    ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
-    c.Send("a");
-    ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump();
+    SocketCaller c(o);
+    ASSERT_TRUE(OpenHelp(c)) << c.Dump() << Slurp("stderr");
     std::ifstream children("/proc/" + std::to_string(c.pid()) + "/task/" + std::to_string(c.pid()) +
                            "/children");
     pid_t companion = 0;
@@ -414,13 +421,7 @@ TEST_F(DoorLinkE2E, TheIdleLimitEndsTheDoorInsideTheHelp) {
   o.telnet = false;
   o.env.push_back("VORLIX_MINUTE_SECONDS=4");
   SocketCaller c(o);
-  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
-  c.Send("\x1b");
-  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
-  c.Send("?");
-  ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
-  c.Send("a");
-  ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(OpenHelp(c)) << c.Dump() << Slurp("stderr");
   EXPECT_TRUE(c.WaitForRowText(25, "Il vous reste 1 minute")) << c.Dump();
   ASSERT_TRUE(c.WaitForRowText(25, "Temps écoulé", 10)) << c.Dump();
   EXPECT_NE(c.Row(3).find("A I D E"), std::string::npos) << "shown by the help: " << c.Dump();
