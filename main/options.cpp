@@ -42,7 +42,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   opterr = 0;  // the messages are ours, in French
   optind = 0;  // a full restart of getopt, also when called again
   for (;;) {
-    int c = getopt_long(argc, argv, "+:", kLongOptions, nullptr);
+    int c = getopt_long(argc, argv, "+:hV", kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case kNode:
@@ -112,8 +112,8 @@ std::string HelpText() {
          "  --idle MINUTES    fin de la porte après MINUTES sans touche ni clic\n"
          "                    (5 par défaut en mode porte, 0 : jamais ; aucune\n"
          "                    limite en mode normal sauf si cette option est donnée)\n"
-         "  --help            cette aide\n"
-         "  --version         la version\n"
+         "  -h, --help        cette aide\n"
+         "  -V, --version     la version\n"
          "\n"
          "Réglages (variables d'environnement) :\n"
          "  VORLIX_DRIVES           les lecteurs A à K, ex. C=/srv/bbs;D=/mnt/cdrom\n"
