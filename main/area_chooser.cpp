@@ -72,14 +72,6 @@ Action PollOnce(Chooser& ch) {
   }
 }
 
-void ClearDesk() {
-  Console& c = Con();
-  c.Color(V.DeskFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
-}
-
 }  // namespace
 
 void ChooseArea(float& current, int* open_entry) {

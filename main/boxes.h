@@ -5,6 +5,9 @@
 #include <initializer_list>
 #include <string>
 
+// The desk, rows 2 to ScreenLines - 1, cleared in DeskFg on DeskBg.
+void ClearDesk();
+
 // Blank rows in ShadowFg on ShadowBg: `height` rows of `width` blanks from (top, left).
 void DrawShadow(int top, int left, int height, int width);
 // A framed box in BoxFg on BoxBg: fill, top border, sides, bottom border.

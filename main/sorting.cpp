@@ -112,10 +112,7 @@ void ShowSortMenu() {
     if (key != "F" && key != "A") continue;
     SortEntries(key == "F" ? kSortBySize : kSortByName);
     MouseHide();
-    c.Color(V.DeskFg, V.DeskBg);
-    c.SetRegion(2, V.ScreenLines - 1);
-    c.ClearRegion();
-    c.SetRegion(1, V.ScreenLines);
+    ClearDesk();
     ViewEntries(V.CurrentArea);
     return;
   }

@@ -14,6 +14,7 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/area_chooser.h"
+#include "main/boxes.h"
 #include "main/file_menu.h"
 #include "main/listing.h"
 #include "main/search.h"
@@ -24,14 +25,6 @@
 #include "main/viewer.h"
 
 namespace {
-
-// The desk is rows 2 to ScreenLines - 1, cleared in the colours in force.
-void ClearDesk() {
-  Console& c = Con();
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
-}
 
 // Row 1 in the menu colours with `text` on it, at the current ScreenLines.
 void DrawBar(const std::string& text) {
@@ -204,7 +197,6 @@ void DrawMainMenu() {
   Con().ClearScreen();
   DrawBar(V.DoorMode == 1 ? "  Quitter   Répertoire   Outils                    ?"_cp
                           : "  Fichier   Répertoire   Outils    Configuration   ?"_cp);
-  Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   MouseShow();
 }
@@ -249,7 +241,6 @@ void RunCompanion(const char* command) {
 void SearchFromMenu() {
   int entry = 1;
   if (!SearchListing(entry)) return;
-  Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   ViewEntries(V.CurrentArea, entry);
 }

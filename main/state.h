@@ -29,6 +29,9 @@ struct VorlixState : UserState {
   float AreaCount = 0;
   int32_t AreaCountInt = 0;  // wide enough for any listing
   float CurrentArea = 0;
+  // The area ExtractArea read last: the one the entry tables and TagState
+  // describe (inside the chooser CurrentArea follows the highlighted row).
+  float ExtractedArea = 0;
   std::vector<std::string> EntryNames;
   std::vector<double> EntrySizes;
   float EntryCount = 0;

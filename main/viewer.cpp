@@ -155,11 +155,7 @@ void Search(ListView& v, float& area) {
     v = StartView(entry);
   }
   v.shown = 0;
-  Console& c = Con();
-  c.Color(V.DeskFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
+  ClearDesk();
   MouseIgnoreHeld();
   DrawEntryList();
 }
