@@ -188,6 +188,14 @@ void SearchBenchmark(benchmark::State& state, const char* text) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 
+// The name wildcard as an extended regular expression on the name
+// columns, for grep.
+const char* const kNameRegex = "^A..\\.ZIP ";
+
+void BM_GrepNameWildcard(benchmark::State& state) {
+  for (auto _ : state) RunTool({"grep", "-c", "-i", "-E", kNameRegex, g_opt.listing});
+}
+
 void BM_GrepIgnoreCaseMiss(benchmark::State& state) {
   for (auto _ : state) RunGrepIgnoreCase(kMissText);
 }
@@ -327,6 +335,7 @@ BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractLastArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepNameWildcard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepIgnoreCaseMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepIgnoreCaseDesc)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -370,7 +379,8 @@ int main(int argc, char** argv) {
       {"BM_SearchDescription", "search, descriptions", "BM_WcLines", "wc -l", ""},
       {"BM_SearchDescription", "search, descriptions", "BM_GrepIgnoreCaseDesc", "grep -c -i -F",
        ""},
-      {"BM_SearchNameWildcard", "search, name wildcard", "BM_WcLines", "wc -l", ""},
+      {"BM_SearchNameWildcard", "search, name wildcard", "BM_WcLines", "wc -l", "1.5"},
+      {"BM_SearchNameWildcard", "search, name wildcard", "BM_GrepNameWildcard", "grep -c -E", ""},
   };
   for (auto& p : kPairs) {
     if (!t.count(p[0]) || !t.count(p[2]) || t[p[2]] <= 0) continue;

@@ -59,15 +59,17 @@ int Commonness(unsigned char c) {
   return at == std::string::npos ? 0 : static_cast<int>(kCommon.size() - at);
 }
 
-// The two places of the needle with its least common bytes.
+// The two places of the needle with its least common bytes, besides its
+// last byte (always compared) when it has three bytes or more.
 void PickProbes(ListingSearch& s) {
   const std::string& t = s.needle;
+  size_t places = t.size() >= 3 ? t.size() - 1 : t.size();
   size_t a = 0;
-  for (size_t i = 1; i < t.size(); ++i)
+  for (size_t i = 1; i < places; ++i)
     if (Commonness(static_cast<unsigned char>(t[i])) < Commonness(static_cast<unsigned char>(t[a])))
       a = i;
-  size_t b = a == 0 ? t.size() - 1 : 0;
-  for (size_t i = 0; i < t.size(); ++i)
+  size_t b = a == 0 ? places - 1 : 0;
+  for (size_t i = 0; i < places; ++i)
     if (i != a &&
         Commonness(static_cast<unsigned char>(t[i])) < Commonness(static_cast<unsigned char>(t[b])))
       b = i;
@@ -292,15 +294,22 @@ void SearchNameLiteral(ListingSearch& s, const char* p, size_t n, std::vector<Se
       continue;
     }
     PassHeaders(s, p, n, a, ls);
-    size_t le = FindLineEnd(p, ls, n);
+    if (ls < a.body) {  // in a header line
+      c = a.body;
+      continue;
+    }
+    // Only the name columns are looked at unless the name matches: the
+    // rest of the line holds no name to find.
+    size_t head_end = FindLineEnd(p, ls, std::min(n, ls + kNameWidth));
+    std::string_view head(p + ls, head_end - ls);
+    c = std::max(k + 1, head_end);
+    if (s.area == 0 || !IsEntryLine(head) || !NameMatches(s, head)) continue;
+    size_t le = FindLineEnd(p, head_end, n);
     size_t next = NextLineStart(p, le, n);
-    c = next;
-    if (ls < a.body || s.area == 0) continue;  // a header line, or before the first area
-    std::string_view line(p + ls, le - ls);
-    if (!IsEntryLine(line) || !NameMatches(s, line)) continue;
     WalkTo(s, p, ls);
     s.walked = next;
-    if (WalkLine(s, line)) AddHit(s, hits);
+    c = next;
+    if (WalkLine(s, std::string_view(p + ls, le - ls))) AddHit(s, hits);
   }
   // The last area goes on in the next run: its lines are counted.
   if (s.area > 0 && !s.past_limit) WalkTo(s, p, n);
