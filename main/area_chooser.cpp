@@ -29,13 +29,14 @@ constexpr int kOkCol = 18, kCancelCol = 45, kButtonWidth = 15;
 
 // The state of one run of the chooser.
 struct Chooser {
-  float saved = 0;     // CurrentArea on entry, given back on cancel
-  int current = 1;     // the selected area
-  int top = 0;         // areas above the first visible row
-  int h = 0;           // visible rows, fixed for the run
-  int thumb = 0;       // row of the thumb last drawn
-  int clicks = 0;      // presses counted towards a double click
-  double down_at = 0;  // clock at the last poll that saw the left button down
+  float saved = 0;      // CurrentArea on entry, given back on cancel
+  int current = 1;      // the selected area
+  int top = 0;          // areas above the first visible row
+  int h = 0;            // visible rows, fixed for the run
+  int thumb = 0;        // row of the thumb last drawn
+  int clicks = 0;       // presses counted towards a double click
+  double down_at = 0;   // clock at the last poll that saw the left button down
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
 enum class Action { kNone, kMove, kChoose, kCancel, kSearch };
@@ -97,10 +98,28 @@ void RedrawPass(Chooser& ch) {
   MouseShow();
 }
 
+// Lays the chooser out for the screen's height as it is now: the desk
+// cleared, the box drawn, its rows counted again with the selection kept on
+// view.
+void LayOut(Chooser& ch) {
+  ch.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawChooserBox();
+  ch.h = std::min(static_cast<int>(V.AreaCountInt), ListRows());
+  KeepInView(ch.top, ch.current, ch.h);
+}
+
 Action PollOnce(Chooser& ch) {
   MouseShow();
   MousePoll(V);
   std::string key = Con().InKey();
+  // The terminal's height changed: the chooser follows it at once, and the
+  // key is then taken on the new screen.
+  if (ch.layout != Con().HeightChanges()) {
+    LayOut(ch);
+    RedrawPass(ch);
+  }
   std::string upper = UpperAscii(key);
   // Extended keys give their scan code here, and the letters with that
   // code act like them.
@@ -143,14 +162,6 @@ Action PollOnce(Chooser& ch) {
   return Action::kMove;
 }
 
-void ClearDesk() {
-  Console& c = Con();
-  c.Color(V.DeskFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
-}
-
 }  // namespace
 
 void DrawChooserBox() {
@@ -171,6 +182,7 @@ void DrawChooserBox() {
 void ChooseArea(float& current, int* open_entry) {
   Chooser ch;
   ch.saved = current;
+  ch.layout = Con().HeightChanges();
   DrawChooserBox();
   MouseIgnoreHeld();
   ch.h = std::min(static_cast<int>(V.AreaCountInt), ListRows());
@@ -193,7 +205,8 @@ void ChooseArea(float& current, int* open_entry) {
         MouseHide();
         return;
       }
-      DrawChooserBox();
+      // Drawn again over what the search left, at the height of now.
+      LayOut(ch);
       MouseIgnoreHeld();
       action = Action::kMove;
     }
@@ -229,6 +242,7 @@ void ShowAreaMenu() {
     }
     if (key != "A") continue;
     MouseHide();
+    Con().Color(V.DeskFg, V.DeskBg);
     ClearDesk();
     ViewEntries(V.CurrentArea, entry);
     return;

@@ -51,6 +51,7 @@ struct Results {
   int shown_percent = -1;
   size_t shown_hits = 0;
   int32_t block_area = 0;  // the area whose block this search wrote last
+  unsigned layout = 0;     // the console's height count it is laid out for
 };
 
 enum class Action { kNone, kMove, kOpen, kLeave, kStop };
@@ -177,10 +178,23 @@ void TagHit(Results& r) {
   V.TagState = viewed ? 1 : 0;
 }
 
+// The terminal's height changed: the list is drawn again for it (over a
+// cleared desk: its callers draw their own screen again after it), the
+// selection kept on view.
+void LayOut(Results& r) {
+  r.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawChooserBox();
+  KeepInView(r.top, r.current, Visible(r));
+  Redraw(r);
+}
+
 Action Poll(Results& r) {
   MouseShow();
   MousePoll(V);
   std::string key = Con().InKey();
+  if (r.layout != Con().HeightChanges()) LayOut(r);
   std::string upper = UpperAscii(key);
   int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
   int sl = V.ScreenLines;
@@ -278,6 +292,7 @@ bool SearchListing(int& entry) {
   Results r;
   StartSearch(r.scan, text);
   r.scan.limit = kMaxHits + 1;
+  r.layout = Con().HeightChanges();
   DrawChooserBox();
   MouseIgnoreHeld();
   Action a = RunList(r);
