@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,7 @@ TerminalOptions LinkOptions() {
   if (g_link.fd >= 0) o.in_fd = o.out_fd = g_link.fd;
   o.stream = g_link.stream || g_link.telnet;
   o.telnet = g_link.telnet;
-  if (g_link.rows == 43 || g_link.rows == 50) o.stream_rows = g_link.rows;
+  if (g_link.rows >= kMinRows) o.stream_rows = std::min(g_link.rows, kMaxRows);
   if (g_link.door) o.escape_joins_key = true;
   if (g_link.bbs) {
     o.bbs = true;

@@ -22,7 +22,7 @@ struct TerminalLink {
   int fd = -1;          // the caller's descriptor for both ways; -1: standard input and output
   bool stream = false;  // they need not be a terminal: no termios (a door's caller)
   bool telnet = false;  // a telnet socket: IAC doubled out, telnet commands stripped in
-  int rows = 0;         // screen rows on a stream (0: 25)
+  int rows = 0;         // the caller's rows on a stream, 24 to 50 (0: 25)
   bool bbs = false;     // the PC-ANSI BBS form in cp437 (the caller's emulation is ANSI)
   // A door's caller, whose link may join Escape and the next key in one
   // read: they are read as two keys, never as an Alt chord.
