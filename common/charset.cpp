@@ -128,19 +128,19 @@ constexpr char32_t kWindows128[32] = {
 // A single-byte set's cells for every byte.
 struct ByteTable {
   Cells cells[256];
-  explicit ByteTable(Charset set) : cells() {
+  explicit ByteTable(TextCharset set) : cells() {
     for (int b = 0; b < 256; ++b) {
       char32_t u = static_cast<char32_t>(b);
-      if (b >= 128 && set == Charset::kCp850) u = kCp850High[b - 128];
-      if (b >= 128 && b < 160 && set == Charset::kLatin1) u = kWindows128[b - 128];
+      if (b >= 128 && set == TextCharset::kCp850) u = kCp850High[b - 128];
+      if (b >= 128 && b < 160 && set == TextCharset::kLatin1) u = kWindows128[b - 128];
       cells[b] = Table().Get(u);
     }
   }
 };
 
-const ByteTable& BytesOf(Charset set) {
-  static const ByteTable latin1(Charset::kLatin1), cp850(Charset::kCp850);
-  return set == Charset::kCp850 ? cp850 : latin1;
+const ByteTable& BytesOf(TextCharset set) {
+  static const ByteTable latin1(TextCharset::kLatin1), cp850(TextCharset::kCp850);
+  return set == TextCharset::kCp850 ? cp850 : latin1;
 }
 
 inline char* Put(char* o, Cells c) {
@@ -229,7 +229,7 @@ DecodeResult DecodeUtf8(std::string_view raw, std::string& out, bool stop_at_inv
   return r;
 }
 
-DecodeResult DecodeBytes(std::string_view raw, Charset set, std::string& out) {
+DecodeResult DecodeBytes(std::string_view raw, TextCharset set, std::string& out) {
   const ByteTable& t = BytesOf(set);
   const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
   size_t n = raw.size();
@@ -256,17 +256,18 @@ bool SameLetters(const char* a, const char* b) {
 
 }  // namespace
 
-bool ParseCharset(const char* value, Charset& set) {
+bool ParseCharset(const char* value, TextCharset& set) {
   if (!value) return false;
   struct Name {
     const char* name;
-    Charset set;
+    TextCharset set;
   };
-  static const Name kNames[] = {{"cp437", Charset::kCp437},       {"ibm437", Charset::kCp437},
-                                {"utf-8", Charset::kUtf8},        {"utf8", Charset::kUtf8},
-                                {"latin1", Charset::kLatin1},     {"latin-1", Charset::kLatin1},
-                                {"iso-8859-1", Charset::kLatin1}, {"cp1252", Charset::kLatin1},
-                                {"cp850", Charset::kCp850},       {"ibm850", Charset::kCp850}};
+  static const Name kNames[] = {
+      {"cp437", TextCharset::kCp437},       {"ibm437", TextCharset::kCp437},
+      {"utf-8", TextCharset::kUtf8},        {"utf8", TextCharset::kUtf8},
+      {"latin1", TextCharset::kLatin1},     {"latin-1", TextCharset::kLatin1},
+      {"iso-8859-1", TextCharset::kLatin1}, {"cp1252", TextCharset::kLatin1},
+      {"cp850", TextCharset::kCp850},       {"ibm850", TextCharset::kCp850}};
   for (const Name& n : kNames)
     if (SameLetters(value, n.name)) {
       set = n.set;
@@ -275,18 +276,19 @@ bool ParseCharset(const char* value, Charset& set) {
   return false;
 }
 
-bool ForcedListingCharset(Charset& set) {
+bool ForcedListingCharset(TextCharset& set) {
   return ParseCharset(std::getenv("VORLIX_LISTING_CHARSET"), set);
 }
 
-DecodeResult DecodeText(std::string_view raw, Charset set, std::string& out, bool stop_at_invalid) {
+DecodeResult DecodeText(std::string_view raw, TextCharset set, std::string& out,
+                        bool stop_at_invalid) {
   switch (set) {
-    case Charset::kUtf8:
+    case TextCharset::kUtf8:
       return DecodeUtf8(raw, out, stop_at_invalid);
-    case Charset::kLatin1:
-    case Charset::kCp850:
+    case TextCharset::kLatin1:
+    case TextCharset::kCp850:
       return DecodeBytes(raw, set, out);
-    case Charset::kCp437:
+    case TextCharset::kCp437:
       break;
   }
   out.append(raw);
@@ -295,7 +297,7 @@ DecodeResult DecodeText(std::string_view raw, Charset set, std::string& out, boo
   return r;
 }
 
-std::string DecodeLine(std::string_view raw, Charset set) {
+std::string DecodeLine(std::string_view raw, TextCharset set) {
   std::string out;
   DecodeText(raw, set, out);
   return out;
@@ -326,7 +328,7 @@ void GuessCharset(CharsetGuess& g, std::string_view text, std::string& cells, bo
   }
   if (g.stage == Stage::kCp437) return;
   if (FirstHighByte(text.data(), text.size()) == text.size()) return;
-  DecodeResult r = DecodeText(text, Charset::kUtf8, cells, g.stage != Stage::kBom);
+  DecodeResult r = DecodeText(text, TextCharset::kUtf8, cells, g.stage != Stage::kBom);
   if (r.invalid && g.stage != Stage::kBom) {
     switched_back = g.stage == Stage::kUtf8;
     g.stage = Stage::kCp437;
@@ -336,7 +338,7 @@ void GuessCharset(CharsetGuess& g, std::string_view text, std::string& cells, bo
   if (g.stage == Stage::kAscii && r.multibyte) g.stage = Stage::kUtf8;
 }
 
-Charset GuessedCharset(const CharsetGuess& g) {
+TextCharset GuessedCharset(const CharsetGuess& g) {
   bool utf8 = g.stage == CharsetGuess::Stage::kUtf8 || g.stage == CharsetGuess::Stage::kBom;
-  return utf8 ? Charset::kUtf8 : Charset::kCp437;
+  return utf8 ? TextCharset::kUtf8 : TextCharset::kCp437;
 }

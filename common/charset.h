@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
-enum class Charset { kCp437, kUtf8, kLatin1, kCp850 };
+enum class TextCharset { kCp437, kUtf8, kLatin1, kCp850 };
 
 // The set a VORLIX_LISTING_CHARSET value names ("cp437", "utf-8" or
 // "utf8", "latin1" or "iso-8859-1", "cp850"; letter case aside); false for
 // no value or an unknown one: the listing's own bytes then decide.
-bool ParseCharset(const char* value, Charset& set);
+bool ParseCharset(const char* value, TextCharset& set);
 
 // The setting's set, if the environment forces one.
-bool ForcedListingCharset(Charset& set);
+bool ForcedListingCharset(TextCharset& set);
 
 // What a decoding saw.
 struct DecodeResult {
@@ -35,11 +35,11 @@ struct DecodeResult {
 // control byte ever becomes a control byte (no "→" ends a line as Ctrl-Z).
 // With stop_at_invalid the decoding ends at the first invalid sequence,
 // which `used` then points at.
-DecodeResult DecodeText(std::string_view raw, Charset set, std::string& out,
+DecodeResult DecodeText(std::string_view raw, TextCharset set, std::string& out,
                         bool stop_at_invalid = false);
 
 // One line of a listing in `set`, as cp437 cells.
-std::string DecodeLine(std::string_view raw, Charset set);
+std::string DecodeLine(std::string_view raw, TextCharset set);
 
 // The first byte above 127 in [p, p + n), or n.
 size_t FirstHighByte(const char* p, size_t n);
@@ -69,4 +69,4 @@ struct CharsetGuess {
 void GuessCharset(CharsetGuess& g, std::string_view text, std::string& cells, bool& switched_back);
 
 // The set guessed from everything fed.
-Charset GuessedCharset(const CharsetGuess& g);
+TextCharset GuessedCharset(const CharsetGuess& g);

@@ -9,7 +9,7 @@
 namespace {
 
 // Feeds `text` as the index does, a run of whole lines at a time.
-Charset Guess(const std::string& text, bool* switched = nullptr, size_t run = 1 << 18) {
+TextCharset Guess(const std::string& text, bool* switched = nullptr, size_t run = 1 << 18) {
   CharsetGuess g;
   std::string cells;
   size_t at = 0;
@@ -33,41 +33,42 @@ std::string AsciiLines(size_t bytes) {
 
 }  // namespace
 
-TEST(Charset, TheListingsBytesTellUtf8FromCp437) {
+TEST(TextCharset, TheListingsBytesTellUtf8FromCp437) {
   struct Case {
     const char* what;
     std::string text;
-    Charset set;
+    TextCharset set;
   } cases[] = {
-      {"ASCII only", "Zone 1 : Jeux\r\nJEU.ZIP 12\r\n", Charset::kCp437},
-      {"UTF-8", "Zone 1 : Éducation\r\nNoël.TXT 12 fenêtres\r\n", Charset::kUtf8},
-      {"UTF-8 with a BOM", "\xEF\xBB\xBFZone 1 : Jeux\r\n", Charset::kUtf8},
-      {"UTF-8 with a BOM then a bad byte", "\xEF\xBB\xBFZone 1\r\nG\x82o\r\n", Charset::kUtf8},
+      {"ASCII only", "Zone 1 : Jeux\r\nJEU.ZIP 12\r\n", TextCharset::kCp437},
+      {"UTF-8", "Zone 1 : Éducation\r\nNoël.TXT 12 fenêtres\r\n", TextCharset::kUtf8},
+      {"UTF-8 with a BOM", "\xEF\xBB\xBFZone 1 : Jeux\r\n", TextCharset::kUtf8},
+      {"UTF-8 with a BOM then a bad byte", "\xEF\xBB\xBFZone 1\r\nG\x82o\r\n", TextCharset::kUtf8},
       {"UTF-8, first accent after 8 MB", AsciiLines(8 << 20) + "Zone 2 : Géographie\r\n",
-       Charset::kUtf8},
-      {"cp437 box drawing", "\xCD\xCD Zone 1 : Jeux \xCD\xCD\r\n", Charset::kCp437},
+       TextCharset::kUtf8},
+      {"cp437 box drawing", "\xCD\xCD Zone 1 : Jeux \xCD\xCD\r\n", TextCharset::kCp437},
       {"cp437 accents",
        "Zone 1 : \x90"
        "ducation et sciences\r\n",
-       Charset::kCp437},
-      {"Latin-1 French text", "Cartes de g\xE9ographie, fen\xEAtres, No\xEBl\r\n", Charset::kCp437},
-      {"UTF-8 cut at the end", "Zone 1 : caf\xC3", Charset::kCp437},
+       TextCharset::kCp437},
+      {"Latin-1 French text", "Cartes de g\xE9ographie, fen\xEAtres, No\xEBl\r\n",
+       TextCharset::kCp437},
+      {"UTF-8 cut at the end", "Zone 1 : caf\xC3", TextCharset::kCp437},
   };
   for (const Case& c : cases) EXPECT_EQ(Guess(c.text), c.set) << c.what;
 }
 
-TEST(Charset, OneBadSequenceLateMakesTheListingCp437) {
+TEST(TextCharset, OneBadSequenceLateMakesTheListingCp437) {
   std::string text = "Zone 1 : Éducation\r\n" + AsciiLines(2 << 20) + "Zone 2 : g\x82o\r\n";
   bool switched = false;
-  EXPECT_EQ(Guess(text, &switched), Charset::kCp437);
+  EXPECT_EQ(Guess(text, &switched), TextCharset::kCp437);
   // Earlier text was read as UTF-8: the index must read again as cp437.
   EXPECT_TRUE(switched);
   switched = false;
-  EXPECT_EQ(Guess("Zone 1 : g\x82o\r\n" + AsciiLines(1000), &switched), Charset::kCp437);
+  EXPECT_EQ(Guess("Zone 1 : g\x82o\r\n" + AsciiLines(1000), &switched), TextCharset::kCp437);
   EXPECT_FALSE(switched);
 }
 
-TEST(Charset, GuessGivesTheCellsOfUtf8Text) {
+TEST(TextCharset, GuessGivesTheCellsOfUtf8Text) {
   CharsetGuess g;
   std::string cells;
   bool back = false;
@@ -80,48 +81,48 @@ TEST(Charset, GuessGivesTheCellsOfUtf8Text) {
   EXPECT_TRUE(back);
 }
 
-TEST(Charset, LinesOfEachSetBecomeCp437Cells) {
+TEST(TextCharset, LinesOfEachSetBecomeCp437Cells) {
   struct Case {
     const char* what;
-    Charset set;
+    TextCharset set;
     std::string raw;
     std::string cells;
   } cases[] = {
-      {"UTF-8", Charset::kUtf8, "Zone 1 : Éducation — Noël « été »",
+      {"UTF-8", TextCharset::kUtf8, "Zone 1 : Éducation — Noël « été »",
        "Zone 1 : \x90"
        "ducation - No\x89l \xAE \x82t\x82 \xAF"},
-      {"UTF-8 box drawing", Charset::kUtf8, "══ Zone ══", "\xCD\xCD Zone \xCD\xCD"},
-      {"Latin-1", Charset::kLatin1,
+      {"UTF-8 box drawing", TextCharset::kUtf8, "══ Zone ══", "\xCD\xCD Zone \xCD\xCD"},
+      {"Latin-1", TextCharset::kLatin1,
        "\xC9"
        "ducation, g\xE9ographie, fen\xEAtres",
        "\x90"
        "ducation, g\x82ographie, fen\x88tres"},
-      {"Latin-1 as Windows writes it", Charset::kLatin1,
+      {"Latin-1 as Windows writes it", TextCharset::kLatin1,
        "l\x92\xE9t\xE9 \x96 \x8C"
        "uvre \x80",
        "l'\x82t\x82 - OEuvre E"},
-      {"cp850", Charset::kCp850,
+      {"cp850", TextCharset::kCp850,
        "\x90"
        "ducation \x9D\xE4 \xCD\xCD",
        "\x90"
        "ducation Oo \xCD\xCD"},
-      {"cp437", Charset::kCp437, "g\x82o \xCD", "g\x82o \xCD"},
+      {"cp437", TextCharset::kCp437, "g\x82o \xCD", "g\x82o \xCD"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeLine(c.raw, c.set), c.cells) << c.what;
 }
 
-TEST(Charset, ColumnsCountCharactersAsTheAuthorSawThem) {
+TEST(TextCharset, ColumnsCountCharactersAsTheAuthorSawThem) {
   // The name in columns 1 to 12, the size in 13 to 20, in UTF-8.
   std::string raw = "ÉTÉ.ZIP         1234 Géographie";
-  std::string cells = DecodeLine(raw, Charset::kUtf8);
+  std::string cells = DecodeLine(raw, TextCharset::kUtf8);
   EXPECT_EQ(cells.substr(0, 12), "\x90T\x90.ZIP     ");
   EXPECT_EQ(cells.substr(12, 8), "    1234");
   EXPECT_EQ(cells.substr(21), "G\x82ographie");
   // A decomposed accent (as macOS writes it) takes no column of its own.
-  EXPECT_EQ(DecodeLine("Ge\xCC\x81o.ZIP", Charset::kUtf8), "Geo.ZIP");
+  EXPECT_EQ(DecodeLine("Ge\xCC\x81o.ZIP", TextCharset::kUtf8), "Geo.ZIP");
 }
 
-TEST(Charset, CharactersWithoutACellFallBackToTheNearestLetters) {
+TEST(TextCharset, CharactersWithoutACellFallBackToTheNearestLetters) {
   struct Case {
     const char* raw;
     const char* cells;
@@ -149,10 +150,10 @@ TEST(Charset, CharactersWithoutACellFallBackToTheNearestLetters) {
        "a\xFF"
        "b"},
   };
-  for (const Case& c : cases) EXPECT_EQ(DecodeLine(c.raw, Charset::kUtf8), c.cells) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(DecodeLine(c.raw, TextCharset::kUtf8), c.cells) << c.raw;
 }
 
-TEST(Charset, InvalidUtf8IsOneQuestionMarkAndShiftsNothing) {
+TEST(TextCharset, InvalidUtf8IsOneQuestionMarkAndShiftsNothing) {
   struct Case {
     std::string raw;
     std::string cells;
@@ -165,48 +166,49 @@ TEST(Charset, InvalidUtf8IsOneQuestionMarkAndShiftsNothing) {
       {"\xF4\x90\x80\x80", "????"},  // past U+10FFFF
       {"\xE2\x82\xACx\xE2\x82y", "Ex?y"},
   };
-  for (const Case& c : cases) EXPECT_EQ(DecodeLine(c.raw, Charset::kUtf8), c.cells) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(DecodeLine(c.raw, TextCharset::kUtf8), c.cells) << c.raw;
   // The size column after a bad byte in the name stays in columns 13 to 20.
-  std::string cells = DecodeLine("JE\xFFU.ZIP        1234", Charset::kUtf8);
+  std::string cells = DecodeLine("JE\xFFU.ZIP        1234", TextCharset::kUtf8);
   EXPECT_EQ(cells.substr(12, 8), "    1234");
 }
 
-TEST(Charset, NoCharacterBecomesAControlByteAndUtf8NeverWidens) {
+TEST(TextCharset, NoCharacterBecomesAControlByteAndUtf8NeverWidens) {
   for (char32_t u = 0x80; u < 0x2600; ++u) {
     if (u >= 0xD800 && u < 0xE000) continue;
     std::string utf8 = Utf8Of(u);
-    std::string cells = DecodeLine(utf8, Charset::kUtf8);
+    std::string cells = DecodeLine(utf8, TextCharset::kUtf8);
     EXPECT_LE(cells.size(), utf8.size()) << std::hex << static_cast<unsigned>(u);
-    for (unsigned char c : cells) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << std::hex << static_cast<unsigned>(u);
+    for (unsigned char c : cells)
+      EXPECT_TRUE(c >= 0x20 && c != 0x7F) << std::hex << static_cast<unsigned>(u);
   }
   // Bytes below 128 stay themselves, control bytes included.
-  EXPECT_EQ(DecodeLine(std::string("\x00\x1B\t\x7F", 4), Charset::kUtf8),
+  EXPECT_EQ(DecodeLine(std::string("\x00\x1B\t\x7F", 4), TextCharset::kUtf8),
             std::string("\x00\x1B\t\x7F", 4));
-  for (Charset set : {Charset::kLatin1, Charset::kCp850})
+  for (TextCharset set : {TextCharset::kLatin1, TextCharset::kCp850})
     for (int b = 128; b < 256; ++b)
       for (unsigned char c : DecodeLine(std::string(1, static_cast<char>(b)), set))
         EXPECT_TRUE(c >= 0x20 && c != 0x7F) << b;
 }
 
-TEST(Charset, EveryCp437GlyphComesBackAsItsByte) {
+TEST(TextCharset, EveryCp437GlyphComesBackAsItsByte) {
   for (int b = 128; b < 256; ++b)
-    EXPECT_EQ(DecodeLine(Utf8Of(kCp437Glyph[b]), Charset::kUtf8),
+    EXPECT_EQ(DecodeLine(Utf8Of(kCp437Glyph[b]), TextCharset::kUtf8),
               std::string(1, static_cast<char>(b)))
         << b;
 }
 
-TEST(Charset, TheSettingNamesASet) {
+TEST(TextCharset, TheSettingNamesASet) {
   struct Case {
     const char* value;
     bool known;
-    Charset set;
-  } cases[] = {{"cp437", true, Charset::kCp437},       {"UTF-8", true, Charset::kUtf8},
-               {"utf8", true, Charset::kUtf8},         {"latin1", true, Charset::kLatin1},
-               {"ISO-8859-1", true, Charset::kLatin1}, {"cp850", true, Charset::kCp850},
-               {"koi8-r", false, Charset::kCp437},     {"", false, Charset::kCp437},
-               {nullptr, false, Charset::kCp437}};
+    TextCharset set;
+  } cases[] = {{"cp437", true, TextCharset::kCp437},       {"UTF-8", true, TextCharset::kUtf8},
+               {"utf8", true, TextCharset::kUtf8},         {"latin1", true, TextCharset::kLatin1},
+               {"ISO-8859-1", true, TextCharset::kLatin1}, {"cp850", true, TextCharset::kCp850},
+               {"koi8-r", false, TextCharset::kCp437},     {"", false, TextCharset::kCp437},
+               {nullptr, false, TextCharset::kCp437}};
   for (const Case& c : cases) {
-    Charset set = Charset::kCp437;
+    TextCharset set = TextCharset::kCp437;
     EXPECT_EQ(ParseCharset(c.value, set), c.known) << (c.value ? c.value : "null");
     EXPECT_EQ(set, c.set) << (c.value ? c.value : "null");
   }
