@@ -57,9 +57,9 @@ constexpr char kLatinExtA[] =
     "Ss"
     "SsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
 
-// Code points U+0000 to U+04FF and U+2000 to U+25FF; everything else but
-// a few is unknown.
-constexpr char32_t kLowEnd = 0x500, kHighStart = 0x2000, kHighEnd = 0x2600;
+// Code points U+0000 to U+07FF (every two-byte UTF-8 character) and U+2000
+// to U+25FF; everything else but a few is unknown.
+constexpr char32_t kLowEnd = 0x800, kHighStart = 0x2000, kHighEnd = 0x2600;
 
 struct CellTable {
   std::vector<Cells> low, high;
@@ -143,26 +143,26 @@ const ByteTable& BytesOf(TextCharset set) {
   return set == TextCharset::kCp850 ? cp850 : latin1;
 }
 
+// Writes a character's cells; the output has room for four bytes.
 inline char* Put(char* o, Cells c) {
-  unsigned n = c & 0xFF;
-  for (unsigned i = 0; i < n; ++i) o[i] = static_cast<char>(c >> (8 * (i + 1)));
-  return o + n;
+  uint32_t bytes = c >> 8;
+  std::memcpy(o, &bytes, 4);
+  return o + (c & 0xFF);
 }
 
-// The ASCII run at p, copied to o, 16 bytes at a time where SSE2 is there;
+// The ASCII run at p, copied to o, 32 bytes a step where SSE2 is there;
 // the number of bytes copied.
 inline size_t CopyAscii(const unsigned char* p, size_t n, char* o) {
   size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 16 <= n; i += 16) {
-    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    int high = _mm_movemask_epi8(w);
-    if (high) {
-      size_t k = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-      std::memcpy(o + i, p + i, k);
-      return i + k;
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), w);
+  for (; i + 32 <= n; i += 32) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), a);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i + 16), b);
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                    static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+    if (high) return i + static_cast<size_t>(__builtin_ctz(high));
   }
 #endif
   for (; i < n && p[i] < 0x80; ++i) o[i] = static_cast<char>(p[i]);
@@ -202,8 +202,9 @@ DecodeResult DecodeUtf8(std::string_view raw, std::string& out, bool stop_at_inv
   const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
   size_t n = raw.size();
   size_t base = out.size();
-  // A character takes at most as many cells as it has bytes.
-  out.resize(base + n);
+  // A character takes at most as many cells as it has bytes; the ASCII
+  // copy and Put write a little past what they keep.
+  out.resize(base + n + 32);
   char* o = out.data() + base;
   const CellTable& t = Table();
   size_t i = 0;
@@ -211,6 +212,14 @@ DecodeResult DecodeUtf8(std::string_view raw, std::string& out, bool stop_at_inv
     size_t k = CopyAscii(p + i, n - i, o);
     i += k, o += k;
     if (i >= n) break;
+    unsigned c = p[i];
+    // Two bytes, the accented letters of French text: straight to the table.
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      r.multibyte = true;
+      o = Put(o, t.low[((c & 0x1F) << 6) | (p[i + 1] & 0x3F)]);
+      i += 2;
+      continue;
+    }
     char32_t u = 0;
     int len = ReadUtf8(p + i, n - i, u);
     if (len < 0) {
@@ -234,7 +243,7 @@ DecodeResult DecodeBytes(std::string_view raw, TextCharset set, std::string& out
   const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
   size_t n = raw.size();
   size_t base = out.size();
-  out.resize(base + 3 * n);  // "…" takes three cells
+  out.resize(base + 3 * n + 32);  // "…" takes three cells; the copies write past
   char* o = out.data() + base;
   size_t i = 0;
   while (i < n) {
