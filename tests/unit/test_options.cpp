@@ -119,6 +119,7 @@ TEST(OptionsText, HelpNamesEveryOptionSettingAndWorkingFile) {
                            "VORLIX_DRIVES",
                            "VORLIX_PRINTER",
                            "VORLIX_PRINTER_CHARSET",
+                           "VORLIX_LISTING_CHARSET",
                            "VORLIX_CHARSET",
                            "VORLIX_MOUSE",
                            "VORLIX_MINUTE_SECONDS",
