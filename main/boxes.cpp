@@ -6,7 +6,6 @@
 
 void ClearDesk() {
   Console& c = Con();
-  c.Color(V.DeskFg, V.DeskBg);
   c.SetRegion(2, V.ScreenLines - 1);
   c.ClearRegion();
   c.SetRegion(1, V.ScreenLines);

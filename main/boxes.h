@@ -5,9 +5,6 @@
 #include <initializer_list>
 #include <string>
 
-// The desk, rows 2 to ScreenLines - 1, cleared in DeskFg on DeskBg.
-void ClearDesk();
-
 // Blank rows in ShadowFg on ShadowBg: `height` rows of `width` blanks from (top, left).
 void DrawShadow(int top, int left, int height, int width);
 // A framed box in BoxFg on BoxBg: fill, top border, sides, bottom border.
@@ -17,6 +14,10 @@ void DrawShadowedBox(int top, int left, int height, int width);
 // "┌", (width - 2) × "─", "┐" and the same for the bottom and for separators.
 std::string TopBorder(int width);
 std::string BottomBorder(int width);
+
+// The desk, rows 2 to ScreenLines - 1, cleared in the colours in force;
+// the text region is the whole screen again after it.
+void ClearDesk();
 
 // Prints the rows of a drawn box, one under the other from (top, col), in
 // BoxFg on BoxBg, each without a line feed.

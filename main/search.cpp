@@ -47,6 +47,7 @@ struct Results {
   // The area whose block the tag list got last, 0 when not known: at the
   // start, the extracted area's when TagState says its block is there.
   float block_area = 0;
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
 enum class Action { kNone, kMove, kOpen, kLeave, kStop };
@@ -153,8 +154,21 @@ void TagHit(Results& r) {
   V.TagState = area == V.ExtractedArea ? 1 : 0;
 }
 
+// The terminal's height changed: the list is drawn again for it (over a
+// cleared desk: its callers draw their own screen again after it), the
+// selection kept on view.
+void LayOut(Results& r) {
+  r.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawListBox();
+  KeepInView(r.box.top, r.box.current, Visible(r));
+  Redraw(r);
+}
+
 Action Poll(Results& r) {
   ListInput in = ReadListInput();
+  if (r.layout != Con().HeightChanges()) LayOut(r);
   if (in.key == " ") TagHit(r);
   switch (ListBoxPoll(r.box, in, Count(r))) {
     case ListBoxAction::kOk:
@@ -232,7 +246,9 @@ bool SearchListing(int& entry) {
   StartSearch(r.scan, text);
   r.scan.limit = kMaxHits + 1;
   // The same cells whichever screen was under the search line.
+  Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
+  r.layout = Con().HeightChanges();
   DrawListBox();
   MouseIgnoreHeld();
   Action a = RunList(r);

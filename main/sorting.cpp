@@ -112,6 +112,7 @@ void ShowSortMenu() {
     if (key != "F" && key != "A") continue;
     SortEntries(key == "F" ? kSortBySize : kSortByName);
     MouseHide();
+    c.Color(V.DeskFg, V.DeskBg);
     ClearDesk();
     ViewEntries(V.CurrentArea);
     return;

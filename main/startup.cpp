@@ -30,7 +30,7 @@ namespace {
 void DrawBar(const std::string& text) {
   Console& c = Con();
   c.Color(V.MenuFg, V.MenuBg);
-  c.SetHeight(V.ScreenLines);
+  c.SetHeight(V.ChosenLines);
   c.Locate(1, 1);
   c.PrintBlanks(80);
   c.Locate(1, 1);
@@ -133,6 +133,7 @@ void ErrorTrap() {
 
 void StartUp() {
   SetKeyCodes();
+  Con().TrackScreenLines(&V.ScreenLines);
   V.TrapArmed = true;
   bool restarting = false;
   bool tag_list_made = false;
@@ -193,10 +194,11 @@ void DrawMainMenu() {
   // Setting the height clears the screen, also when that height is already
   // in force, so no row keeps the colours of an earlier screen.
   Con().Color(V.MenuFg, V.MenuBg);
-  Con().SetHeight(V.ScreenLines);
+  Con().SetHeight(V.ChosenLines);
   Con().ClearScreen();
   DrawBar(V.DoorMode == 1 ? "  Quitter   Répertoire   Outils                    ?"_cp
                           : "  Fichier   Répertoire   Outils    Configuration   ?"_cp);
+  Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   MouseShow();
 }
@@ -241,6 +243,7 @@ void RunCompanion(const char* command) {
 void SearchFromMenu() {
   int entry = 1;
   if (!SearchListing(entry)) return;
+  Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   ViewEntries(V.CurrentArea, entry);
 }
