@@ -71,7 +71,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         break;
       case kRows:
         if (!ReadWhole(optarg, 24, 50, o.rows)) {
-          error = "--rows attend un nombre de lignes de 24 à 50, pas « " + std::string(optarg) + " »";
+          error =
+              "--rows attend un nombre de lignes de 24 à 50, pas « " + std::string(optarg) + " »";
           return false;
         }
         break;
