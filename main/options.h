@@ -9,9 +9,10 @@
 #endif
 
 struct Options {
-  int node = -1;         // -1: no node number given
-  std::string dropfile;  // "": none
-  int idle = -1;         // minutes; -1: the mode's default, 0: no idle limit
+  int node = -1;            // -1: no node number given
+  std::string dropfile;     // "": none
+  int idle = -1;            // minutes; -1: the mode's default, 0: no idle limit
+  bool raw_socket = false;  // the DOOR32 socket carries no telnet (a bridge does it)
   bool help = false;
   bool version = false;
 };

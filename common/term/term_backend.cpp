@@ -94,7 +94,7 @@ class TerminalBackend : public Backend {
 
 void TerminalBackend::ThrowIfQuitting() const {
   if (int sig = QuitSignalNumber()) throw QuitSignal{128 + sig};
-  if (ended_) throw QuitSignal{1};
+  if (ended_) throw QuitSignal{kExitHangUp};
 }
 
 // True when the terminal changed (a repaint is due).

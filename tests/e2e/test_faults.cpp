@@ -113,17 +113,23 @@ TEST_F(FaultsE2E, RefusalOfAFolderOnNoDriveShowsItsControlBytesAsEscapes) {
 
 // The door listing's name holds an ESC sequence and a bell; it is missing,
 // so the second failure ends vorlix with the platform's report, which names
-// the file.
+// the file: in the sysop's log, since the door's standard error is the
+// caller's screen.
 TEST_F(FaultsE2E, ErrorReportShowsTheControlBytesOfTheFileNameAsEscapes) {
   WriteFile("vorlix.cfg", DoorConfig("X\x1b]0;pris\x07Y.LST"));
   PtySession& s = Launch(Options());
   ASSERT_TRUE(s.Started()) << s.Error();
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
   s.Send(e2e::kEnter);
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitRunError) << s.Dump();
   ExpectRestored(s);
-  EXPECT_TRUE(s.WaitForText("vorlix: File not found (X\\x1b]0;pris\\x07Y.LST)", 1.0)) << s.Dump();
+  std::string log = ReadFile("VORLIX.LOG");
+  EXPECT_NE(log.find("erreur : File not found (X\\x1b]0;pris\\x07Y.LST)\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("fin : erreur d'exécution, statut 7\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\x1b]0;"), std::string::npos) << "the name's ESC reached the log";
   EXPECT_EQ(s.Raw().find("\x1b]0;"), std::string::npos) << "the name's ESC reached the terminal";
+  EXPECT_EQ(s.Raw().find("File not found"), std::string::npos) << "nothing on the caller's screen";
 }
 
 // ---------------------------------------------------------------------------
@@ -200,9 +206,10 @@ TEST_F(FaultsE2E, DoorListingNamingAFolderStopsAfterTheErrorBox) {
   ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
   s.Send(e2e::kEnter);
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitRunError) << s.Dump();
   ExpectRestored(s);
-  EXPECT_TRUE(s.WaitForText("vorlix: File not found (LISTES)", 1.0)) << s.Dump();
+  EXPECT_NE(ReadFile("VORLIX.LOG").find("erreur : File not found (LISTES)\n"), std::string::npos)
+      << ReadFile("VORLIX.LOG");
 }
 
 // A remembered listing that is a folder: the error box, then the menu.
@@ -429,7 +436,7 @@ TEST_P(ReadOnlyStart, SaysWhichFileAndWhyBeforeTheScreen) {
   } writable{dir_};
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitCannotStart) << s.Dump();
   EXPECT_EQ(s.AltScreenSwitches(), 0) << "the screen was never set up";
   ExpectRestored(s);
   const std::string said =
