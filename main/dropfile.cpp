@@ -163,6 +163,9 @@ bool LooksLikeDoorSys(const std::string& first) {
 
 bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop,
                    std::string& error) {
+  // What the error line shows of the file's name goes to the sysop's log
+  // or a terminal: its control bytes are made visible, never sent.
+  const std::string shown = VisibleEscapes(name);
   std::vector<std::string> lines = SplitLines(bytes);
   std::string_view base = BaseName(name);
   bool door32;
@@ -175,11 +178,11 @@ bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop
   } else if (!lines.empty() && lines.size() >= kDoor32Lines && lines.size() < kDoorSysLines) {
     door32 = true;
   } else {
-    error = "fichier drop " + std::string(name) + " : ni un DOOR32.SYS ni un DOOR.SYS";
+    error = "fichier drop " + shown + " : ni un DOOR32.SYS ni un DOOR.SYS";
     return false;
   }
   if (lines.empty()) {
-    error = "fichier drop " + std::string(name) + " : vide";
+    error = "fichier drop " + shown + " : vide";
     return false;
   }
   DropFile d;
@@ -191,9 +194,10 @@ bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop
   return true;
 }
 
-bool ReadDropFile(const std::string& path, DropFile& drop, std::string& error) {
+bool ReadDropFile(const std::string& given, DropFile& drop, std::string& error) {
+  const std::string path = VisibleEscapes(given);  // as shown in the error lines
   // Not blocking on a FIFO or a device: only a regular file is read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(given.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT || err == ENOTDIR)
@@ -229,5 +233,5 @@ bool ReadDropFile(const std::string& path, DropFile& drop, std::string& error) {
     }
   }
   ::close(fd);
-  return ParseDropFile(path, bytes, drop, error);
+  return ParseDropFile(given, bytes, drop, error);
 }

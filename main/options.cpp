@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace {
 
 enum { kNode = 'n', kDropFile = 'd', kIdle = 'i', kRawSocket = 'r', kHelp = 'h', kVersion = 'V' };
@@ -48,7 +50,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     switch (c) {
       case kNode:
         if (!ReadWhole(optarg, 0, kMaxNode, o.node)) {
-          error = "--node attend un numéro de nœud de 0 à 999, pas « " + std::string(optarg) + " »";
+          error =
+              "--node attend un numéro de nœud de 0 à 999, pas « " + VisibleEscapes(optarg) + " »";
           return false;
         }
         break;
@@ -61,8 +64,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         break;
       case kIdle:
         if (!ReadWhole(optarg, 0, 1440, o.idle)) {
-          error =
-              "--idle attend un nombre de minutes de 0 à 1440, pas « " + std::string(optarg) + " »";
+          error = "--idle attend un nombre de minutes de 0 à 1440, pas « " +
+                  VisibleEscapes(optarg) + " »";
           return false;
         }
         break;
@@ -76,15 +79,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         o.version = true;
         break;
       case ':':
-        error = "l'option " + Written(argc, argv) + " demande une valeur";
+        error = "l'option " + VisibleEscapes(Written(argc, argv)) + " demande une valeur";
         return false;
       default:
-        error = "option inconnue : " + Written(argc, argv);
+        error = "option inconnue : " + VisibleEscapes(Written(argc, argv));
         return false;
     }
   }
   if (optind < argc) {
-    error = "argument inattendu : " + std::string(argv[optind]);
+    error = "argument inattendu : " + VisibleEscapes(argv[optind]);
     return false;
   }
   return true;
@@ -130,6 +133,9 @@ std::string HelpText() {
          "                          |commande (par défaut |lp)\n"
          "  VORLIX_PRINTER_CHARSET  cp437 : octets cp437 tels quels à l'imprimante\n"
          "                          (par défaut UTF-8)\n"
+         "  VORLIX_LISTING_CHARSET  cp437, utf-8, latin1 ou cp850 : le codage des\n"
+         "                          listings (par défaut UTF-8 si leurs octets le\n"
+         "                          sont, sinon cp437)\n"
          "  VORLIX_CHARSET          cp437 ou utf8 : le codage envoyé au terminal\n"
          "                          (cp437 d'office pour TERM=ansi, ansi-bbs, pcansi,\n"
          "                          syncterm, et pour un appelant ANSI d'une porte)\n"

@@ -34,6 +34,7 @@ std::set<TextFile*>& OpenFiles() {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ELOOP:  // a symbolic link where a working file is written
       Raise(ErrCode::PermissionDenied, name);
     case ENOSPC:
     case EDQUOT:
@@ -85,13 +86,15 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
       f.host_ = dos::ResolveExisting(name);
       flags |= O_RDONLY;
       break;
+    // What is written in place (the area file, the tag list) is never
+    // written through a link: a link planted there would redirect it.
     case FileMode::Output:
       f.host_ = dos::ResolveForCreate(name);
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
       break;
     case FileMode::Append:
       f.host_ = dos::ResolveForCreate(name);
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
       break;
     case FileMode::Replace:
       f.host_ = dos::ResolveForCreate(name);

@@ -14,7 +14,7 @@
 
 enum class FileMode {
   Input,
-  Output,   // truncates
+  Output,   // truncates; like Append, never opened through a symbolic link
   Append,   // what is written between the open and Close lands whole or not at all
   Replace,  // written to a temporary beside, renamed over the old file on Close
             // (dos::BeginReplace: the file's mode kept, links written through)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "main/dropfile.h"
 #include "support/fixtures.h"
 
@@ -138,6 +139,9 @@ const DefaultCase kDefaulted[] = {
      "ligne 11 absente (un numéro de nœud de 0 à 999)"},
     {"ControlBytesShownVisibly", "DOOR32.SYS", Join(Door32("2", "7", "\x1b[2J", "1", "3"), "\r\n"),
      2, 7, 3, -1, true, 0, "ligne 9 : « \\x1b[2J »"},
+    {"EscapesInAField", "DOOR32.SYS",
+     Join(Door32("2", "\x1b]0;PWNED\x07\x1b[2J", "45", "1", "3"), "\r\n"), 2, -1, 3, 45, true, 0,
+     "ligne 2 : « \\x1b]0;PWNED\\x07\\x1b[2J » n'est pas un numéro de descripteur"},
     {"DoorSysNode", "DOOR.SYS", Join(DoorSys("x", "44", "GR", "25"), "\r\n"), 0, -1, -1, 44, true,
      25, "ligne 4 : « x » n'est pas un numéro de nœud de 0 à 999"},
     {"DoorSysMinutes", "DOOR.SYS", Join(DoorSys("2", "4.5", "GR", "25"), "\r\n"), 0, -1, 2, -1,
@@ -165,6 +169,9 @@ TEST_P(DefaultedDropFile, TakesTheDefaultAndSaysWhich) {
   EXPECT_EQ(d.page_length, c.page);
   ASSERT_EQ(d.defaulted.size(), 1u) << ::testing::PrintToString(d.defaulted);
   EXPECT_NE(d.defaulted[0].find(c.note), std::string::npos) << d.defaulted[0];
+  EXPECT_EQ(d.defaulted[0].find_first_of(std::string("\x00\x01\x07\x1b\r\n\x7f", 7)),
+            std::string::npos)
+      << "the note goes to the sysop's log: " << d.defaulted[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFiles, DefaultedDropFile, ::testing::ValuesIn(kDefaulted),
@@ -238,6 +245,7 @@ const BadCase kBad[] = {
     {"Empty", "DOOR32.SYS", "", "vide"},
     {"OnlyACtrlZ", "DOOR.SYS", "\x1a", "vide"},
     {"UnknownForm", "drop.txt", "hello\r\n", "ni un DOOR32.SYS ni un DOOR.SYS"},
+    {"EscapesInTheName", "drop\x1b[2J.txt", "hello\r\n", "drop\\x1b[2J.txt : ni un"},
 };
 
 class BadDropFile : public ::testing::TestWithParam<BadCase> {};
@@ -249,7 +257,9 @@ TEST_P(BadDropFile, IsRefusedWithItsLine) {
   std::string error;
   EXPECT_FALSE(ParseDropFile(c.file, c.bytes, d, error));
   EXPECT_NE(error.find(c.error), std::string::npos) << error;
-  EXPECT_NE(error.find(c.file), std::string::npos) << error;
+  EXPECT_NE(error.find(VisibleEscapes(c.file)), std::string::npos) << error;
+  EXPECT_EQ(error.find_first_of(std::string("\x00\x01\x07\x1b\r\n\x7f", 7)), std::string::npos)
+      << "the line goes to a log or a terminal: " << error;
   EXPECT_EQ(d.node, 77);
 }
 
