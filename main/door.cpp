@@ -14,7 +14,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
-#include "common/term/term_render.h"
+#include "common/term/term_profile.h"
 #include "main/site_config.h"
 #include "main/startup.h"
 #include "main/state.h"
@@ -286,10 +286,7 @@ std::string DoorStartText(const TerminalLink& link) {
   winsize ws{};
   if (!link.stream && ::ioctl(0, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) rows = ws.ws_row;
   text += ", " + std::to_string(rows) + " lignes";
-  const char* asked = std::getenv("VORLIX_CHARSET");
-  bool cp437 = link.bbs && !(asked && *asked)
-                   ? true
-                   : ChooseCharset(asked, std::getenv("TERM")) == Charset::kCp437;
+  bool cp437 = ResolveTermProfile(TermEnvOfProcess(), link).charset == Charset::kCp437;
   text += cp437 ? ", cp437" : ", UTF-8";
   text += Door.time_left_minutes >= 0
               ? ", " + std::to_string(Door.time_left_minutes) + " min restantes"

@@ -45,7 +45,7 @@ class TerminalBackend : public Backend {
       : options_(options),
         profile_(options_.profile),
         renderer_(profile_.charset, profile_.caps),
-        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key) {
+        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key, profile_.bbs_keys) {
     UpdateSize();
   }
 
