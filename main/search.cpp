@@ -148,7 +148,11 @@ void TagHit(Results& r) {
 
 Action Poll(Results& r) {
   ListInput in = ReadListInput();
-  if (in.key == " ") TagHit(r);
+  if (in.key == " " && !TagOrShowError([&] { TagHit(r); })) {
+    DrawListBox();  // the error box covered it
+    MouseIgnoreHeld();
+    return Action::kMove;
+  }
   switch (ListBoxPoll(r.box, in, Count(r))) {
     case ListBoxAction::kOk:
       return r.hits.empty() ? Action::kNone : Action::kOpen;

@@ -221,28 +221,11 @@ MenuAction WaitMenuAction() {
 }
 
 // The companion's own report of a failure (or the shell's, when it could
-// not start) stays on the last row, in white on red, until a key or a
-// click; the menu is drawn again after it.
-void ShowCompanionReport(const std::string& report) {
-  Console& c = Con();
-  std::string row = report.substr(0, 80);
-  row.resize(80, ' ');
-  c.Color(15, 4);
-  c.Locate(c.Rows(), 1);
-  c.Print(row);
-  MouseIgnoreHeld();
-  MouseShow();
-  for (;;) {
-    MousePoll(V);
-    if (!c.InKey().empty() || V.MouseButtons != 0) break;
-  }
-  MouseHide();
-}
-
+// not start); the menu is drawn again after it.
 void RunCompanion(const char* command) {
   MouseHide();
   RunCommand(command);
-  if (std::string report = TakeProgramReport(); !report.empty()) ShowCompanionReport(report);
+  if (std::string report = TakeProgramReport(); !report.empty()) ShowLastRowReport(report);
 }
 
 // An entry found opens in the viewer, as after the chooser.

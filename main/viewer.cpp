@@ -35,6 +35,21 @@ struct ListView {
 
 enum class PollResult { kNothing, kMove, kEnd, kSearch };
 
+void DrawEntryList();
+
+// After a box covered it: the desk cleared, the list and the current
+// entry drawn again at the next pass.
+void RedrawWhole(ListView& v) {
+  v.shown = 0;
+  Console& c = Con();
+  c.Color(V.DeskFg, V.DeskBg);
+  c.SetRegion(2, V.ScreenLines - 1);
+  c.ClearRegion();
+  c.SetRegion(1, V.ScreenLines);
+  MouseIgnoreHeld();
+  DrawEntryList();
+}
+
 int ListRows() {
   return V.ScreenLines - 13;
 }
@@ -107,7 +122,12 @@ PollResult PollOnce(ListView& v, float area) {
   // Extended keys give their scan code here, and the letters with that
   // code act like them.
   int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  if (upper == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
+  if (upper == "M" || key == " ") {
+    if (!TagOrShowError([&] { TagEntry(area, static_cast<float>(v.current)); })) {
+      RedrawWhole(v);
+      return PollResult::kMove;
+    }
+  }
 
   if (key == "/") return PollResult::kSearch;
   bool left = V.MouseButtons == 1;
@@ -154,14 +174,7 @@ void Search(ListView& v, float& area) {
     area = V.CurrentArea;
     v = StartView(entry);
   }
-  v.shown = 0;
-  Console& c = Con();
-  c.Color(V.DeskFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
-  MouseIgnoreHeld();
-  DrawEntryList();
+  RedrawWhole(v);
 }
 
 }  // namespace
