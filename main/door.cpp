@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,8 @@ int PrepareDoorRun() {
   Door.time_left_minutes = Door.have_drop ? Door.drop.minutes_left : -1;
   if (Door.door)
     SetTerminalLink(ChooseTerminalLink(true, Door.have_drop ? &Door.drop : nullptr,
-                                       ::isatty(0) == 1, std::getenv("VORLIX_CHARSET")));
+                                       ::isatty(0) == 1, std::getenv("VORLIX_CHARSET"),
+                                       Door.options.rows));
   return -1;
 }
 
@@ -165,7 +167,7 @@ bool LockWorkingFiles(int node, std::string& error) {
 }
 
 TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_terminal,
-                                const char* charset_setting) {
+                                const char* charset_setting, int rows_option) {
   TerminalLink link;
   if (!door) return link;
   link.door = true;
@@ -178,7 +180,8 @@ TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_t
   } else if (!stdin_is_terminal) {
     link.stream = true;
   }
-  if (drop && (drop->page_length == 43 || drop->page_length == 50)) link.rows = drop->page_length;
+  if (drop && drop->page_length >= kMinRows) link.rows = std::min(drop->page_length, kMaxRows);
+  if (rows_option > 0) link.rows = rows_option;
   bool charset_free =
       !charset_setting || !*charset_setting || !std::strcmp(charset_setting, "cp437");
   link.bbs = drop && drop->ansi && charset_free;

@@ -44,9 +44,12 @@ std::string LockFileName(int node);
 // `error` is then the French line.
 bool LockWorkingFiles(int node, std::string& error);
 
-// The link to the caller that the run asks for.
+// The link to the caller that the run asks for. Its rows, for a caller on
+// a pipe or a socket (a pty has its own size): `rows_option` (--rows) when
+// given, else the drop file's page length when it is 24 or more (at most
+// 50 are used), else 0 (25 rows).
 TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_terminal,
-                                const char* charset_setting);
+                                const char* charset_setting, int rows_option = 0);
 
 // The limits of the run, in console seconds, with the door's ending.
 SessionLimits DoorLimits(int time_left_minutes, int idle_minutes, double minute);

@@ -260,6 +260,7 @@ void StartSearch(ListingSearch& s, std::string_view text) {
     for (char& ch : s.text) ch = static_cast<char>(FoldCase(static_cast<unsigned char>(ch)));
     PickProbes(s);
   }
+  s.set = V.ListingCharset;
   s.in = TextFile::Open(V.ListingPath, FileMode::Input);
   struct stat st {};
   if (::stat(dos::ResolveExisting(V.ListingPath).c_str(), &st) == 0) s.size = st.st_size;
@@ -272,6 +273,13 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
     s.in.Close();
     s.done = true;
     return false;
+  }
+  s.read += static_cast<int64_t>(run.size());
+  // The search matches what the viewer shows: the listing's cells.
+  if (s.set != TextCharset::kCp437) {
+    s.cells.clear();
+    DecodeText(run, s.set, s.cells);
+    run = s.cells;
   }
   const char* p = run.data();
   size_t n = run.size();
@@ -286,6 +294,5 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
     s.kept_line.assign(s.entry_line);
     s.entry_line = s.kept_line;
   }
-  s.read += static_cast<int64_t>(n);
   return true;
 }

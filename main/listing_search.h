@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/dos/textfile.h"
 
 // A text with "*" or "?" is a DOS wildcard on the entry names.
@@ -33,8 +34,10 @@ struct ListingSearch {
   size_t probe_a = 0, probe_b = 0;  // the needle's two least common bytes, compared first
   size_t limit = 10001;             // the scan stops once this many hits are held
   TextFile in;
-  int64_t size = 0;  // bytes in the listing
-  int64_t read = 0;  // bytes read so far
+  TextCharset set = TextCharset::kCp437;  // the listing's set: runs in any other are decoded first
+  std::string cells;                      // the run last read, as cp437 cells
+  int64_t size = 0;                       // bytes in the listing
+  int64_t read = 0;                       // bytes read so far
   bool done = false;
   // Where the scan stands in the current area.
   int32_t area = 0;         // header lines read

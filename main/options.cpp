@@ -9,12 +9,13 @@
 
 namespace {
 
-enum { kNode = 'n', kDropFile = 'd', kIdle = 'i', kHelp = 'h', kVersion = 'V' };
+enum { kNode = 'n', kDropFile = 'd', kIdle = 'i', kRows = 'r', kHelp = 'h', kVersion = 'V' };
 
 const option kLongOptions[] = {
     {"node", required_argument, nullptr, kNode},
     {"dropfile", required_argument, nullptr, kDropFile},
     {"idle", required_argument, nullptr, kIdle},
+    {"rows", required_argument, nullptr, kRows},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -68,6 +69,12 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
           return false;
         }
         break;
+      case kRows:
+        if (!ReadWhole(optarg, 24, 50, o.rows)) {
+          error = "--rows attend un nombre de lignes de 24 à 50, pas « " + std::string(optarg) + " »";
+          return false;
+        }
+        break;
       case kHelp:
         o.help = true;
         break;
@@ -90,7 +97,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 std::string UsageLine() {
-  return "usage : vorlix [--node N] [--dropfile CHEMIN] [--idle MINUTES] [--help] [--version]";
+  return "usage : vorlix [--node N] [--dropfile CHEMIN] [--idle MINUTES] [--rows N] [--help] "
+         "[--version]";
 }
 
 std::string VersionText() {
@@ -115,6 +123,10 @@ std::string HelpText() {
          "  --idle MINUTES    fin de la porte après MINUTES sans touche ni clic\n"
          "                    (5 par défaut en mode porte, 0 : jamais ; aucune\n"
          "                    limite en mode normal sauf si cette option est donnée)\n"
+         "  --rows N          porte : les lignes (24 à 50) de l'écran d'un appelant\n"
+         "                    relié par un tube ou une socket, quand le BBS le sait\n"
+         "                    (sinon la longueur de page de DOOR.SYS si elle vaut\n"
+         "                    24 ou plus, sinon 25) ; sur un pty, sa taille\n"
          "  --help            cette aide\n"
          "  --version         la version\n"
          "\n"
@@ -125,6 +137,9 @@ std::string HelpText() {
          "                          |commande (par défaut |lp)\n"
          "  VORLIX_PRINTER_CHARSET  cp437 : octets cp437 tels quels à l'imprimante\n"
          "                          (par défaut UTF-8)\n"
+         "  VORLIX_LISTING_CHARSET  cp437, utf-8, latin1 ou cp850 : le codage des\n"
+         "                          listings (par défaut UTF-8 si leurs octets le\n"
+         "                          sont, sinon cp437)\n"
          "  VORLIX_CHARSET          cp437 ou utf8 : le codage envoyé au terminal\n"
          "                          (cp437 d'office pour TERM=ansi, ansi-bbs, pcansi,\n"
          "                          syncterm, et pour un appelant ANSI d'une porte)\n"

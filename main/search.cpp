@@ -44,6 +44,7 @@ struct Results {
   int shown_percent = -1;
   size_t shown_hits = 0;
   int32_t block_area = 0;  // the area whose block this search wrote last
+  unsigned layout = 0;     // the console's height count it is laid out for
 };
 
 enum class Action { kNone, kMove, kOpen, kLeave, kStop };
@@ -146,11 +147,24 @@ void TagHit(Results& r) {
   V.TagState = viewed ? 1 : 0;
 }
 
+// The terminal's height changed: the list is drawn again for it (over a
+// cleared desk: its callers draw their own screen again after it), the
+// selection kept on view.
+void LayOut(Results& r) {
+  r.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawListBox();
+  KeepInView(r.box.top, r.box.current, Visible(r));
+  Redraw(r);
+}
+
 Action Poll(Results& r) {
   ListInput in = ReadListInput();
+  if (r.layout != Con().HeightChanges()) LayOut(r);
   if (in.key == " " && !TagOrShowError([&] { TagHit(r); })) {
-    DrawListBox();  // the error box covered it
     MouseIgnoreHeld();
+    LayOut(r);  // the error box covered the list
     return Action::kMove;
   }
   switch (ListBoxPoll(r.box, in, Count(r))) {
@@ -227,6 +241,7 @@ bool SearchListing(int& entry) {
   Results r;
   StartSearch(r.scan, text);
   r.scan.limit = kMaxHits + 1;
+  r.layout = Con().HeightChanges();
   DrawListBox();
   MouseIgnoreHeld();
   Action a = RunList(r);

@@ -14,6 +14,7 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/area_chooser.h"
+#include "main/boxes.h"
 #include "main/file_menu.h"
 #include "main/listing.h"
 #include "main/search.h"
@@ -25,19 +26,11 @@
 
 namespace {
 
-// The desk is rows 2 to ScreenLines - 1, cleared in the colours in force.
-void ClearDesk() {
-  Console& c = Con();
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
-}
-
 // Row 1 in the menu colours with `text` on it, at the current ScreenLines.
 void DrawBar(const std::string& text) {
   Console& c = Con();
   c.Color(V.MenuFg, V.MenuBg);
-  c.SetHeight(V.ScreenLines);
+  c.SetHeight(V.ChosenLines);
   c.Locate(1, 1);
   c.PrintBlanks(80);
   c.Locate(1, 1);
@@ -140,6 +133,7 @@ void ErrorTrap() {
 
 void StartUp() {
   SetKeyCodes();
+  Con().TrackScreenLines(&V.ScreenLines);
   V.TrapArmed = true;
   bool restarting = false;
   bool tag_list_made = false;
@@ -200,7 +194,7 @@ void DrawMainMenu() {
   // Setting the height clears the screen, also when that height is already
   // in force, so no row keeps the colours of an earlier screen.
   Con().Color(V.MenuFg, V.MenuBg);
-  Con().SetHeight(V.ScreenLines);
+  Con().SetHeight(V.ChosenLines);
   Con().ClearScreen();
   DrawBar(V.DoorMode == 1 ? "  Quitter   Répertoire   Outils                    ?"_cp
                           : "  Fichier   Répertoire   Outils    Configuration   ?"_cp);

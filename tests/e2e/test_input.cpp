@@ -119,7 +119,7 @@ TEST_F(InputE2E, PastesAndReportsInTheViewerAreNeverCommands) {
   s.Pump(0.12);
   s.Send("M\x1b[<0;30;5m");
   s.Send("\x1b[M >%\x1b[M#>%");  // X10 press and release at row 5, column 30
-  s.Send(e2e::kDown);  // the first command after all that
+  s.Send(e2e::kDown);            // the first command after all that
   ASSERT_TRUE(s.WaitForRowText(5, kSecondEntry)) << s.Dump();
   s.Pump(0.2);
   EXPECT_TRUE(s.WaitForRowText(5, kSecondEntry, 0)) << s.Dump();
@@ -137,6 +137,30 @@ TEST_F(InputE2E, PastesAndReportsInTheViewerAreNeverCommands) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
+// tmux holds a lone Escape for its escape-time and sends it with the next
+// key in one read: inside tmux that is Escape, then the key. From the
+// viewer, Escape and R together leave it and open the Répertoire menu.
+TEST_F(InputE2E, InsideTmuxEscapeAndAKeyInOneReadAreBoth) {
+  e2e::PtyOptions o = Options();
+  o.env.push_back("TMUX=/tmp/tmux-1000/default,4242,0");
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.WaitForRowText(1, kNormalBar)) << s.Dump();
+  s.MouseClick(1, 5);  // "Fichier"
+  ASSERT_TRUE(s.WaitForRowText(6, "│1 FICHIERS.LST")) << s.Dump();
+  s.MouseClick(6, 10);  // slot 1: the viewer
+  ASSERT_TRUE(s.WaitForRowText(5, kFirstEntry)) << s.Dump();
+  s.Send(
+      "\x1b"
+      "r");
+  ASSERT_TRUE(s.WaitForRowText(5, "│ Choisir    │")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(1, kNormalBar, 0)) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(5).find("Choisir") == std::string::npos; }))
+      << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+}
+
 TEST_F(InputE2E, WheelMovesTheViewer) {
   PtySession& s = StartInViewer();
   s.Send("\x1b[<65;30;12M");  // one notch down
@@ -151,21 +175,22 @@ TEST_F(InputE2E, WheelMovesTheViewer) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
-// The usual default of 80 x 24 is one row short of the menu's 25.
+// 80 x 24, the usual default, shows every screen; one row fewer is too
+// small for any.
 TEST_F(InputE2E, SmallTerminalShowsTheNoticeUntilLargeEnough) {
   e2e::PtyOptions o = Options();
-  o.rows = 24;
+  o.rows = 23;
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
-  ASSERT_TRUE(s.WaitForText("Agrandissez la fenêtre : 80 × 25 nécessaires, 80 × 24 actuellement"))
+  ASSERT_TRUE(s.WaitForText("Agrandissez la fenêtre : 80 × 24 nécessaires, 80 × 23 actuellement"))
       << s.Dump();
-  EXPECT_TRUE(s.WaitForRowText(12, "Agrandissez", 0)) << "centred\n" << s.Dump();
-  EXPECT_TRUE(s.WaitForRowText(13, "Échap : quitter", 0)) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(11, "Agrandissez", 0)) << "centred\n" << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(12, "Échap : quitter", 0)) << s.Dump();
   s.Send("f");  // dropped: the user cannot see what it would act on
   s.MouseClick(1, 15);
   s.Pump(0.3);
   EXPECT_FALSE(s.Exited()) << s.Dump();
-  s.Resize(25, 80);
+  s.Resize(24, 80);
   ASSERT_TRUE(s.WaitForRowText(1, kNormalBar)) << s.Dump();
   EXPECT_EQ(s.ScreenText().find("Agrandissez"), std::string::npos) << s.Dump();
   EXPECT_EQ(s.ScreenText().find("I M P O S S"), std::string::npos) << s.Dump();

@@ -68,7 +68,7 @@ std::vector<BadListing> Cases() {
        "══ Zone é ══\r\nCAFÉ.ZIP    1 café crème\r\nB.ZIP   2\r\n",
        1,
        2,
-       {"CAFÉ.ZIP   ", "B.ZIP   2"}},
+       {"CAF\x90.ZIP    ", "B.ZIP   2"}},  // read as UTF-8: É is one cell
       {"EmptyFile", "", 0, 0},
       {"OnlyLineEnds", "\r\n\n\r\r\n", 0, 0},
   };
