@@ -194,6 +194,8 @@ SessionLimits DoorLimits(int time_left_minutes, int idle_minutes, double minute)
   l.idle = idle_minutes > 0 ? idle_minutes * minute : -1;
   l.warn_before = minute;
   l.notice = " Il vous reste 1 minute "_cp;
+  // A key or a click keeps the door open: the caller must be able to tell.
+  l.idle_notice = " Sans activité : fin dans 1 minute "_cp;
   l.on_end = EndDoorOnLimit;
   return l;
 }

@@ -157,8 +157,8 @@ bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop
   const char* form = door32 ? "DOOR32.SYS" : "DOOR.SYS";
   size_t need = door32 ? kDoor32Lines : kDoorSysLines;
   if (lines.size() < need) {
-    error = "fichier drop " + shown + " : " + std::to_string(lines.size()) + " lignes ; un " +
-            form + " en a au moins " + std::to_string(need);
+    error = "fichier drop " + shown + " : " + LinesText(lines.size()) + " ; un " + form +
+            " en a au moins " + std::to_string(need);
     return false;
   }
   DropFile d;

@@ -45,7 +45,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   opterr = 0;  // the messages are ours, in French
   optind = 0;  // a full restart of getopt, also when called again
   for (;;) {
-    int c = getopt_long(argc, argv, "+:", kLongOptions, nullptr);
+    int c = getopt_long(argc, argv, "+:hV", kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case kNode:

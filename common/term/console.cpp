@@ -340,8 +340,9 @@ void Console::CheckLimits(bool activity) {
     return;
   }
   bool warn = left <= limits_.warn_before;
-  if (warn && !warning_) {
-    SetNotice(limits_.notice);
+  const std::string& notice = IdleEndsFirst(now) ? limits_.idle_notice : limits_.notice;
+  if (warn && (!warning_ || notice_ != notice)) {
+    SetNotice(notice);
     warning_ = true;
   } else if (!warn && warning_) {
     SetNotice("");
@@ -351,6 +352,14 @@ void Console::CheckLimits(bool activity) {
   double at = now + next;
   backend_->WakeAt(at >= 86400.0 ? at - 86400.0 : at);
   SetOutputEnd(now, left);
+}
+
+// True when the idle limit comes before the time left, and has a notice
+// of its own.
+bool Console::IdleEndsFirst(double now) const {
+  if (limits_.idle < 0 || limits_.idle_notice.empty()) return false;
+  double idle_left = limits_.idle - Since(last_activity_, now);
+  return limits_.time_left < 0 || idle_left < limits_.time_left - Since(limits_from_, now);
 }
 
 // Seconds until the first limit is reached (may be <= 0).

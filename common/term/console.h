@@ -94,6 +94,7 @@ struct SessionLimits {
   double idle = -1;            // seconds without a key or a click; < 0: none
   double warn_before = 60;     // how long before the end the notice shows
   std::string notice;          // cp437 text of that notice
+  std::string idle_notice;     // the notice when the idle limit comes first ("": `notice`)
   void (*on_end)() = nullptr;  // runs once, when a limit is reached
 };
 
@@ -210,6 +211,7 @@ class Console {
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
   void CheckLimits(bool activity);
   double LimitLeft(double now) const;
+  bool IdleEndsFirst(double now) const;
   void SetOutputEnd(double now, double left);
 
   std::unique_ptr<Backend> backend_;

@@ -111,7 +111,8 @@ std::vector<std::string> Door32Cut(size_t lines) {
 }
 
 const BadCase kBad[] = {
-    {"Empty", "DOOR32.SYS", "", "0 lignes ; un DOOR32.SYS en a au moins 11"},
+    {"Empty", "DOOR32.SYS", "", "0 ligne ; un DOOR32.SYS en a au moins 11"},
+    {"OneLine", "DOOR32.SYS", "2\r\n", "1 ligne ; un DOOR32.SYS en a au moins 11"},
     {"Door32Short", "DOOR32.SYS", Join(Door32Cut(10), "\r\n"),
      "10 lignes ; un DOOR32.SYS en a au moins 11"},
     {"DoorSysShort", "DOOR.SYS", Join(std::vector<std::string>(20, "0"), "\r\n"),
