@@ -10,6 +10,7 @@ void ArmHandedLimits() {
   SessionLimits limits;
   if (!SessionLimitsFromEnv(limits)) return;
   limits.notice = " Il vous reste 1 minute "_cp;
+  limits.idle_notice = " Sans activité : fin dans 1 minute "_cp;
   limits.on_end = EndOnLimit;
   Con().SetLimits(limits);
 }

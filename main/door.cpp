@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -175,7 +176,8 @@ int PrepareDoorRun() {
   if (Door.door) {
     if (!SysopLogOn()) StartSysopLog(CurrentFolder(), Door.node, "");
     link = ChooseTerminalLink(true, Door.have_drop ? &Door.drop : nullptr, ::isatty(0) == 1,
-                              std::getenv("VORLIX_CHARSET"), Door.options.raw_socket);
+                              std::getenv("VORLIX_CHARSET"), Door.options.rows,
+                              Door.options.raw_socket);
     if (link.fd < 0) SilenceStandardError();
   }
   if (Door.node >= 0) {
@@ -237,7 +239,7 @@ bool LockWorkingFiles(int node, std::string& error) {
 }
 
 TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_terminal,
-                                const char* charset_setting, bool raw_socket) {
+                                const char* charset_setting, int rows_option, bool raw_socket) {
   TerminalLink link;
   if (!door) return link;
   link.door = true;
@@ -251,7 +253,8 @@ TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_t
   } else if (!stdin_is_terminal) {
     link.stream = true;
   }
-  if (drop && (drop->page_length == 43 || drop->page_length == 50)) link.rows = drop->page_length;
+  if (drop && drop->page_length >= kMinRows) link.rows = std::min(drop->page_length, kMaxRows);
+  if (rows_option > 0) link.rows = rows_option;
   bool charset_free =
       !charset_setting || !*charset_setting || !std::strcmp(charset_setting, "cp437");
   link.bbs = drop && drop->ansi && charset_free;
@@ -264,6 +267,8 @@ SessionLimits DoorLimits(int time_left_minutes, int idle_minutes, double minute)
   l.idle = idle_minutes > 0 ? idle_minutes * minute : -1;
   l.warn_before = minute;
   l.notice = " Il vous reste 1 minute "_cp;
+  // A key or a click keeps the door open: the caller must be able to tell.
+  l.idle_notice = " Sans activité : fin dans 1 minute "_cp;
   l.on_end = EndDoorOnLimit;
   return l;
 }

@@ -49,11 +49,14 @@ std::string LockFileName(int node);
 // `error` is then the French line.
 bool LockWorkingFiles(int node, std::string& error);
 
-// The link to the caller that the run asks for.
-// `raw_socket`: the DOOR32 socket is a plain stream (the bridge does the
-// telnet).
+// The link to the caller that the run asks for. Its rows, for a caller on
+// a pipe or a socket (a pty has its own size): `rows_option` (--rows) when
+// given, else the drop file's page length when it is 24 or more (at most
+// 50 are used), else 0 (25 rows). `raw_socket`: the DOOR32 socket is a
+// plain stream (the bridge does the telnet).
 TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_terminal,
-                                const char* charset_setting, bool raw_socket = false);
+                                const char* charset_setting, int rows_option = 0,
+                                bool raw_socket = false);
 
 // The sysop log's lines of the start (drop file, link, rows, charset,
 // limits) and of the end (its cause and status; `signal` > 0: ended by it).

@@ -9,12 +9,21 @@
 
 namespace {
 
-enum { kNode = 'n', kDropFile = 'd', kIdle = 'i', kRawSocket = 'r', kHelp = 'h', kVersion = 'V' };
+enum {
+  kNode = 'n',
+  kDropFile = 'd',
+  kIdle = 'i',
+  kRows = 'r',
+  kRawSocket = 's',
+  kHelp = 'h',
+  kVersion = 'V'
+};
 
 const option kLongOptions[] = {
     {"node", required_argument, nullptr, kNode},
     {"dropfile", required_argument, nullptr, kDropFile},
     {"idle", required_argument, nullptr, kIdle},
+    {"rows", required_argument, nullptr, kRows},
     {"raw-socket", no_argument, nullptr, kRawSocket},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -45,7 +54,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   opterr = 0;  // the messages are ours, in French
   optind = 0;  // a full restart of getopt, also when called again
   for (;;) {
-    int c = getopt_long(argc, argv, "+:", kLongOptions, nullptr);
+    int c = getopt_long(argc, argv, "+:hV", kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case kNode:
@@ -66,6 +75,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         if (!ReadWhole(optarg, 0, 1440, o.idle)) {
           error = "--idle attend un nombre de minutes de 0 à 1440, pas « " +
                   VisibleEscapes(optarg) + " »";
+          return false;
+        }
+        break;
+      case kRows:
+        if (!ReadWhole(optarg, 24, 50, o.rows)) {
+          error =
+              "--rows attend un nombre de lignes de 24 à 50, pas « " + std::string(optarg) + " »";
           return false;
         }
         break;
@@ -94,8 +110,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 std::string UsageLine() {
-  return "usage : vorlix [--node N] [--dropfile CHEMIN] [--idle MINUTES] [--raw-socket] [--help] "
-         "[--version]";
+  return "usage : vorlix [--node N] [--dropfile CHEMIN] [--idle MINUTES] [--rows N] "
+         "[--raw-socket] [--help] [--version]";
 }
 
 std::string VersionText() {
@@ -120,6 +136,10 @@ std::string HelpText() {
          "  --idle MINUTES    fin de la porte après MINUTES sans touche ni clic\n"
          "                    (5 par défaut en mode porte, 0 : jamais ; aucune\n"
          "                    limite en mode normal sauf si cette option est donnée)\n"
+         "  --rows N          porte : les lignes (24 à 50) de l'écran d'un appelant\n"
+         "                    relié par un tube ou une socket, quand le BBS le sait\n"
+         "                    (sinon la longueur de page de DOOR.SYS si elle vaut\n"
+         "                    24 ou plus, sinon 25) ; sur un pty, sa taille\n"
          "  --raw-socket      le socket du DOOR32.SYS (liaison 2) est un flux simple,\n"
          "                    sans telnet : pour un pont qui fait le telnet lui-même\n"
          "                    (le pont de porte socket d'ENiGMA½)\n"

@@ -14,6 +14,9 @@
 
 constexpr int kCols = 80;
 constexpr int kMaxRows = 50;
+// The fewest rows a screen is laid out for (80 x 24, most terminals'
+// default): a terminal with fewer gets the size notice instead.
+constexpr int kMinRows = 24;
 
 struct Cell {
   uint8_t ch = ' ';
@@ -65,6 +68,9 @@ class Backend {
   // dropped everywhere else.
   virtual void AcceptPaste(bool on) { (void)on; }
   virtual bool MousePresent() = 0;
+  // The rows the user's terminal shows now; 0 when that is not known (it is
+  // then taken to show any screen).
+  virtual int TerminalRows() { return 0; }
   // Seconds since local midnight.
   virtual double Clock() = 0;
   // Idles for a short time (a few milliseconds) while a wait runs.
@@ -90,6 +96,7 @@ struct SessionLimits {
   double idle = -1;            // seconds without a key or a click; < 0: none
   double warn_before = 60;     // how long before the end the notice shows
   std::string notice;          // cp437 text of that notice
+  std::string idle_notice;     // the notice when the idle limit comes first ("": `notice`)
   void (*on_end)() = nullptr;  // runs once, when a limit is reached
 };
 
@@ -113,7 +120,20 @@ class Console {
 
   // Screen.
   void SelectTextMode() {}
-  void SetHeight(int rows);  // 25, 43 or 50; a real change clears the screen
+  // The chosen height, 25, 43 or 50: the screen gets RowsFor(rows) rows;
+  // a real change clears the screen.
+  void SetHeight(int rows);
+  // The rows a chosen height gets on the terminal: the chosen number when
+  // the terminal shows that many, else the terminal's own rows, never
+  // fewer than kMinRows (a smaller terminal shows the size notice).
+  int RowsFor(int chosen);
+  // The program's ScreenLines: set to the rows in use at every change of
+  // height, also when the terminal's size changes the height.
+  void TrackScreenLines(int16_t* lines) { lines_ = lines; }
+  // How many times the height followed the terminal (a resize). A screen
+  // laid out for ScreenLines keeps the count it was drawn at and lays
+  // itself out again when the count moves.
+  unsigned HeightChanges() const { return height_changes_; }
   void Color(int fg, int bg);
   void Locate(int row, int col);
   void Print(std::string_view text);
@@ -189,11 +209,14 @@ class Console {
 
  private:
   void Put(unsigned char ch);
+  bool FollowTerminal();
+  void Refit(int rows);
   void NewLine();
   void ScrollRegion();
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
   void CheckLimits(bool activity);
   double LimitLeft(double now) const;
+  bool IdleEndsFirst(double now) const;
   void SetOutputEnd(double now, double left);
 
   std::unique_ptr<Backend> backend_;
@@ -203,6 +226,9 @@ class Console {
   int top_ = 1, bottom_ = 25;
   int fg_ = 7, bg_ = 0;
   int pointer_level_ = -1;
+  int chosen_ = 25;              // the height last set
+  int16_t* lines_ = nullptr;     // the program's ScreenLines
+  unsigned height_changes_ = 0;  // heights that followed the terminal
 
   // Mouse rules on top of the driver state.
   bool ignore_held_ = false;  // report no button until all are released

@@ -57,6 +57,7 @@ class TerminalBackend : public Backend {
   MouseState PeekMouse() override { return notice_ ? MouseState{} : parser_.mouse(); }
   void AcceptPaste(bool on) override { parser_.AcceptPaste(on); }
   bool MousePresent() override { return options_.mouse; }
+  int TerminalRows() override;
   double Clock() override;
   void Sleep(double seconds) override;
   void WakeAt(double clock) override;
@@ -127,6 +128,13 @@ void TerminalBackend::UpdateSize() {
   notice_sent_.clear();
 }
 
+// Takes in a resize noted since, so the console can follow it before it
+// shows the next frame.
+int TerminalBackend::TerminalRows() {
+  ApplyTerminalEvents();
+  return term_rows_;
+}
+
 bool TerminalBackend::TooSmall(const Screen& screen) const {
   if (term_rows_ <= 0 || term_cols_ <= 0) return false;
   return term_rows_ < screen.rows || term_cols_ < kCols;
@@ -162,9 +170,10 @@ void TerminalBackend::Present(const Screen& screen) {
   frame_.clear();
   if (TooSmall(screen)) {
     // A clipped screen would mislead: say what size is needed instead,
-    // until the terminal is large enough.
+    // until the terminal is large enough. Any height from kMinRows up is
+    // shown, laid out for it.
     notice_ = true;
-    std::string text = SmallTerminalText(kCols, screen.rows, term_cols_, term_rows_);
+    std::string text = SmallTerminalText(kCols, kMinRows, term_cols_, term_rows_);
     const TermCaps& caps = renderer_.caps();
     std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, profile_.charset,
                                             (caps.sgr0 ? "\x1b[0m" : "") + caps.clear);

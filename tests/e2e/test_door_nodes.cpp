@@ -140,7 +140,7 @@ TEST_F(DoorNodesE2E, AnIdleCallerIsWarnedThenTheDoorEnds) {
   o.env.push_back("VORLIX_MINUTE_SECONDS=3");  // test-only: a minute of the limits lasts 3 s
   PtySession& s = Launch(o);
   ASSERT_TRUE(AtViewer(s)) << s.Dump();
-  EXPECT_TRUE(s.WaitForRowText(25, "Il vous reste 1 minute")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(25, "Sans activité : fin dans 1 minute")) << s.Dump();
   ASSERT_TRUE(Tag(s, 1, "ANNUDOS.ZIP", 1)) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(25, "Temps écoulé", 10)) << s.Dump();
   EXPECT_EQ(s.WaitExit(10), kExitIdleLimit) << s.Dump();

@@ -182,7 +182,7 @@ TEST_F(DoorLinkE2E, AClosedHandleIsRefusedInOneLine) {
   SocketCallerOptions o = ChildOn("fd=7,telnet,bbs");
   SocketCaller c(o);
   EXPECT_EQ(c.WaitExit(), 1);
-  EXPECT_EQ(Slurp("stderr"), "term_child: pas de liaison avec l'appelant (descripteur 7 fermé)\n");
+  EXPECT_EQ(Slurp("stderr"), "term_child : pas de liaison avec l'appelant (descripteur 7 fermé)\n");
   EXPECT_EQ(c.Raw(), "");
 }
 
@@ -357,7 +357,7 @@ TEST_F(DoorLinkE2E, TheIdleLimitEndsTheDoorInsideTheHelp) {
   ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
   c.Send("a");
   ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump() << Slurp("stderr");
-  EXPECT_TRUE(c.WaitForRowText(25, "Il vous reste 1 minute")) << c.Dump();
+  EXPECT_TRUE(c.WaitForRowText(25, "Sans activité : fin dans 1 minute")) << c.Dump();
   ASSERT_TRUE(c.WaitForRowText(25, "Temps écoulé", 10)) << c.Dump();
   EXPECT_NE(c.Row(3).find("A I D E"), std::string::npos) << "shown by the help: " << c.Dump();
   EXPECT_EQ(c.WaitExit(10), kExitIdleLimit) << c.Dump() << Slurp("stderr");

@@ -315,7 +315,7 @@ TEST_F(TerminalE2E, WithoutATerminalItSaysSoAndFails) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(text, "term_child: pas de terminal\n");
+  EXPECT_EQ(text, "term_child : pas de terminal\n");
 }
 
 }  // namespace

@@ -38,11 +38,12 @@ class SessionLimitsTest : public ScreenTest {
     Con().Locate(25, 1);
     Con().Print("last row of the program");
   }
-  void Arm(double time_left, double idle) {
+  void Arm(double time_left, double idle, const std::string& idle_notice = "") {
     SessionLimits l;
     l.time_left = time_left;
     l.idle = idle;
     l.notice = kWarning;
+    l.idle_notice = idle_notice;
     l.on_end = NoteEnd;
     start_ = script_->clock;
     Con().SetLimits(l);
@@ -70,11 +71,11 @@ class SessionLimitsTest : public ScreenTest {
       Con().InKey();
     }
   }
-  bool Warned() {
+  bool Warned(const std::string& notice = kWarning) {
     std::string shown;
-    for (int c = 1; c <= static_cast<int>(kWarning.size()); ++c)
+    for (int c = 1; c <= static_cast<int>(notice.size()); ++c)
       shown += static_cast<char>(script_->shown.At(25, c).ch);
-    return shown == kWarning;
+    return shown == notice;
   }
   double Elapsed(double at) { return at - start_; }
   double start_ = 0;
@@ -144,6 +145,27 @@ TEST_F(SessionLimitsTest, TheNoticeTakesTheWholeLastRowAndGivesItBack) {
     EXPECT_EQ(script_->shown.At(25, c).ch, static_cast<uint8_t>(border[c - 1])) << "column " << c;
     EXPECT_EQ(script_->shown.At(25, c).attr, 0x1E) << "column " << c;
   }
+}
+
+// The idle limit has words of its own, so that a caller can tell that a key
+// keeps the door open; the time left keeps its own when it comes first.
+TEST_F(SessionLimitsTest, EachLimitWarnsInItsOwnWords) {
+  const std::string idle = " Sans activité : fin dans 1 minute "_cp;
+  Arm(1000, 300, idle);
+  ASSERT_TRUE(Advance(250));
+  EXPECT_TRUE(Warned(idle));
+  Press("q");
+  ASSERT_TRUE(Advance(1));
+  EXPECT_FALSE(Warned(idle));
+  // 1000 - 251 s left: after 700 s more, the time left comes first (keys
+  // meanwhile keep the idle limit away).
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(Advance(100));
+    Press("q");
+  }
+  ASSERT_TRUE(Advance(1));
+  EXPECT_TRUE(Warned()) << "the time left's words";
+  EXPECT_FALSE(Warned(idle));
 }
 
 TEST_F(SessionLimitsTest, TheFirstLimitWinsAlsoDuringAWait) {

@@ -71,6 +71,10 @@ TEST(DoorLink, FollowsTheDropFileAndStandardInput) {
   local.page_length = 50;
   DropFile ascii_page;
   ascii_page.page_length = 24;
+  DropFile short_page = ascii_page;
+  short_page.page_length = 23;
+  DropFile long_page = ascii_page;
+  long_page.page_length = 66;
   struct Case {
     const char* name;
     bool door;
@@ -81,20 +85,29 @@ TEST(DoorLink, FollowsTheDropFileAndStandardInput) {
     bool stream, telnet;
     int rows;
     bool bbs;
-    bool raw = false;  // --raw-socket
+    int rows_option = 0;  // --rows
+    bool raw = false;     // --raw-socket
   } cases[] = {
       {"NormalModeOnAPipe", false, nullptr, false, nullptr, -1, false, false, 0, false},
       {"DoorInAPty", true, nullptr, true, nullptr, -1, false, false, 0, false},
       {"DoorOnAPipe", true, nullptr, false, nullptr, -1, true, false, 0, false},
       {"TelnetSocket", true, &telnet, true, nullptr, 5, true, true, 0, true},
       {"TelnetSocketUtf8", true, &telnet, false, "utf8", 5, true, true, 0, false},
-      {"RawSocketOfABridge", true, &telnet, false, nullptr, 5, true, false, 0, true, true},
-      {"RawSocketOptionOnStdio", true, &local, true, nullptr, -1, false, false, 50, true, true},
+      {"RawSocketOfABridge", true, &telnet, false, nullptr, 5, true, false, 0, true, 0, true},
+      {"RawSocketOptionOnStdio", true, &local, true, nullptr, -1, false, false, 50, true, 0, true},
       {"LocalDropOnAPipe", true, &local, false, "cp437", -1, true, false, 50, true},
-      {"OddPageLength", true, &ascii_page, true, "", -1, false, false, 0, true},
+      // The page length is the caller's rows from 24 up; fewer cannot be
+      // shown, so they get 25 as any caller nothing is known of.
+      {"PageLength24", true, &ascii_page, false, "", -1, true, false, 24, true},
+      {"PageLengthUnder24", true, &short_page, false, "", -1, true, false, 0, true},
+      {"PageLengthOver50", true, &long_page, false, "", -1, true, false, 50, true},
+      // --rows for DOOR32.SYS callers known to have 24 rows; it wins.
+      {"Door32WithRows", true, &telnet, true, nullptr, 5, true, true, 24, true, 24},
+      {"RowsOverPageLength", true, &local, false, "cp437", -1, true, false, 30, true, 30},
+      {"RowsOutsideDoorMode", false, nullptr, false, nullptr, -1, false, false, 0, false, 24},
   };
   for (const Case& c : cases) {
-    TerminalLink l = ChooseTerminalLink(c.door, c.drop, c.tty, c.charset, c.raw);
+    TerminalLink l = ChooseTerminalLink(c.door, c.drop, c.tty, c.charset, c.rows_option, c.raw);
     EXPECT_EQ(l.fd, c.fd) << c.name;
     EXPECT_EQ(l.stream, c.stream) << c.name;
     EXPECT_EQ(l.telnet, c.telnet) << c.name;
