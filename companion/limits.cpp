@@ -20,7 +20,7 @@ void EndOnLimit() {
   c.SetNotice(" Temps écoulé "_cp);
   c.WaitSeconds(2);
   c.SetNotice("");
-  throw ProgramEnd{kLimitReachedStatus, "", false};
+  throw ProgramEnd{c.EndedByIdle() ? kExitIdleLimit : kExitTimeLimit, "", false};
 }
 
 }  // namespace vore

@@ -12,6 +12,7 @@
 
 #include "common/cp437.h"
 #include "common/dos/shell.h"
+#include "common/errors.h"
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
@@ -238,14 +239,28 @@ void EnterFolder(Dialog& d, const std::string& command) {
   ListAndDraw(d);
 }
 
+// Why the settings could not be saved, for the last row.
+std::string SaveFailureText(const RunError& e) {
+  std::string why = e.code == ErrCode::DeviceFault        ? "le disque est plein"
+                    : e.code == ErrCode::PermissionDenied ? "l'écriture est refusée"_cp
+                                                          : "le disque ne répond pas"_cp;
+  return "Listing non retenu : vx_dat.cfg n'a pas pu être enregistré, "_cp + why + " (" +
+         ErrMessage(e.code) + ")";
+}
+
 // The chosen file becomes the listing: remembered in slot 1 when no slot
-// holds it yet, then loaded.
+// holds it yet, then loaded. A save that fails (a full disk) is said on the
+// last row; the listing opens all the same, remembered for this run only.
 void OpenListing(const std::string& path) {
   auto& slots = V.ListingSlots;
   if (std::find(slots.begin() + 1, slots.begin() + 6, path) == slots.begin() + 6) {
     for (int i = 5; i >= 2; --i) slots[i] = slots[i - 1];
     slots[1] = path;
-    WriteUserSettings();
+    try {
+      WriteUserSettings();
+    } catch (const RunError& e) {
+      ShowLastRowReport(SaveFailureText(e));
+    }
   }
   V.ListingPath = path;
   LoadListing();

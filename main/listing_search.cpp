@@ -18,6 +18,7 @@
 #include "common/dos/dosfs.h"
 #include "common/dos/text_search.h"
 #include "common/dos/textfile.h"
+#include "main/list_box.h"
 #include "main/listing.h"
 #include "main/state.h"
 
@@ -86,8 +87,16 @@ size_t NextHeader(const char* p, size_t pos, size_t n) {
   }
   // A marker that holds a line end is in no line.
   if (marker.find_first_of("\r\n") != std::string::npos) return n;
-  const char* hit = FindInText(p + pos, p + n, marker);
-  return hit == p + n ? n : LineStartOf(p, pos, static_cast<size_t>(hit - p));
+  for (;;) {
+    const char* hit = FindInText(p + pos, p + n, marker);
+    if (hit == p + n) return n;
+    size_t at = static_cast<size_t>(hit - p);
+    size_t ls = LineStartOf(p, pos, at);
+    // As in the index, only what is kept of a line counts: a marker past
+    // its first kMaxLine bytes makes no header.
+    if (at - ls + marker.size() <= TextFile::kMaxLine) return ls;
+    pos = NextLineStart(p, FindLineEnd(p, at, n), n);
+  }
 }
 
 void StartArea(ListingSearch& s) {
@@ -140,7 +149,9 @@ void AddHit(ListingSearch& s, std::vector<SearchHit>& hits) {
   if (line.size() > 20) {
     line.remove_prefix(20);
     size_t a = line.find_first_not_of(' ');
-    h.description = a == std::string_view::npos ? std::string() : std::string(line.substr(a));
+    // Kept as far as a row of the list shows it: a hit costs no more than that.
+    h.description = a == std::string_view::npos ? std::string()
+                                                : std::string(line.substr(a, kListBoxTextWidth));
   }
   hits.push_back(std::move(h));
 }

@@ -29,7 +29,7 @@ struct SearchHit {
   int32_t entry = 0;        // its place among the area's entries, as ExtractArea numbers them
   std::string name;         // columns 1 to 12 of its line, as EntryNames holds them
   double size = 0;          // columns 13 to 20
-  std::string description;  // its line from column 21, leading blanks taken off
+  std::string description;  // its line from column 21, leading blanks taken off, cut to a row
 };
 
 // A search of the listing ListingPath, read one run of lines at a time so

@@ -169,7 +169,11 @@ void LayOut(Results& r) {
 Action Poll(Results& r) {
   ListInput in = ReadListInput(V);
   if (r.layout != Con().HeightChanges()) LayOut(r);
-  if (in.key == " ") TagHit(r);
+  if (in.key == " " && !TagOrShowError([&] { TagHit(r); })) {
+    MouseIgnoreHeld();
+    LayOut(r);  // the error box covered the list
+    return Action::kMove;
+  }
   switch (ListBoxPoll(r.box, in, Count(r))) {
     case ListBoxAction::kOk:
       return r.hits.empty() ? Action::kNone : Action::kOpen;

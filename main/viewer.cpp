@@ -126,7 +126,13 @@ PollResult PollOnce(ListView& v, float area) {
   // Extended keys give their scan code here, and the letters with that
   // code act like them.
   int code = in.code;
-  if (UpperAscii(key) == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
+  if (UpperAscii(key) == "M" || key == " ") {
+    if (!TagOrShowError([&] { TagEntry(area, static_cast<float>(v.current)); })) {
+      MouseIgnoreHeld();
+      LayOut(v);  // the error box covered the viewer
+      return PollResult::kMove;
+    }
+  }
 
   if (key == "/") return PollResult::kSearch;
   bool left = in.left;

@@ -289,11 +289,12 @@ void Console::Suspend() {
   backend_->Suspend();
 }
 
-void Console::Resume(bool limit_reached) {
+void Console::Resume(bool limit_reached, bool by_idle) {
   if (limits_on_) {
     double now = Timer();
     if (limit_reached) {
       child_reached_ = true;  // ends the session at the next check
+      ended_by_idle_ = by_idle;
     } else {
       last_activity_ = now;  // the child ended because the user did something there
     }
@@ -320,8 +321,10 @@ const Screen& Console::Frame() {
   if (notice_.empty()) return screen_;
   frame_ = screen_;
   Cell* row = frame_.cells[frame_.rows - 1];
-  for (size_t i = 0; i < notice_.size() && i < static_cast<size_t>(kCols); ++i)
-    row[i] = Cell{static_cast<uint8_t>(notice_[i]), 0x4F};  // bright white on red
+  // The whole row, so no piece of a box's border is left beside the text
+  // as if it went on under it: bright white on red.
+  for (size_t i = 0; i < static_cast<size_t>(kCols); ++i)
+    row[i] = Cell{static_cast<uint8_t>(i < notice_.size() ? notice_[i] : ' '), 0x4F};
   return frame_;
 }
 
@@ -335,6 +338,9 @@ void Console::CheckLimits(bool activity) {
   if (left <= 0 || child_reached_) {
     // Once only: the handler's own waits and polls run without limits.
     limits_on_ = false;
+    double idle_left = limits_.idle >= 0 ? limits_.idle - Since(last_activity_, now) : 1e18;
+    double time_left = limits_.time_left >= 0 ? limits_.time_left - Since(limits_from_, now) : 1e18;
+    if (!child_reached_) ended_by_idle_ = idle_left <= time_left;
     if (warning_) SetNotice("");
     if (limits_.on_end) limits_.on_end();
     return;

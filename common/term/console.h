@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/errors.h"
+
 constexpr int kCols = 80;
 constexpr int kMaxRows = 50;
 // The fewest rows a screen is laid out for (80 x 24, most terminals'
@@ -98,9 +100,9 @@ struct SessionLimits {
   void (*on_end)() = nullptr;  // runs once, when a limit is reached
 };
 
-// The status a companion program ends with when the limits handed to it
-// ran out: the parent then ends the session as its own limit does.
-constexpr int kLimitReachedStatus = 3;
+// A companion program whose handed limits ran out ends with kExitTimeLimit
+// or kExitIdleLimit: the parent then ends the session as its own limit
+// does, with the same status.
 
 // The limits a parent hands to a child program in the environment variable
 // VORLIX_LIMITS, which Console::Suspend sets: seconds left from the child's
@@ -182,18 +184,21 @@ class Console {
 
   // Hands the terminal to a child program and takes it back. The session
   // limits go with it (see SessionLimitsText); `limit_reached`: the child
-  // ended because they ran out, so the session ends at the next check, and
-  // the idle clock is not reset by that ending.
+  // ended because they ran out (`by_idle`: the idle one), so the session
+  // ends at the next check, and the idle clock is not reset by that ending.
   void Suspend();
-  void Resume(bool limit_reached = false);
+  void Resume(bool limit_reached = false, bool by_idle = false);
   // The session's end was reached in a child program (which has shown its
   // notice already).
   bool LimitReachedInChild() const { return child_reached_; }
+  // The limit reached was the idle one (else the time left).
+  bool EndedByIdle() const { return ended_by_idle_; }
 
   // Arms the session limits (replacing any armed before); checked at every
   // key poll, mouse read and wait.
   void SetLimits(const SessionLimits& limits);
-  // A text shown over the last row of every frame from now on ("": none).
+  // A text shown on the last row of every frame from now on, the rest of
+  // the row blank in its colours ("": none).
   // The screen's own cells stay as they are, so reading them back is not
   // disturbed and the row comes back whole when the text goes.
   void SetNotice(std::string text);
@@ -241,6 +246,7 @@ class Console {
   double limits_from_ = 0;
   double last_activity_ = 0;
   bool child_reached_ = false;
+  bool ended_by_idle_ = false;
   std::string notice_;
   Screen frame_;
 };

@@ -45,7 +45,7 @@ class TerminalBackend : public Backend {
       : options_(options),
         profile_(options_.profile),
         renderer_(profile_.charset, profile_.caps),
-        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key) {
+        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key, profile_.bbs_keys) {
     UpdateSize();
   }
 
@@ -97,7 +97,7 @@ class TerminalBackend : public Backend {
 
 void TerminalBackend::ThrowIfQuitting() const {
   if (int sig = QuitSignalNumber()) throw QuitSignal{128 + sig};
-  if (ended_) throw QuitSignal{1};
+  if (ended_) throw QuitSignal{kExitHangUp};
 }
 
 // True when the terminal changed (a repaint is due).

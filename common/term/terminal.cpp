@@ -234,19 +234,19 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
     MarkQuitting();
     RestoreTerminal();
     std::fprintf(stderr, "%s: %s\n", program, OneLine(e.Report()).c_str());
-    Leave(1);
+    Leave(kExitRunError);
   } catch (const std::exception& e) {
     MarkQuitting();
     RunCleanup(cleanup);
     RestoreTerminal();
     std::fprintf(stderr, "%s: erreur interne (%s)\n", program, OneLine(e.what()).c_str());
-    Leave(1);
+    Leave(kExitRunError);
   } catch (...) {
     MarkQuitting();
     RunCleanup(cleanup);
     RestoreTerminal();
     std::fprintf(stderr, "%s: erreur interne\n", program);
-    Leave(1);
+    Leave(kExitRunError);
   }
   MarkQuitting();
   RestoreTerminal();
