@@ -10,6 +10,11 @@ void BringIntoRange(int& top, int& current, int count, int visible) {
   if (top > count - visible) top = count - visible;
 }
 
+void KeepInView(int& top, int current, int visible) {
+  if (current > top + visible) top = current - visible;
+  if (current <= top) top = current - 1;
+}
+
 int ListStep(int code, int page) {
   if (code == 0) return 0;
   if (code == V.KeyDown) return 1;
@@ -25,12 +30,6 @@ int ScrollColumnKey(int row, int thumb, int up_row, int down_row, int key) {
   if (row == up_row) key = V.KeyUp;
   if (row == down_row) key = V.KeyDown;
   return key;
-}
-
-int ListJump(std::string_view key) {
-  if (key == std::string_view("\0G", 2)) return -1;
-  if (key == std::string_view("\0O", 2)) return 1;
-  return 0;
 }
 
 void JumpList(int jump, int& top, int& current, int count) {

@@ -26,11 +26,12 @@ constexpr int kScrollCol = 75;
 
 // The state of one run of the viewer.
 struct ListView {
-  int current = 1;  // index into the entry tables
-  int top = 0;      // entries above the first visible row
-  int h = 0;        // visible rows, fixed for the run
-  int thumb = 0;    // row of the thumb last drawn
-  int shown = 0;    // the entry whose detail and status are on screen
+  int current = 1;      // index into the entry tables
+  int top = 0;          // entries above the first visible row
+  int h = 0;            // visible rows, fixed for the run
+  int thumb = 0;        // row of the thumb last drawn
+  int shown = 0;        // the entry whose detail and status are on screen
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
 enum class PollResult { kNothing, kMove, kEnd, kSearch };
@@ -99,21 +100,45 @@ void RedrawPass(ListView& v, float area) {
   MouseShow();
 }
 
+// Lays the viewer out for the screen's height as it is now: the desk
+// cleared, the list box drawn, its rows counted again with the current
+// entry kept on view. The next redraw pass draws the rows and the other
+// two boxes.
+void LayOut(ListView& v) {
+  v.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawEntryList();
+  v.h = std::min(static_cast<int>(V.EntryCountInt), ListRows());
+  KeepInView(v.top, v.current, v.h);
+  v.shown = 0;
+}
+
 PollResult PollOnce(ListView& v, float area) {
-  MouseShow();
-  MousePoll(V);
-  std::string key = Con().InKey();
-  std::string upper = UpperAscii(key);
+  ListInput in = ReadListInput(V);
+  const std::string& key = in.key;
+  // The terminal's height changed: the viewer follows it at once, and the
+  // key is then taken on the new screen.
+  if (v.layout != Con().HeightChanges()) {
+    LayOut(v);
+    RedrawPass(v, area);
+  }
   // Extended keys give their scan code here, and the letters with that
   // code act like them.
-  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  if (upper == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
+  int code = in.code;
+  if (UpperAscii(key) == "M" || key == " ") {
+    if (!TagOrShowError([&] { TagEntry(area, static_cast<float>(v.current)); })) {
+      MouseIgnoreHeld();
+      LayOut(v);  // the error box covered the viewer
+      return PollResult::kMove;
+    }
+  }
 
   if (key == "/") return PollResult::kSearch;
-  bool left = V.MouseButtons == 1;
+  bool left = in.left;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
-  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
+  if (ScrollColumnStep(in, V, kScrollCol))
     code = ScrollColumnKey(V.MouseRow, v.thumb, kListTop, V.ScreenLines - 3, code);
   if (left && V.MouseCol >= kNameCol && V.MouseCol < kNameCol + kNameWidth &&
       V.MouseRow >= kListTop && V.MouseRow <= V.ScreenLines - 4) {
@@ -140,6 +165,7 @@ namespace {
 // list as far as the list allows.
 ListView StartView(int entry) {
   ListView v;
+  v.layout = Con().HeightChanges();
   v.h = std::min(static_cast<int>(V.EntryCountInt), ListRows());
   v.current = entry;
   v.top = entry - 1;
@@ -147,21 +173,15 @@ ListView StartView(int entry) {
 }
 
 // The search covers the viewer: it comes back whole, on the entry found
-// or as it was.
+// or as it was, at the screen's height of now.
 void Search(ListView& v, float& area) {
   int entry = 1;
   if (SearchListing(entry)) {
     area = V.CurrentArea;
     v = StartView(entry);
   }
-  v.shown = 0;
-  Console& c = Con();
-  c.Color(V.DeskFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
   MouseIgnoreHeld();
-  DrawEntryList();
+  LayOut(v);
 }
 
 }  // namespace
