@@ -31,12 +31,6 @@ int ScrollColumnKey(int row, int thumb, int up_row, int down_row, int key) {
   return key;
 }
 
-int ListJump(std::string_view key) {
-  if (key == std::string_view("\0G", 2)) return -1;
-  if (key == std::string_view("\0O", 2)) return 1;
-  return 0;
-}
-
 void JumpList(int jump, int& top, int& current, int count) {
   if (jump < 0) {
     top = 0;

@@ -167,7 +167,7 @@ void LayOut(Results& r) {
 }
 
 Action Poll(Results& r) {
-  ListInput in = ReadListInput();
+  ListInput in = ReadListInput(V);
   if (r.layout != Con().HeightChanges()) LayOut(r);
   if (in.key == " " && !TagOrShowError([&] { TagHit(r); })) {
     MouseIgnoreHeld();
