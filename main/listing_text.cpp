@@ -23,6 +23,7 @@ bool ByRuns(const ListingText& t) {
 bool NextRun(ListingText& t) {
   std::string_view raw;
   if (!t.in.NextLines(raw, kRunBytes)) return false;
+  t.run_offset = t.in.LineOffset();
   if (t.guessing) {
     bool back = false;
     GuessCharset(t.guess, raw, t.cells, back);
@@ -61,16 +62,22 @@ bool HeaderInRun(ListingText& t, std::string_view& line) {
     }
     return false;
   }
-  const char* hit = FindInText(p, p + n, marker);
-  if (hit == p + n) {
-    t.run = {};
-    return false;
+  for (;;) {
+    const char* hit = FindInText(p, p + n, marker);
+    if (hit == p + n) {
+      t.run = {};
+      return false;
+    }
+    size_t at = static_cast<size_t>(hit - p);
+    size_t start = at;
+    while (start > 0 && p[start - 1] != '\n' && p[start - 1] != '\r') --start;
+    TakeRunLine(t, start, FindLineEnd(p, at, n), line);
+    // As the marker search of the file: a marker past what is kept of a
+    // line makes no header.
+    if (at - start + marker.size() <= TextFile::kMaxLine) return true;
+    p = t.run.data();
+    n = t.run.size();
   }
-  size_t at = static_cast<size_t>(hit - p);
-  size_t start = at;
-  while (start > 0 && p[start - 1] != '\n' && p[start - 1] != '\r') --start;
-  TakeRunLine(t, start, FindLineEnd(p, at, n), line);
-  return true;
 }
 
 }  // namespace
@@ -91,9 +98,16 @@ bool NextListingLine(ListingText& t, std::string_view& line) {
 
 bool NextListingHeader(ListingText& t, std::string_view& line) {
   for (;;) {
-    if (!ByRuns(t)) return t.in.NextLineContaining(V.AreaMarker, line);
+    if (!ByRuns(t)) {
+      if (!t.in.NextLineContaining(V.AreaMarker, line)) return false;
+      t.header_offset = t.in.LineOffset();
+      return true;
+    }
     if (t.run.empty() && !NextRun(t)) return false;
-    if (HeaderInRun(t, line)) return true;
+    if (HeaderInRun(t, line)) {
+      t.header_offset = t.run_offset;
+      return true;
+    }
   }
 }
 

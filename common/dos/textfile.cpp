@@ -148,6 +148,7 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   in_cap_ = o.in_cap_;
   in_off_ = o.in_off_;
   long_start_ = o.long_start_;
+  line_off_ = o.line_off_;
   pos_ = o.pos_;
   unchecked_ = o.unchecked_;
   at_end_ = o.at_end_;
@@ -264,6 +265,7 @@ bool TextFile::TakeLine(size_t start, std::string_view& line) {
       size_t next = i + 1;
       if (base[i] == '\r' && next < n && base[next] == '\n') ++next;
       pos_ = next;
+      line_off_ = in_off_ + static_cast<off_t>(start);
       in_off_ += static_cast<off_t>(dropped);
       return true;
     }
@@ -271,6 +273,7 @@ bool TextFile::TakeLine(size_t start, std::string_view& line) {
       if (start >= n) return false;
       line = std::string_view(base + start, std::min(n - start, kMaxLine));
       pos_ = n;
+      line_off_ = in_off_ + static_cast<off_t>(start);
       in_off_ += static_cast<off_t>(dropped);
       return true;
     }
@@ -399,6 +402,7 @@ bool TextFile::NextLines(std::string_view& lines, size_t at_least) {
     }
     if (cut > pos_) {
       lines = std::string_view(base + pos_, cut - pos_);
+      line_off_ = in_off_ + static_cast<off_t>(pos_);
       pos_ = cut;
       return true;
     }
@@ -420,6 +424,22 @@ bool TextFile::RereadLine(std::string_view& line) {
   unchecked_ = 0;
   at_end_ = false;
   return TakeLine(0, line);
+}
+
+void TextFile::Seek(off_t offset) {
+  if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  if (::lseek(fd_, offset, SEEK_SET) < 0) RaiseErrno(errno, name_);
+  in_off_ = offset;
+  in_len_ = pos_ = unchecked_ = 0;
+  at_end_ = false;
+  long_start_ = -1;
+}
+
+FileStamp TextFile::Stamp() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 std::string TextFile::ReadLine() {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@ enum class FileMode {
   Append,   // what is written between the open and Close lands whole or not at all
   Replace,  // written to a temporary beside, renamed over the old file on Close
             // (dos::BeginReplace: the file's mode kept, links written through)
+};
+
+// What tells one state of a file from another: which file it is, its size
+// and its modification time.
+struct FileStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t size = -1;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
 };
 
 class TextFile {
@@ -60,6 +70,13 @@ class TextFile {
   // `at_least` bytes when the file has them.
   bool NextLines(std::string_view& lines, size_t at_least = 0);
 
+  // Where in the file the line (or the run) read last starts.
+  off_t LineOffset() const { return line_off_; }
+  // Reading goes on at `offset`, the start of a line.
+  void Seek(off_t offset);
+  // The open file as it is now ({} when it cannot be told).
+  FileStamp Stamp() const;
+
   // Writing.
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
@@ -96,6 +113,7 @@ class TextFile {
   size_t in_cap_ = 0;
   off_t in_off_ = 0;       // place of in_[0] in the file
   off_t long_start_ = -1;  // NextLineContaining: where a long line began
+  off_t line_off_ = 0;     // where the line or run read last began
   size_t pos_ = 0;         // next unread byte of in_
   size_t unchecked_ = 0;   // in_[unchecked_, in_len_) not yet looked at for a Ctrl-Z
   bool at_end_ = false;    // no more input beyond in_
