@@ -1,5 +1,7 @@
 #include "main/listing_text.h"
 
+#include <algorithm>
+
 #include "common/dos/text_search.h"
 #include "main/listing.h"
 #include "main/state.h"
@@ -40,9 +42,9 @@ bool NextRun(ListingText& t) {
 }
 
 // Cuts the run's line that starts at `start` and ends at `end` (its CR,
-// LF or CR LF, or the run's end).
+// LF or CR LF, or the run's end), kept as far as a line of the file is.
 void TakeRunLine(ListingText& t, size_t start, size_t end, std::string_view& line) {
-  line = t.run.substr(start, end - start);
+  line = t.run.substr(start, std::min(end - start, TextFile::kMaxLine));
   size_t next = end;
   if (next < t.run.size())
     next += t.run[next] == '\r' && next + 1 < t.run.size() && t.run[next + 1] == '\n' ? 2 : 1;

@@ -67,6 +67,24 @@ bool WriteAll(int fd, const char* p, size_t n) {
 }
 }  // namespace
 
+namespace {
+
+// Output: a new file in the old one's place rather than the old one cut to
+// nothing. A file cut to nothing and written again is written out to the
+// disk at its close (ext4 guards against lost data so), a wait of
+// milliseconds on every area opened. A link there is never followed nor
+// removed; where the old file cannot be removed (a folder that takes no new
+// file) it is cut as before.
+int OpenFresh(const std::string& host, int flags) {
+  struct stat st;
+  if (::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(host.c_str());
+  int fd = ::open(host.c_str(), flags | O_EXCL, 0644);
+  if (fd < 0 && errno == EEXIST) fd = ::open(host.c_str(), flags | O_TRUNC, 0644);
+  return fd;
+}
+
+}  // namespace
+
 TextFile TextFile::Open(std::string_view name, FileMode mode) {
   TextFile f;
   f.name_ = std::string(name);
@@ -90,7 +108,7 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
     // written through a link: a link planted there would redirect it.
     case FileMode::Output:
       f.host_ = dos::ResolveForCreate(name);
-      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;  // a fresh file, or cut: OpenFresh
       break;
     case FileMode::Append:
       f.host_ = dos::ResolveForCreate(name);
@@ -116,7 +134,11 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
     if (::stat(f.host_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
       Raise(S_ISDIR(st.st_mode) ? ErrCode::FileNotFound : ErrCode::DeviceUnavailable, f.name_);
   }
-  f.fd_ = ::open(f.host_.c_str(), flags, 0644);
+  if (mode == FileMode::Output) {
+    f.fd_ = OpenFresh(f.host_, flags);
+  } else {
+    f.fd_ = ::open(f.host_.c_str(), flags, 0644);
+  }
   if (f.fd_ < 0) RaiseErrno(errno, f.name_);
   if (mode == FileMode::Append) {
     struct stat st;
