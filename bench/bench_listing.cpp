@@ -471,6 +471,9 @@ int main(int argc, char** argv) {
     std::printf("%-22s / %-13s: %.2f (%.1f ms against %.1f ms%s%s)\n", p[1], p[3],
                 t[p[0]] / t[p[2]], t[p[0]] * 1e3, t[p[2]] * 1e3, *p[4] ? "; target <= " : "", p[4]);
   }
+  if (t.count("BM_ExtractLastAreaIndexed"))
+    std::printf("ExtractArea, last area, after the index: %.3f ms (target <= 5 ms)\n",
+                t["BM_ExtractLastAreaIndexed"] * 1e3);
   if (t.count("BM_SearchFirstHit"))
     std::printf("search, first hit of a common word: %.2f ms (target <= 50 ms)\n",
                 t["BM_SearchFirstHit"] * 1e3);
