@@ -352,8 +352,7 @@ void StartNavigation(Caller& c) {
   long target = 1 + static_cast<long>(share * static_cast<double>(g_opens.areas - 1));
   c.pages = rows > 0 ? (target - 1) / rows : 0;
   Send(c, "\x1b[H");
-  c.phase = Phase::kNavigate;
-  c.deadline = Now() + kStepWait;
+  Await(c, Phase::kNavigate, kStepWait);
 }
 
 // Moves on when what the caller waits for is on the screen.
@@ -445,9 +444,11 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
       }
       break;
     case Phase::kNavigate:
-      // A batch at a time, well under the keys a door holds unread, each
-      // once the chooser has drawn the last.
-      if (now - c.last_output < 0.1) break;
+      // A batch at a time, well under the keys a door holds unread (more
+      // would be dropped, the Enter too), each once the chooser has drawn
+      // after the last and then stayed still (or drew nothing for a while:
+      // the end of the list).
+      if (now - c.last_output < 0.2 || (!c.seen_output && now - c.t0 < 2.0)) break;
       if (c.pages == 0) {
         c.phase = Phase::kReady;
         return;
@@ -458,7 +459,7 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
         for (long i = 0; i < batch; ++i) keys += "\x1b[6~";
         Send(c, keys);
         c.pages -= batch;
-        c.deadline = now + kStepWait;
+        Await(c, Phase::kNavigate, kStepWait);
       }
       break;
     case Phase::kReady:

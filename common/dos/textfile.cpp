@@ -67,24 +67,6 @@ bool WriteAll(int fd, const char* p, size_t n) {
 }
 }  // namespace
 
-namespace {
-
-// Output: a new file in the old one's place rather than the old one cut to
-// nothing. A file cut to nothing and written again is written out to the
-// disk at its close (ext4 guards against lost data so), a wait of
-// milliseconds on every area opened. A link there is never followed nor
-// removed; where the old file cannot be removed (a folder that takes no new
-// file) it is cut as before.
-int OpenFresh(const std::string& host, int flags) {
-  struct stat st;
-  if (::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(host.c_str());
-  int fd = ::open(host.c_str(), flags | O_EXCL, 0644);
-  if (fd < 0 && errno == EEXIST) fd = ::open(host.c_str(), flags | O_TRUNC, 0644);
-  return fd;
-}
-
-}  // namespace
-
 TextFile TextFile::Open(std::string_view name, FileMode mode) {
   TextFile f;
   f.name_ = std::string(name);
@@ -108,7 +90,11 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
     // written through a link: a link planted there would redirect it.
     case FileMode::Output:
       f.host_ = dos::ResolveForCreate(name);
-      flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;  // a fresh file, or cut: OpenFresh
+      // Written over from the start and cut to its new length at the close,
+      // not cut to nothing at the open: a file cut to nothing and written
+      // again is written out to the disk at its close (ext4 guards against
+      // lost data so), a wait of milliseconds on every area opened.
+      flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
       break;
     case FileMode::Append:
       f.host_ = dos::ResolveForCreate(name);
@@ -134,15 +120,13 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
     if (::stat(f.host_.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
       Raise(S_ISDIR(st.st_mode) ? ErrCode::FileNotFound : ErrCode::DeviceUnavailable, f.name_);
   }
-  if (mode == FileMode::Output) {
-    f.fd_ = OpenFresh(f.host_, flags);
-  } else {
-    f.fd_ = ::open(f.host_.c_str(), flags, 0644);
-  }
+  f.fd_ = ::open(f.host_.c_str(), flags, 0644);
   if (f.fd_ < 0) RaiseErrno(errno, f.name_);
-  if (mode == FileMode::Append) {
+  if (mode == FileMode::Append || mode == FileMode::Output) {
     struct stat st;
-    f.append_from_ = ::fstat(f.fd_, &st) == 0 ? st.st_size : -1;
+    off_t size = ::fstat(f.fd_, &st) == 0 ? st.st_size : -1;
+    if (mode == FileMode::Append) f.append_from_ = size;
+    if (mode == FileMode::Output) f.old_size_ = size < 0 ? 0 : size;
   }
   f.Register();
   return f;
@@ -160,6 +144,8 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   child_ = o.child_;
   printer_utf8_ = o.printer_utf8_;
   append_from_ = o.append_from_;
+  old_size_ = o.old_size_;
+  written_ = o.written_;
   mode_ = o.mode_;
   name_ = std::move(o.name_);
   host_ = std::move(o.host_);
@@ -197,7 +183,12 @@ void TextFile::Discard() noexcept {
   if (mode_ != FileMode::Input && mode_ != FileMode::Replace) {
     // Keep what was written: an append must not lose lines on a failure,
     // nor leave a line cut short.
-    if (!WriteAll(fd_, buf_.data(), buf_.size())) CutBack();
+    if (WriteAll(fd_, buf_.data(), buf_.size())) {
+      written_ += static_cast<off_t>(buf_.size());
+      EndAtWritten();
+    } else {
+      CutBack();
+    }
   }
   buf_.clear();
   if (child_ >= 0) {
@@ -488,9 +479,24 @@ void TextFile::WriteLine(std::string_view text) {
 // An append that failed part-way (a full disk) takes back the bytes it put
 // in: the file is left as the open found it.
 void TextFile::CutBack() noexcept {
+  if (mode_ == FileMode::Output) {
+    EndAtWritten();
+    return;
+  }
   if (mode_ != FileMode::Append || append_from_ < 0) return;
   while (::ftruncate(fd_, append_from_) != 0 && errno == EINTR) {
   }
+}
+
+// Output: what the old file held past what this opening wrote goes; false
+// when it cannot be cut.
+bool TextFile::EndAtWritten() noexcept {
+  if (old_size_ <= written_) return true;
+  int r;
+  while ((r = ::ftruncate(fd_, written_)) != 0 && errno == EINTR) {
+  }
+  if (r == 0) old_size_ = written_;
+  return r == 0;
 }
 
 void TextFile::Flush() {
@@ -502,6 +508,7 @@ void TextFile::Flush() {
     if (err == EPIPE) Raise(ErrCode::DeviceFault, name_);
     RaiseErrno(err, name_);
   }
+  written_ += static_cast<off_t>(buf_.size());
   buf_.clear();
 }
 
@@ -510,6 +517,7 @@ void TextFile::Close() {
   if (mode_ != FileMode::Input) {
     try {
       Flush();
+      if (!EndAtWritten()) RaiseErrno(errno, name_);
     } catch (...) {
       Discard();
       throw;

@@ -15,7 +15,7 @@
 
 enum class FileMode {
   Input,
-  Output,   // truncates; like Append, never opened through a symbolic link
+  Output,   // replaces what the file held; like Append, never opened through a symbolic link
   Append,   // what is written between the open and Close lands whole or not at all
   Replace,  // written to a temporary beside, renamed over the old file on Close
             // (dos::BeginReplace: the file's mode kept, links written through)
@@ -96,6 +96,7 @@ class TextFile {
   void Unregister();
   void Discard() noexcept;
   void CutBack() noexcept;
+  bool EndAtWritten() noexcept;
 
   int fd_ = -1;
   pid_t child_ = -1;           // the printer command when LPT1 is a pipe
@@ -103,6 +104,10 @@ class TextFile {
   // Append: the file's size at the open. A write that fails cuts the file
   // back to it, so what one opening appends is on disk whole or not at all.
   off_t append_from_ = -1;
+  // Output: the old file's size at the open (-1: not a file written over)
+  // and the bytes written since; the close cuts the file to the latter.
+  off_t old_size_ = -1;
+  off_t written_ = 0;
   FileMode mode_ = FileMode::Input;
   std::string name_;            // the name as the program gave it
   std::string host_;            // host path of the file
