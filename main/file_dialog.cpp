@@ -308,7 +308,7 @@ bool Pass(Dialog& d) {
 
   // A second press soon after the first is OK on the selection.
   if (left) {
-    double since = c.Timer() - d.click_time;
+    double since = c.SecondsSince(d.click_time);
     if (since > kDoubleClickMin && since < kDoubleClickMax) ++d.clicks;
     if (d.clicks == 0) d.click_time = c.Timer();
     if (d.clicks == 1) action = Action::kOk;

@@ -1,5 +1,6 @@
 #include "main/scroll_list.h"
 
+#include "common/term/console.h"
 #include "main/state.h"
 
 void BringIntoRange(int& top, int& current, int count, int visible) {
@@ -42,7 +43,7 @@ void JumpList(int jump, int& top, int& current, int count) {
 }
 
 bool ListDoubleClicked(double now, bool left, double& down_at, int& clicks) {
-  double since = now - down_at;
+  double since = ClockSince(down_at, now);
   if (left && since > 0.1 && since < 0.3) ++clicks;
   if (left && clicks == 0) down_at = now;
   return clicks == 1;
