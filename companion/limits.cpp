@@ -3,6 +3,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
+#include "common/term/handover.h"
 
 namespace vore {
 
@@ -20,7 +21,7 @@ void EndOnLimit() {
   c.SetNotice(" Temps écoulé "_cp);
   c.WaitSeconds(2);
   c.SetNotice("");
-  throw ProgramEnd{kLimitReachedStatus, "", false};
+  throw ProgramEnd{c.EndedByIdle() ? kExitIdleLimit : kExitTimeLimit, "", false};
 }
 
 }  // namespace vore

@@ -21,6 +21,7 @@
 #include "main/site_config.h"
 #include "main/sorting.h"
 #include "main/state.h"
+#include "main/sysop_log.h"
 #include "main/toolkit.h"
 #include "main/viewer.h"
 
@@ -141,10 +142,11 @@ void StartUp() {
     try {
       if (!restarting) StartSequence();
       RestartPoint(tag_list_made);
-    } catch (const RunError&) {
+    } catch (const RunError& e) {
       // A failure before the menu is reached again is not served: it ends
       // the program with the platform's error report.
       if (!V.TrapArmed) throw;
+      SysopLog("erreur : " + SysopText(e.Report()) + ", boîte d'erreur système et reprise");
       ErrorTrap();
       restarting = true;
     }
@@ -219,7 +221,10 @@ MenuAction WaitMenuAction() {
 void RunCompanion(const char* command) {
   MouseHide();
   RunCommand(command);
-  if (std::string report = TakeProgramReport(); !report.empty()) ShowLastRowReport(report);
+  if (std::string report = TakeProgramReport(); !report.empty()) {
+    SysopLog("erreur : " + SysopText(report));
+    ShowLastRowReport(report);
+  }
 }
 
 // An entry found opens in the viewer, as after the chooser.
@@ -288,7 +293,7 @@ void MainMenu() {
 // ---------------------------------------------------------------------------
 // Quitting
 
-void QuitProgram() {
+void QuitProgram(int status) {
   Console& c = Con();
   MouseHide();
   RunCommand("if exist " + V.AreaFileName + " erase " + V.AreaFileName);
@@ -298,7 +303,7 @@ void QuitProgram() {
   c.ClearScreen();
   RunCommand("vx_logo");
   c.Locate(12, 1);
-  throw ProgramEnd{0, "", false};
+  throw ProgramEnd{status, "", false};
 }
 
 void EraseAreaFile() {

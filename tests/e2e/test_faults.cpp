@@ -116,17 +116,23 @@ TEST_F(FaultsE2E, RefusalOfAFolderOnNoDriveShowsItsControlBytesAsEscapes) {
 
 // The door listing's name holds an ESC sequence and a bell; it is missing,
 // so the second failure ends vorlix with the platform's report, which names
-// the file.
+// the file: in the sysop's log, since the door's standard error is the
+// caller's screen.
 TEST_F(FaultsE2E, ErrorReportShowsTheControlBytesOfTheFileNameAsEscapes) {
   WriteFile("vorlix.cfg", DoorConfig("X\x1b]0;pris\x07Y.LST"));
   PtySession& s = Launch(Options());
   ASSERT_TRUE(s.Started()) << s.Error();
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
   s.Send(e2e::kEnter);
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitRunError) << s.Dump();
   ExpectRestored(s);
-  EXPECT_TRUE(s.WaitForText("vorlix: File not found (X\\x1b]0;pris\\x07Y.LST)", 1.0)) << s.Dump();
+  std::string log = ReadFile("VORLIX.LOG");
+  EXPECT_NE(log.find("erreur : File not found (X\\x1b]0;pris\\x07Y.LST)\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("fin : erreur d'exécution, statut 7\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\x1b]0;"), std::string::npos) << "the name's ESC reached the log";
   EXPECT_EQ(s.Raw().find("\x1b]0;"), std::string::npos) << "the name's ESC reached the terminal";
+  EXPECT_EQ(s.Raw().find("File not found"), std::string::npos) << "nothing on the caller's screen";
 }
 
 // ---------------------------------------------------------------------------
@@ -203,9 +209,10 @@ TEST_F(FaultsE2E, DoorListingNamingAFolderStopsAfterTheErrorBox) {
   ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
   s.Send(e2e::kEnter);
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitRunError) << s.Dump();
   ExpectRestored(s);
-  EXPECT_TRUE(s.WaitForText("vorlix: File not found (LISTES)", 1.0)) << s.Dump();
+  EXPECT_NE(ReadFile("VORLIX.LOG").find("erreur : File not found (LISTES)\n"), std::string::npos)
+      << ReadFile("VORLIX.LOG");
 }
 
 // A remembered listing that is a folder: the error box, then the menu.
@@ -520,7 +527,7 @@ TEST_P(ReadOnlyStart, SaysWhichFileAndWhyBeforeTheScreen) {
   } writable{dir_};
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitCannotStart) << s.Dump();
   EXPECT_EQ(s.AltScreenSwitches(), 0) << "the screen was never set up";
   ExpectRestored(s);
   const std::string said =
@@ -595,11 +602,13 @@ TEST_P(PlantedLink, IsRefusedAtStartAndNothingIsWritten) {
   }
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitCannotStart) << s.Dump();
   EXPECT_EQ(s.AltScreenSwitches(), 0) << "the screen was never set up";
-  const std::string said =
-      "vorlix : " + std::string(c.said) + " dans " + dir_ + " est un lien symbolique\r\n";
-  EXPECT_NE(s.Raw().find(said), std::string::npos) << s.Raw();
+  // A door's refusal: in the sysop's log, not on the caller's screen.
+  const std::string said = "refus : " + std::string(c.said) + " dans " + dir_ +
+                           " est un lien symbolique, statut 1\n";
+  EXPECT_NE(ReadFile("VORLIX.LOG").find(said), std::string::npos) << ReadFile("VORLIX.LOG");
+  EXPECT_EQ(s.Raw().find("lien symbolique"), std::string::npos) << s.Raw();
   EXPECT_EQ(ReadFile("AUTRE/precieux"), "à garder\r\n");
   EXPECT_TRUE(fs::is_symlink(dir_ + "/" + c.link)) << "the link stays";
 }
@@ -696,6 +705,12 @@ const Place kPlaces[] = {
 // The companion's screens, while vorlix waits for it.
 const Place kCompanionPlaces[] = {
     {"CompanionHelpMenu", false, Then("?", 5, "│  Aide             │")},
+    {"CompanionHelp", false,
+     [](PtySession& s) {
+       Then("?", 5, "│  Aide             │")(s);
+       s.Send("a");
+       ASSERT_TRUE(s.WaitForRowText(3, "V O R L I X   -   A I D E")) << s.Dump();
+     }},
     {"CompanionConfiguration", false, Then("c", 4, "CONFIGURATION          < O K >")},
 };
 
@@ -712,8 +727,10 @@ std::vector<EndingCase> EndingCases() {
   std::vector<EndingCase> cases;
   for (const Place& p : kPlaces)
     for (const Ending& e : kEndings) cases.push_back({e, p});
-  // A hang-up reaches the companion as well: the terminal's whole group.
-  for (const Place& p : kCompanionPlaces) cases.push_back({kEndings[3], p});
+  // Ctrl-C and a hang-up reach the companion as well: the terminal's whole
+  // group. The companion ends, then vorlix by its quit path.
+  for (const Place& p : kCompanionPlaces)
+    for (int e : {2, 3}) cases.push_back({kEndings[e], p});
   return cases;
 }
 
@@ -732,7 +749,8 @@ std::vector<EndingCase> SignalInCompanionCases() {
 class TerminalGoesAway : public FaultsE2E, public ::testing::WithParamInterface<EndingCase> {};
 
 // On every screen: vorlix ends within a second, the area file erased, the
-// terminal as it found it, and nothing it started is left running.
+// tag list kept, the terminal as it found it, and nothing it started is
+// left running.
 TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
   const EndingCase& c = GetParam();
   if (c.place.door) UseDoorMode();
@@ -751,6 +769,7 @@ TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
   EXPECT_NE(status, -1) << "still running a second later\n" << s.Dump();
   EXPECT_NE(status, 0);
   EXPECT_FALSE(Exists("tmp"));
+  EXPECT_TRUE(Exists("tagList"));
   if (c.ending.terminal_left) ExpectRestored(s);
   // The companion, when it ran, went with vorlix (login_tty made vorlix
   // the leader of a process group of its own).
@@ -767,27 +786,3 @@ INSTANTIATE_TEST_SUITE_P(Faults, TerminalGoesAway, ::testing::ValuesIn(EndingCas
                          EndingCaseName);
 INSTANTIATE_TEST_SUITE_P(SignalToVorlixAlone, TerminalGoesAway,
                          ::testing::ValuesIn(SignalInCompanionCases()), EndingCaseName);
-
-// Ctrl-C while the companion runs is the companion's, as with a shell: the
-// companion ends, and vorlix takes its screen back and goes on.
-TEST_F(FaultsE2E, CtrlCInTheCompanionEndsTheCompanionOnly) {
-  for (const Place& p : kCompanionPlaces) {
-    PtySession& s = Launch(Options());
-    ASSERT_TRUE(s.Started()) << s.Error();
-    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
-    p.reach(s);
-    if (::testing::Test::HasFatalFailure()) return;
-    s.Send(e2e::kCtrlC);
-    ASSERT_TRUE(s.WaitUntil([&] {
-      return s.Row(5).find("Aide") == std::string::npos &&
-             s.Row(4).find("CONFIGURATION") == std::string::npos;
-    })) << p.name
-        << s.Dump();
-    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
-    EXPECT_TRUE(s.AltScreen());
-    s.Send("q");
-    EXPECT_EQ(s.WaitExit(), 0) << p.name << s.Dump();
-    ExpectRestored(s);
-    EXPECT_FALSE(Exists("tmp"));
-  }
-}

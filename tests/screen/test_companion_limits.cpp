@@ -73,7 +73,7 @@ TEST_F(CompanionLimitsTest, TheIdleLimitWarnsThenEndsWithTheLimitStatus) {
 
   EXPECT_EQ(RunHelp("idle=300.000,warn=60.000",
                     [](ScriptBackend& s) { s.Wait(250).Idle(2).Wait(60).Idle(400); }),
-            kLimitReachedStatus);
+            kExitIdleLimit);
   EXPECT_EQ(Shown(25, 14), kEnded);
   EXPECT_GE(ended_at_ - start_, 300 + 2) << "the end shows for 2 s";
   EXPECT_LT(ended_at_ - start_, 300 + 2 + 12);
@@ -86,7 +86,7 @@ TEST_F(CompanionLimitsTest, KeysDoNotGiveTheTimeLeftBack) {
   EXPECT_EQ(Shown(25, 24), kWarning) << "50 s left, a key or not";
   EXPECT_EQ(RunHelp("left=100.000,idle=300.000,warn=60.000",
                     [](ScriptBackend& s) { s.Wait(50).Idle(2).Ext(81).Wait(55).Idle(400); }),
-            kLimitReachedStatus);
+            kExitTimeLimit);
   EXPECT_GE(ended_at_ - start_, 100 + 2);
   EXPECT_LT(ended_at_ - start_, 100 + 2 + 12);
 }

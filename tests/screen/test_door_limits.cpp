@@ -9,6 +9,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
+#include "common/term/handover.h"
 #include "main/door.h"
 #include "main/startup.h"
 #include "main/state.h"
@@ -120,6 +121,31 @@ TEST_F(SessionLimitsTest, KeysAndClicksResetTheIdleLimit) {
   EXPECT_FALSE(Advance(15));
   EXPECT_GE(g_ended_at - click, 300);
   EXPECT_LT(g_ended_at - click, 306);
+}
+
+// A box whose bottom border is the last row (the help's): the notice takes
+// the whole row, so no piece of the border is left beside it, and the row
+// comes back whole when it goes.
+TEST_F(SessionLimitsTest, TheNoticeTakesTheWholeLastRowAndGivesItBack) {
+  const std::string border = "└"_cp + std::string(78, '\xc4') + "┘"_cp;
+  Con().Color(14, 1);
+  Con().Locate(25, 1);
+  Con().Print(border);
+  Arm(-1, 120);
+  ASSERT_TRUE(Advance(70));
+  ASSERT_TRUE(Warned());
+  const std::string full = kWarning + std::string(80 - kWarning.size(), ' ');
+  for (int c = 1; c <= 80; ++c) {
+    EXPECT_EQ(script_->shown.At(25, c).ch, static_cast<uint8_t>(full[c - 1])) << "column " << c;
+    EXPECT_EQ(script_->shown.At(25, c).attr, 0x4F) << "column " << c;
+  }
+  Press("x");
+  ASSERT_TRUE(Advance(1));
+  ASSERT_FALSE(Warned());
+  for (int c = 1; c <= 80; ++c) {
+    EXPECT_EQ(script_->shown.At(25, c).ch, static_cast<uint8_t>(border[c - 1])) << "column " << c;
+    EXPECT_EQ(script_->shown.At(25, c).attr, 0x1E) << "column " << c;
+  }
 }
 
 // The idle limit has words of its own, so that a caller can tell that a key
@@ -252,7 +278,7 @@ TEST_F(DoorEndingTest, TimeUpShowsTheEndThenQuitsKeepingTheTags) {
     StartUp();
     FAIL();
   } catch (const ProgramEnd& e) {
-    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.status, kExitTimeLimit);
   }
   ASSERT_EQ(shell.commands.size(), 2u);
   EXPECT_EQ(shell.commands[0], "if exist TMP.003 erase TMP.003");
@@ -278,7 +304,7 @@ TEST_F(DoorEndingTest, AHelpEndedOnTheLimitEndsTheDoor) {
       Con().Suspend();
       handed = getenv("VORLIX_LIMITS") ? getenv("VORLIX_LIMITS") : "";
       help_at = script_->clock;
-      Con().Resume(true);
+      Con().Resume(true, false);  // the time left ran out there
     } else if (line.rfind("if exist", 0) == 0) {
       seen_at_erase = ShownRow(25);
       erase_at = script_->clock;
@@ -290,7 +316,7 @@ TEST_F(DoorEndingTest, AHelpEndedOnTheLimitEndsTheDoor) {
     StartUp();
     FAIL();
   } catch (const ProgramEnd& e) {
-    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.status, kExitTimeLimit) << "the child's limit, though the idle one was nearer";
   }
   ASSERT_EQ(shell.commands.size(), 3u) << shell.commands.back();
   EXPECT_EQ(shell.commands[1], "if exist TMP.003 erase TMP.003");
