@@ -90,6 +90,14 @@ class Reader {
   std::string& error_;
 };
 
+// The caller's record number and alias, where the file has those lines; a
+// field that is not there or not a number is simply not known.
+void ReadCaller(const std::vector<std::string>& lines, size_t record, size_t alias, DropFile& d) {
+  int n = 0;
+  if (lines.size() >= record && ReadWhole(lines[record - 1], 999999999, n)) d.user_record = n;
+  if (lines.size() >= alias) d.alias = Trim(lines[alias - 1]);
+}
+
 bool ParseDoor32(const std::vector<std::string>& lines, DropFile& d, std::string& error) {
   Reader r("DOOR32.SYS", lines, error);
   int emulation = 0;
@@ -100,6 +108,7 @@ bool ParseDoor32(const std::vector<std::string>& lines, DropFile& d, std::string
   if (!r.Whole({10, "une émulation (0 ASCII, 1 ANSI...)"}, 99, emulation)) return false;
   if (!r.Whole({11, "un numéro de nœud de 0 à 999"}, 999, d.node)) return false;
   d.kind = DropFile::Kind::kDoor32;
+  ReadCaller(lines, 5, 7, d);
   d.ansi = emulation != 0;
   d.page_length = 0;
   return true;
@@ -119,6 +128,8 @@ bool ParseDoorSys(const std::vector<std::string>& lines, DropFile& d, std::strin
   }
   if (!r.Whole({21, "une longueur de page"}, 999, d.page_length)) return false;
   d.kind = DropFile::Kind::kDoorSys;
+  ReadCaller(lines, 26, 36, d);
+  if (lines.size() >= 43) d.last_scan = Trim(lines[42]);
   d.comm_type = 0;
   d.handle = -1;
   return true;

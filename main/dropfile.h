@@ -14,6 +14,12 @@ struct DropFile {
   int minutes_left = 0;
   bool ansi = true;     // false: the caller's terminal is ASCII only
   int page_length = 0;  // DOOR.SYS: the caller's screen rows; 0: not said
+  // Who the caller is, for their last visit: the user record number
+  // (DOOR32.SYS line 5, DOOR.SYS line 26; -1: none) or else the alias
+  // (DOOR32.SYS line 7, DOOR.SYS line 36).
+  int user_record = -1;
+  std::string alias;
+  std::string last_scan;  // DOOR.SYS line 43, the last new-files scan date, as written
 };
 
 // Reads the drop file at the host path `path`. False when it is missing,

@@ -25,6 +25,7 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
+#include "main/catalogue.h"
 #include "main/state.h"
 
 namespace {
@@ -67,15 +68,6 @@ bool IsTrimmed(char c) {
   return c == ' ' || static_cast<unsigned char>(c) > 127;
 }
 
-// The header text without the blanks and the box and accented characters
-// that frame it. A line made only of those gives the empty text.
-std::string TrimHeader(std::string_view line) {
-  size_t a = 0, b = line.size();
-  while (a < b && IsTrimmed(line[a])) ++a;
-  while (b > a && IsTrimmed(line[b - 1])) --b;
-  return std::string(line.substr(a, b - a));
-}
-
 // The block that introduces this listing's tags in the tag list file.
 void AppendListingBlock() {
   TextFile tags = TextFile::Open(V.TagListName, FileMode::Append);
@@ -99,6 +91,26 @@ std::vector<std::string> ReadAreaNames(int& step) {
   return names;
 }
 
+void SpinIndex(void* step) {
+  AdvanceSpinner(*static_cast<int*>(step), kIndexRow + 1, kBoxLeft + kIndexWidth - 3);
+}
+
+// The index's pass; when the catalogue of what is new must be rebuilt, it
+// is rebuilt in that same pass.
+std::vector<std::string> ReadIndexNames(int& step) {
+  CataloguePass* pass = V.NewsOn ? BeginCatalogue() : nullptr;
+  if (pass == nullptr) return ReadAreaNames(step);
+  std::vector<std::string> names;
+  try {
+    names = ReadAreaNamesCatalogued(*pass, SpinIndex, &step);
+  } catch (...) {
+    AbandonCatalogue(pass);
+    throw;
+  }
+  EndCatalogue(pass);
+  return names;
+}
+
 // What one extraction gathers before it replaces the entry tables.
 struct AreaScan {
   long headers = 0;  // header lines read up to the chosen one
@@ -116,18 +128,6 @@ bool SkipToArea(TextFile& in, float area, AreaScan& scan, int& step, std::string
   return false;
 }
 
-// The size in columns 13 to 20. A number no real can hold ("9E999999")
-// counts as no number, 0: one bad field must not make the area unreadable.
-double SizeField(std::string_view line) {
-  if (line.size() <= 12) return 0.0;
-  try {
-    return ReadNumber(line.substr(12, 8));
-  } catch (const RunError& e) {
-    if (e.code != ErrCode::Overflow) throw;
-    return 0.0;
-  }
-}
-
 // Copies the lines after the header up to the next header, the end of the
 // listing or the line limit, and keeps the entries among them.
 void CopyAreaLines(TextFile& in, TextFile& out, AreaScan& scan) {
@@ -137,11 +137,32 @@ void CopyAreaLines(TextFile& in, TextFile& out, AreaScan& scan) {
     out.WriteLine(line);
     if (!IsEntryLine(line)) continue;
     scan.names.emplace_back(line.substr(0, 12));
-    scan.sizes.push_back(SizeField(line));
+    scan.sizes.push_back(EntrySizeField(line));
   }
 }
 
 }  // namespace
+
+// The header text without the blanks and the box and accented characters
+// that frame it. A line made only of those gives the empty text.
+std::string TrimHeader(std::string_view line) {
+  size_t a = 0, b = line.size();
+  while (a < b && IsTrimmed(line[a])) ++a;
+  while (b > a && IsTrimmed(line[b - 1])) --b;
+  return std::string(line.substr(a, b - a));
+}
+
+// The size in columns 13 to 20. A number no real can hold ("9E999999")
+// counts as no number, 0: one bad field must not make the area unreadable.
+double EntrySizeField(std::string_view line) {
+  if (line.size() <= 12) return 0.0;
+  try {
+    return ReadNumber(line.substr(12, 8));
+  } catch (const RunError& e) {
+    if (e.code != ErrCode::Overflow) throw;
+    return 0.0;
+  }
+}
 
 bool IsHeaderLine(std::string_view line) {
   if (V.AreaMarker.empty()) return !line.empty();
@@ -156,7 +177,7 @@ void IndexAreas(float& count) {
   try {
     DrawProgressBox(kIndexRow, kIndexWidth, "Chargement des répertoires"_cp);
     int step = 0;
-    std::vector<std::string> names = ReadAreaNames(step);
+    std::vector<std::string> names = ReadIndexNames(step);
     long areas = static_cast<long>(names.size()) - 1;
     V.AreaNames = std::move(names);
     TurnSpinner(step, areas, kIndexRow, kIndexWidth);

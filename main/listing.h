@@ -21,6 +21,11 @@ void ExtractArea(float area, float& count);
 // an entry line has a "." in columns 1 to 9.
 bool IsHeaderLine(std::string_view line);
 bool IsEntryLine(std::string_view line);
+// A header line's text as AreaNames holds it: without the blanks and the
+// characters above 127 at both ends.
+std::string TrimHeader(std::string_view line);
+// An entry line's size, columns 13 to 20; a number no real can hold is 0.
+double EntrySizeField(std::string_view line);
 
 // ---------------------------------------------------------------------------
 // Searching the whole listing

@@ -13,6 +13,7 @@
 #include "main/door.h"
 #include "main/preflight.h"
 #include "main/startup.h"
+#include "main/state.h"
 
 namespace {
 
@@ -71,5 +72,8 @@ int main(int argc, char** argv) {
   } catch (const RunError& e) {
     return Refuse(VisibleEscapes(e.Report()), false);
   }
+  // The catalogue of what is new is kept by the program itself, never by
+  // the tests that drive its screens.
+  V.NewsOn = true;
   RunOnTerminal("vorlix", Body, Cleanup);
 }
