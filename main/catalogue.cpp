@@ -25,7 +25,7 @@
 
 #include "common/cp437.h"
 #include "common/dos/dosfs.h"
-#include "common/dos/line_end.h"
+#include "common/dos/text_search.h"
 #include "common/dos/replace.h"
 #include "common/dos/textfile.h"
 #include "common/errors.h"
@@ -130,7 +130,6 @@ namespace {
 constexpr char kMagic[8] = {'V', 'X', 'N', 'O', 'U', 'V', '1', '\x1a'};
 constexpr size_t kHeadBytes = 64, kRecordBytes = 10, kAreaBytes = 20;
 constexpr uint16_t kMaxMoments = 65535;
-constexpr long kAreaLineLimit = 20000;
 constexpr size_t kWriteChunk = 1 << 16;
 
 // What says that a catalogue still describes the listing.
