@@ -25,8 +25,8 @@
 
 #include "common/cp437.h"
 #include "common/dos/dosfs.h"
-#include "common/dos/text_search.h"
 #include "common/dos/replace.h"
+#include "common/dos/text_search.h"
 #include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "main/listing.h"
@@ -72,51 +72,55 @@ uint32_t SizeBits(double size) {
 
 void SeenEntries::Clear() {
   ++gen_;
-  count_ = 0;
+  order_.clear();
   if (gen_ == 0) {  // the stamps wrapped: none may look current
     std::fill(stamp_.begin(), stamp_.end(), 0);
+    std::fill(taken_.begin(), taken_.end(), 0);
     gen_ = 1;
   }
 }
 
+// Twice the room, the entries put back in the order they came, so a name
+// held twice is still found in that order.
 void SeenEntries::Grow() {
-  std::vector<CatalogueRecord> old;
-  old.reserve(count_);
-  for (size_t i = 0; i < slots_.size(); ++i)
-    if (stamp_[i] == gen_) old.push_back(slots_[i]);
   size_t cap = std::max<size_t>(64, slots_.size() * 2);
   slots_.assign(cap, CatalogueRecord{});
   stamp_.assign(cap, 0);
-  count_ = 0;
-  for (const CatalogueRecord& r : old) Add(r);
+  taken_.assign(cap, 0);
+  gen_ = 1;
+  for (const CatalogueRecord& r : order_) Place(r);
+}
+
+void SeenEntries::Place(const CatalogueRecord& r) {
+  size_t mask = slots_.size() - 1;
+  size_t i = Mix(r.name) & mask;
+  while (stamp_[i] == gen_) i = (i + 1) & mask;
+  stamp_[i] = gen_;
+  slots_[i] = r;
 }
 
 void SeenEntries::Add(const CatalogueRecord& r) {
-  if (gen_ == 0) gen_ = 1;
-  if ((count_ + 1) * 2 > slots_.size()) Grow();
-  size_t mask = slots_.size() - 1;
-  for (size_t i = Mix(r.name) & mask;; i = (i + 1) & mask) {
-    if (stamp_[i] != gen_) {
-      stamp_[i] = gen_;
-      slots_[i] = r;
-      ++count_;
-      return;
-    }
-    if (slots_[i].name == r.name) return;  // a name twice: the first counts
+  order_.push_back(r);
+  if (order_.size() * 2 > slots_.size()) {
+    Grow();
+  } else {
+    Place(r);
   }
 }
 
-const CatalogueRecord* SeenEntries::Find(uint32_t name) const {
-  if (count_ == 0) return nullptr;
+const CatalogueRecord* SeenEntries::Take(uint32_t name) {
+  if (order_.empty()) return nullptr;
   size_t mask = slots_.size() - 1;
-  for (size_t i = Mix(name) & mask; stamp_[i] == gen_; i = (i + 1) & mask)
-    if (slots_[i].name == name) return &slots_[i];
+  for (size_t i = Mix(name) & mask; stamp_[i] == gen_; i = (i + 1) & mask) {
+    if (slots_[i].name != name || taken_[i] == gen_) continue;
+    taken_[i] = gen_;
+    return &slots_[i];
+  }
   return nullptr;
 }
 
-CatalogueRecord CompareEntry(const SeenEntries& before, uint32_t name, uint32_t size,
-                             uint16_t now) {
-  const CatalogueRecord* old = before.Find(name);
+CatalogueRecord CompareEntry(SeenEntries& before, uint32_t name, uint32_t size, uint16_t now) {
+  const CatalogueRecord* old = before.Take(name);
   if (old == nullptr) return CatalogueRecord{name, size, now};
   if ((old->size & ~kUpdatedMark) == size) return *old;
   return CatalogueRecord{name, size | kUpdatedMark, now};

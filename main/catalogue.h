@@ -43,20 +43,23 @@ struct CatalogueRecord {
 };
 
 // The entries seen before in one area (all the areas of that name), found by
-// their name's fingerprint.
+// their name's fingerprint. A name the area held twice or more is found as
+// often, in the order seen: each entry of the listing now takes one.
 class SeenEntries {
  public:
   void Clear();
   void Add(const CatalogueRecord& r);
-  const CatalogueRecord* Find(uint32_t name) const;
-  bool Empty() const { return count_ == 0; }
+  // The first entry of that name not taken yet, now taken; nullptr if none.
+  const CatalogueRecord* Take(uint32_t name);
 
  private:
   std::vector<CatalogueRecord> slots_;
-  std::vector<uint32_t> stamp_;  // a slot is taken when its stamp is gen_
+  std::vector<uint32_t> stamp_;  // a slot is in use when its stamp is gen_
+  std::vector<uint32_t> taken_;  // and taken when this stamp is gen_
   uint32_t gen_ = 1;
-  size_t count_ = 0;
+  std::vector<CatalogueRecord> order_;  // as added
   void Grow();
+  void Place(const CatalogueRecord& r);
 };
 
 // An entry of the listing now against what was seen: the same name and

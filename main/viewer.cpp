@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
+#include "main/news_list.h"
 #include "main/scroll_list.h"
 #include "main/search.h"
 #include "main/state.h"
@@ -33,7 +34,7 @@ struct ListView {
   int shown = 0;    // the entry whose detail and status are on screen
 };
 
-enum class PollResult { kNothing, kMove, kEnd, kSearch };
+enum class PollResult { kNothing, kMove, kEnd, kSearch, kNews };
 
 int ListRows() {
   return V.ScreenLines - 13;
@@ -103,6 +104,9 @@ PollResult PollOnce(ListView& v, float area) {
   MouseShow();
   MousePoll(V);
   std::string key = Con().InKey();
+  // The notice of what is new stays until a key or a click, which then
+  // acts as ever.
+  if (NewsNoticeShown() && (!key.empty() || V.MouseButtons != 0)) EndNewsNotice();
   std::string upper = UpperAscii(key);
   // Extended keys give their scan code here, and the letters with that
   // code act like them.
@@ -110,6 +114,7 @@ PollResult PollOnce(ListView& v, float area) {
   if (upper == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
 
   if (key == "/") return PollResult::kSearch;
+  if (upper == "N") return PollResult::kNews;
   bool left = V.MouseButtons == 1;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
@@ -146,11 +151,11 @@ ListView StartView(int entry) {
   return v;
 }
 
-// The search covers the viewer: it comes back whole, on the entry found
-// or as it was.
-void Search(ListView& v, float& area) {
+// The search and the Nouveautés list cover the viewer: it comes back
+// whole, on the entry opened there or as it was.
+void Find(ListView& v, float& area, bool (*find)(int&)) {
   int entry = 1;
-  if (SearchListing(entry)) {
+  if (find(entry)) {
     area = V.CurrentArea;
     v = StartView(entry);
   }
@@ -171,13 +176,17 @@ void ViewEntries(float& area, int entry) {
   // The click that opened the viewer does not act on it.
   MouseIgnoreHeld();
   DrawEntryList();
+  bool first = true;
   for (;;) {
     RedrawPass(v, area);
+    if (first) ShowNewsNotice();
+    first = false;
     PollResult r;
     do {
       r = PollOnce(v, area);
     } while (r == PollResult::kNothing);
-    if (r == PollResult::kSearch) Search(v, area);
+    if (r == PollResult::kSearch) Find(v, area, SearchListing);
+    if (r == PollResult::kNews) Find(v, area, ShowNews);
     if (r == PollResult::kEnd) {
       MouseHide();
       return;
