@@ -50,16 +50,81 @@ uint64_t Mix(uint64_t h) {
 
 }  // namespace
 
+namespace {
+
+// The case-folding table, read once: the pass folds every name's bytes.
+struct FoldBytes {
+  unsigned char b[256];
+  FoldBytes() {
+    for (int i = 0; i < 256; ++i) b[i] = FoldCase(static_cast<unsigned char>(i));
+  }
+};
+const FoldBytes& Folds() {
+  static const FoldBytes f;
+  return f;
+}
+
+// Eight bytes folded (a little-endian word of them): ASCII ones all at
+// once, A to Z made small as the table does; others through the table.
+uint64_t FoldWord(uint64_t w, const unsigned char* fold) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  if ((w & kHigh) == 0) {
+    uint64_t at_least_a = w + (0x80 - 'A') * kOnes;
+    uint64_t above_z = w + (0x7F - 'Z') * kOnes;
+    return w | (((at_least_a & ~above_z) & kHigh) >> 2);
+  }
+  uint64_t out = 0;
+  for (int k = 0; k < 8; ++k) out |= static_cast<uint64_t>(fold[(w >> (8 * k)) & 0xFF]) << (8 * k);
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kNameSeed = 0xCBF29CE484222325ull;
+
+// The bytes [i, b) of a name, at most eight, as a little-endian word.
+uint64_t WordAt(const char* p, size_t i, size_t b) {
+  uint64_t w = 0;
+  if (b - i >= 8) {
+    std::memcpy(&w, p + i, 8);
+  } else {
+    for (size_t k = i; k < b; ++k)
+      w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * (k - i));
+  }
+  return w;
+}
+
+// The fingerprint of an entry line's name, read from the line in place
+// when the line is long enough (as it is but for the shortest): the same
+// words as NameFingerprint's.
+uint32_t EntryNameFingerprint(std::string_view line) {
+  if (line.size() < 16 || line[0] == ' ') return NameFingerprint(line.substr(0, 12));
+  size_t b = 12;
+  while (b > 0 && line[b - 1] == ' ') --b;
+  uint64_t w0, w1;
+  std::memcpy(&w0, line.data(), 8);
+  std::memcpy(&w1, line.data() + 8, 8);
+  const unsigned char* fold = Folds().b;
+  if (b < 8) w0 &= (uint64_t{1} << (8 * b)) - 1;
+  uint64_t h = Mix(kNameSeed ^ b ^ FoldWord(w0, fold));
+  if (b <= 8) return static_cast<uint32_t>(h);
+  w1 &= (uint64_t{1} << (8 * (b - 8))) - 1;
+  return static_cast<uint32_t>(Mix(h ^ FoldWord(w1, fold)));
+}
+
+}  // namespace
+
 uint32_t NameFingerprint(std::string_view name) {
   size_t a = 0, b = name.size();
   while (a < b && name[a] == ' ') ++a;
   while (b > a && name[b - 1] == ' ') --b;
-  uint64_t h = 0xCBF29CE484222325ull;
-  for (size_t i = a; i < b; ++i) {
-    h ^= FoldCase(static_cast<unsigned char>(name[i]));
-    h *= 0x100000001B3ull;
-  }
-  return static_cast<uint32_t>(Mix(h ^ (b - a)));
+  // The folded bytes eight at a time, each word mixed in.
+  const unsigned char* fold = Folds().b;
+  uint64_t h = kNameSeed ^ (b - a);
+  for (size_t i = a; i < b; i += 8) h = Mix(h ^ FoldWord(WordAt(name.data(), i, b), fold));
+  return static_cast<uint32_t>(h);
 }
 
 uint32_t SizeBits(double size) {
@@ -93,7 +158,7 @@ void SeenEntries::Grow() {
 
 void SeenEntries::Place(const CatalogueRecord& r) {
   size_t mask = slots_.size() - 1;
-  size_t i = Mix(r.name) & mask;
+  size_t i = r.name & mask;  // a fingerprint is spread already
   while (stamp_[i] == gen_) i = (i + 1) & mask;
   stamp_[i] = gen_;
   slots_[i] = r;
@@ -111,7 +176,7 @@ void SeenEntries::Add(const CatalogueRecord& r) {
 const CatalogueRecord* SeenEntries::Take(uint32_t name) {
   if (order_.empty()) return nullptr;
   size_t mask = slots_.size() - 1;
-  for (size_t i = Mix(name) & mask; stamp_[i] == gen_; i = (i + 1) & mask) {
+  for (size_t i = name & mask; stamp_[i] == gen_; i = (i + 1) & mask) {
     if (slots_[i].name != name || taken_[i] == gen_) continue;
     taken_[i] = gen_;
     return &slots_[i];
@@ -135,6 +200,7 @@ constexpr char kMagic[8] = {'V', 'X', 'N', 'O', 'U', 'V', '1', '\x1a'};
 constexpr size_t kHeadBytes = 64, kRecordBytes = 10, kAreaBytes = 20;
 constexpr uint16_t kMaxMoments = 65535;
 constexpr size_t kWriteChunk = 1 << 16;
+constexpr uint32_t kWindowRecords = 1 << 13;
 
 // What says that a catalogue still describes the listing.
 struct ListingStamp {
@@ -255,8 +321,8 @@ enum class Found { kNone, kGood, kDamaged };
 
 // Reads the catalogue open on fd for the listing `path`: the header, the
 // area table and the moments, every count checked against the file's size
-// and the check; the records only by their moments (`full`).
-Found ReadCatalogue(int fd, const std::string& path, Catalogue& c, Head& h, bool full) {
+// and the check (the records are checked as they are read).
+Found ReadCatalogue(int fd, const std::string& path, Catalogue& c, Head& h) {
   char b[kHeadBytes];
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Found::kDamaged;
@@ -299,17 +365,6 @@ Found ReadCatalogue(int fd, const std::string& path, Catalogue& c, Head& h, bool
   for (uint32_t i = 0; i < h.moments; ++i, t += 4) {
     c.moments[i] = Get<uint32_t>(t);
     if (i > 0 && c.moments[i] <= c.moments[i - 1]) return Found::kDamaged;
-  }
-  if (full) {
-    std::vector<char> buf(kWriteChunk / kRecordBytes * kRecordBytes);
-    for (uint64_t done = 0; done < h.entries;) {
-      uint64_t n = std::min<uint64_t>(h.entries - done, buf.size() / kRecordBytes);
-      if (!ReadAt(fd, buf.data(), n * kRecordBytes, records_at + done * kRecordBytes))
-        return Found::kDamaged;
-      for (uint64_t i = 0; i < n; ++i)
-        if (Get<uint16_t>(buf.data() + i * kRecordBytes + 8) >= h.moments) return Found::kDamaged;
-      done += n;
-    }
   }
   c.records_at = records_at;
   return Found::kGood;
@@ -360,6 +415,9 @@ void SetAside(const std::string& host, const std::string& what) {
   if (::rename(host.c_str(), bad.c_str()) != 0) ::unlink(host.c_str());
   V.NewsNotice = what;
 }
+
+const std::string kUnreadable =
+    "Catalogue des nouveautés illisible : refait, rien de nouveau cette fois"_cp;
 
 // A private file for a catalogue that cannot be saved: unlinked at once,
 // so it goes with the process.
@@ -525,7 +583,12 @@ struct CataloguePass {
   // What was seen before: the old catalogue, its areas by name.
   Catalogue old;
   std::unordered_multimap<uint32_t, size_t> old_areas;
-  bool shift = false;  // the moments are full: the oldest but one goes
+  uint64_t old_entries = 0;
+  std::vector<char> window;  // old records [window_first, + window_count)
+  uint64_t window_first = 0;
+  uint32_t window_count = 0;
+  bool shift = false;    // the moments are full: the oldest but one goes
+  bool old_bad = false;  // a record of the old catalogue names no moment
   SeenEntries seen;
   // The catalogue written.
   dos::Replacement out;
@@ -547,6 +610,7 @@ namespace {
 
 void PassArea(CataloguePass& p, std::string_view area_name, uint64_t offset);
 void PassLine(CataloguePass& p, std::string_view line);
+void PassEntry(CataloguePass& p, std::string_view line);
 
 void Flush(CataloguePass& p) {
   if (!p.failed && !WriteAll(p.fd, p.buf.data(), p.buf.size())) p.failed = true;
@@ -558,12 +622,80 @@ void FinishArea(CataloguePass& p) {
   p.in_area = false;
 }
 
+// SizeBits of the size field, with the usual case read at once: blanks
+// and at most eight digits (which the number reading takes as one whole
+// number, the blanks skipped).
+// Right-aligned sizes read eight bytes at once: blanks then digits (the
+// blanks then count as leading zeros); 0xFFFFFFFF for any other field.
+uint32_t AlignedDigits(const char* field) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  uint64_t w;
+  std::memcpy(&w, field, 8);
+  if (w & kHigh) return 0xFFFFFFFFu;
+  uint64_t digit = ((w + (0x80 - '0') * kOnes) & ~(w + (0x7F - '9') * kOnes)) & kHigh;
+  uint64_t blank = ~((w ^ (' ' * kOnes)) + 0x7F * kOnes) & kHigh;
+  if ((digit | blank) != kHigh) return 0xFFFFFFFFu;
+  // The digits from the lowest digit byte on, the blanks all before it.
+  if (digit != 0 && digit != (kHigh & (~0ull << (__builtin_ctzll(digit) & ~7)))) return 0xFFFFFFFFu;
+  uint64_t v = (w | (blank >> 3)) - '0' * kOnes;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+      32;
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+uint32_t SizeFieldBits(std::string_view line) {
+  if (line.size() <= 12) return 0;
+  if (line.size() >= 20) {
+    if (uint32_t v = AlignedDigits(line.data() + 12); v != 0xFFFFFFFFu) return v;
+  }
+  std::string_view f = line.substr(12, 8);
+  uint32_t v = 0;
+  for (char ch : f) {
+    if (ch >= '0' && ch <= '9') {
+      v = v * 10 + static_cast<uint32_t>(ch - '0');
+    } else if (ch != ' ' && ch != '\t') {
+      return SizeBits(EntrySizeField(line));
+    }
+  }
+  return v;
+}
+
+namespace {
+
+// The old catalogue's records from record `first`, read ahead a window at
+// a time: the areas mostly come in the same order as before, so the old
+// records are read about once, in order.
+const char* OldRecords(CataloguePass& p, uint64_t first, uint32_t count) {
+  if (first < p.window_first || first + count > p.window_first + p.window_count) {
+    uint64_t total = p.old_entries;
+    uint32_t n =
+        static_cast<uint32_t>(std::min<uint64_t>(total - first, std::max(count, kWindowRecords)));
+    p.window.resize(size_t{n} * kRecordBytes);
+    if (!ReadAt(p.old.fd, p.window.data(), p.window.size(),
+                p.old.records_at + first * kRecordBytes))
+      n = 0;
+    p.window_first = first;
+    p.window_count = n;
+    if (n < count) return nullptr;
+  }
+  return p.window.data() + (first - p.window_first) * kRecordBytes;
+}
+
 // Loads the records of every old area with this name.
 void LoadSeen(CataloguePass& p, uint32_t name) {
   p.seen.Clear();
   auto [from, to] = p.old_areas.equal_range(name);
   for (auto it = from; it != to; ++it) {
-    for (CatalogueRecord r : AreaRecords(p.old, static_cast<int32_t>(it->second + 1))) {
+    const CatalogueArea& a = p.old.areas[it->second];
+    const char* b = OldRecords(p, a.first, a.entries);
+    if (b == nullptr) continue;
+    for (uint32_t i = 0; i < a.entries; ++i) {
+      CatalogueRecord r = DecodeRecord(b + size_t{i} * kRecordBytes);
+      if (r.seen >= p.old.moments.size()) p.old_bad = true;
       if (p.shift) r.seen = r.seen > 0 ? static_cast<uint16_t>(r.seen - 1) : 0;
       p.seen.Add(r);
     }
@@ -581,6 +713,7 @@ void OpenOutput(CataloguePass& p) {
       V.NewsNotice = "Dossier de départ protégé : les nouveautés ne sont pas retenues"_cp;
     V.NewsUnsavedTold = true;
   }
+  p.buf.reserve(kWriteChunk + kRecordBytes);
   p.buf.assign(kHeadBytes, '\0');
   p.buf += p.path;
 }
@@ -589,7 +722,10 @@ void OpenOutput(CataloguePass& p) {
 // one set aside).
 void TakeOld(CataloguePass& p, Catalogue&& old) {
   p.old = std::move(old);
-  for (size_t i = 0; i < p.old.areas.size(); ++i) p.old_areas.emplace(p.old.areas[i].name, i);
+  for (size_t i = 0; i < p.old.areas.size(); ++i) {
+    p.old_areas.emplace(p.old.areas[i].name, i);
+    p.old_entries += p.old.areas[i].entries;
+  }
   p.moments = p.old.moments;
   uint32_t t = Now();
   if (p.moments.size() >= kMaxMoments) {
@@ -604,13 +740,12 @@ void TakeOld(CataloguePass& p, Catalogue&& old) {
 }
 
 // Opens the catalogue at `target` for `path`; kNone when there is no file.
-Found OpenCatalogue(const std::string& target, const std::string& path, Catalogue& c, Head& h,
-                    bool full) {
+Found OpenCatalogue(const std::string& target, const std::string& path, Catalogue& c, Head& h) {
   CloseCatalogue(c);
   int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? Found::kNone : Found::kDamaged;
   c.fd = fd;
-  Found f = ReadCatalogue(fd, path, c, h, full);
+  Found f = ReadCatalogue(fd, path, c, h);
   if (f != Found::kGood) CloseCatalogue(c);
   c.saved = f == Found::kGood;
   return f;
@@ -666,6 +801,30 @@ void Prune(const CataloguePass& p) {
   for (size_t i = room; i < others.size(); ++i) ::unlink((p.folder + "/" + others[i].name).c_str());
 }
 
+// The old catalogue had a record naming no moment: it is set aside, and
+// what this pass wrote is made a first catalogue (nothing new this time).
+void Rebirth(CataloguePass& p) {
+  Flush(p);
+  SetAside(p.target, kUnreadable);
+  uint64_t at = kHeadBytes + p.path.size();
+  std::vector<char> buf(kWindowRecords * kRecordBytes);
+  for (uint64_t done = 0; done < p.entries && !p.failed;) {
+    uint64_t n = std::min<uint64_t>(p.entries - done, kWindowRecords);
+    size_t bytes = static_cast<size_t>(n * kRecordBytes);
+    uint64_t off = at + done * kRecordBytes;
+    if (!ReadAt(p.fd, buf.data(), bytes, off)) p.failed = true;
+    for (uint64_t i = 0; i < n; ++i) Put<uint16_t>(buf.data() + i * kRecordBytes + 8, 0);
+    if (::pwrite(p.fd, buf.data(), bytes, static_cast<off_t>(off)) != static_cast<ssize_t>(bytes))
+      p.failed = true;
+    done += n;
+  }
+  for (CatalogueArea& a : p.areas) a.newest = 0;
+  p.moments.assign(1, p.moments.back());
+  p.now = 0;
+  p.now_used = true;
+  ::lseek(p.fd, 0, SEEK_END);
+}
+
 // The start of the line after the one whose text ends at e.
 size_t NextLineStart(const char* s, size_t e, size_t n) {
   if (e >= n) return n;
@@ -688,12 +847,50 @@ size_t NextHeaderIn(const char* s, size_t pos, size_t n) {
   return i;
 }
 
-// The lines of [pos, end) after an area's header.
-void PassLines(CataloguePass& p, const char* s, size_t pos, size_t end) {
+// The lines of [pos, end) after an area's header, one by one.
+void WalkLines(CataloguePass& p, const char* s, size_t pos, size_t end) {
   while (pos < end && !p.past_limit) {
     size_t e = FindLineEnd(s, pos, end);
     PassLine(p, std::string_view(s + pos, e - pos));
     pos = NextLineStart(s, e, end);
+  }
+}
+
+// The start of the line that holds the "." at i when the "." stands in
+// columns 1 to 9 of it; npos otherwise. `from` is a line start.
+size_t EntryLineStart(const char* s, size_t from, size_t i) {
+  for (size_t k = 0; k < 9; ++k, --i) {
+    if (i == from || s[i - 1] == '\n' || s[i - 1] == '\r') return i;
+    if (k == 8) break;
+  }
+  return std::string_view::npos;
+}
+
+// The lines of [pos, end) after an area's header; `area_ends` when a header
+// line follows them. Where the area surely stays within the lines it keeps
+// (it has fewer bytes than lines left), only the lines with a "." in their
+// first nine columns are looked at, found by the byte search rather than
+// line by line, and the lines are counted only when the area goes on in
+// the next run.
+void PassLines(CataloguePass& p, const char* s, size_t pos, size_t end, bool area_ends) {
+  if (!p.in_area || p.past_limit || pos >= end) return;
+  if (p.lines + static_cast<long>(end - pos) > kAreaLineLimit) {
+    WalkLines(p, s, pos, end);
+    return;
+  }
+  if (!area_ends) {
+    p.lines += static_cast<long>(CountLineEnds(s, pos, end));
+    if (s[end - 1] != '\n' && s[end - 1] != '\r') ++p.lines;  // the file's last line
+  }
+  for (const char* dot = FindInText(s + pos, s + end, "."); dot != s + end;
+       dot = FindInText(dot + 1, s + end, ".")) {
+    size_t ls = EntryLineStart(s, pos, static_cast<size_t>(dot - s));
+    if (ls == std::string_view::npos) continue;
+    // Of the line, the name and the size are read (columns 1 to 20); a
+    // "." further on is in no first nine columns.
+    size_t le = FindLineEnd(s, ls, std::min(end, ls + 20));
+    PassEntry(p, std::string_view(s + ls, le - ls));
+    dot = s + std::min(le, ls + 9) - 1;
   }
 }
 
@@ -724,7 +921,7 @@ CataloguePass* BeginCatalogue() {
   p->target = target;
   Catalogue c;
   Head h;
-  if (!target.empty() && OpenCatalogue(target, p->path, c, h, false) == Found::kGood &&
+  if (!target.empty() && OpenCatalogue(target, p->path, c, h) == Found::kGood &&
       h.stamp == p->stamp) {
     c.path = p->path;
     c.listing_host = p->listing;
@@ -736,7 +933,7 @@ CataloguePass* BeginCatalogue() {
     if (CatalogueBeforeLock) CatalogueBeforeLock();
     p->lock = TakeLock(p->folder);
   }
-  Found f = target.empty() ? Found::kNone : OpenCatalogue(target, p->path, c, h, true);
+  Found f = target.empty() ? Found::kNone : OpenCatalogue(target, p->path, c, h);
   // Another vorlix may have rebuilt it while this one waited for the lock.
   if (f == Found::kGood && h.stamp == p->stamp) {
     DropLock(p->lock);
@@ -747,7 +944,7 @@ CataloguePass* BeginCatalogue() {
     return nullptr;
   }
   if (f == Found::kDamaged) {
-    SetAside(target, "Catalogue des nouveautés illisible : refait, rien de nouveau cette fois"_cp);
+    SetAside(target, kUnreadable);
   }
   TakeOld(*p, std::move(c));
   OpenOutput(*p);
@@ -766,7 +963,7 @@ std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, void (*on_hea
     size_t n = run.size(), pos = 0;
     for (;;) {
       size_t seg = NextHeaderIn(s, pos, n);
-      PassLines(p, s, pos, seg);
+      PassLines(p, s, pos, seg, seg < n);
       if (seg == n) break;
       size_t e = FindLineEnd(s, seg, n);
       std::string name = TrimHeader(std::string_view(s + seg, e - seg));
@@ -802,17 +999,20 @@ void PassLine(CataloguePass& p, std::string_view line) {
     p.past_limit = true;
     return;
   }
-  if (!IsEntryLine(line)) return;
-  uint32_t name = NameFingerprint(line.substr(0, 12));
-  CatalogueRecord r = CompareEntry(p.seen, name, SizeBits(EntrySizeField(line)), p.now);
+  if (IsEntryLine(line)) PassEntry(p, line);
+}
+
+void PassEntry(CataloguePass& p, std::string_view line) {
+  uint32_t name = EntryNameFingerprint(line);
+  CatalogueRecord r = CompareEntry(p.seen, name, SizeFieldBits(line), p.now);
   if (r.seen == p.now) p.now_used = true;
   CatalogueArea& a = p.areas.back();
   ++a.entries;
   a.newest = std::max(a.newest, r.seen);
   ++p.entries;
-  size_t at = p.buf.size();
-  p.buf.resize(at + kRecordBytes);
-  EncodeRecord(r, p.buf.data() + at);
+  char b[kRecordBytes];
+  EncodeRecord(r, b);
+  p.buf.append(b, kRecordBytes);
   if (p.buf.size() >= kWriteChunk) Flush(p);
 }
 
@@ -837,6 +1037,7 @@ void EndCatalogue(CataloguePass* p) {
   // A listing replaced while it was read: what was read may be neither
   // version, so nothing of it is kept (and nothing shows as new).
   if (!StampOf(p->listing, after) || !(after == p->stamp)) p->failed = true;
+  if (p->old_bad) Rebirth(*p);
   // A pass that brought nothing new keeps the moments as they were; the
   // first moment, when the catalogue is made, stays in any case.
   if (!p->now_used && p->moments.size() > 1) p->moments.pop_back();
@@ -885,7 +1086,7 @@ void EndCatalogue(CataloguePass* p) {
     if (CatalogueBeforeCommit) CatalogueBeforeCommit();
     if (p->failed) {
       dos::AbandonReplace(p->out);
-    } else if (dos::CommitReplace(p->out) == 0) {
+    } else if (dos::CommitReplace(p->out, false) == 0) {  // a damaged one is made again
       c.saved = true;
     }
   } else if (p->fd >= 0) {

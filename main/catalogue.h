@@ -33,6 +33,10 @@ uint32_t NameFingerprint(std::string_view name);
 // itself, any other size by a hash of its value; 31 bits.
 uint32_t SizeBits(double size);
 
+// SizeBits of an entry line's size field (EntrySizeField), the usual
+// right-aligned sizes read at once.
+uint32_t SizeFieldBits(std::string_view line);
+
 constexpr uint32_t kUpdatedMark = 0x80000000u;
 
 // One entry as the catalogue keeps it.

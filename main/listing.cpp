@@ -161,10 +161,6 @@ bool IsHeaderLine(std::string_view line) {
   return line.find(V.AreaMarker) != std::string_view::npos;
 }
 
-bool IsEntryLine(std::string_view line) {
-  return line.substr(0, 9).find('.') != std::string_view::npos;
-}
-
 void IndexAreas(float& count) {
   try {
     DrawProgressBox(kIndexRow, kIndexWidth, "Chargement des répertoires"_cp);

@@ -16,7 +16,13 @@ void ExtractArea(float area, float& count);
 // A header line contains AreaMarker (an empty marker: any non-empty line);
 // an entry line has a "." in columns 1 to 9.
 bool IsHeaderLine(std::string_view line);
-bool IsEntryLine(std::string_view line);
+inline bool IsEntryLine(std::string_view line) {
+  // Inline: the catalogue's pass asks it of every line of a listing.
+  size_t n = line.size() < 9 ? line.size() : 9;
+  for (size_t i = 0; i < n; ++i)
+    if (line[i] == '.') return true;
+  return false;
+}
 // A header line's text as AreaNames holds it: without the blanks and the
 // characters above 127 at both ends.
 std::string TrimHeader(std::string_view line);

@@ -97,7 +97,8 @@ bool WriteVisitFile(const std::string& host, const std::string& text) {
     dos::AbandonReplace(r);
     return false;
   }
-  return dos::CommitReplace(r) == 0;
+  // A visit lost in a crash is only a notice of what is new missed.
+  return dos::CommitReplace(r, false) == 0;
 }
 
 int LockVisits(const std::string& folder) {

@@ -12,6 +12,7 @@
 
 #include "common/cp437.h"
 #include "main/catalogue.h"
+#include "main/listing.h"
 #include "main/state.h"
 #include "main/visits.h"
 #include "support/fixtures.h"
@@ -92,6 +93,20 @@ class CatalogueTest : public TempDirTest {
   }
   int version_ = 0;
 };
+
+TEST(CatalogueSizes, TheQuickReadingAgreesWithTheNumberReading) {
+  const char* fields[] = {"  436424", "       0", "        ", "12345678",   "99999999", " 1 234  ",
+                          "1234    ", "  12K   ", "1.234.56", "  -12   ",   "9E999999", "\t  1234 ",
+                          "00001234", " 12 3 4 ", "  1234 0", "\xe9  1234", "   +1234"};
+  for (const char* f : fields) {
+    SCOPED_TRACE(f);
+    for (std::string tail : {"", " 11-08-97 un jeu"}) {
+      std::string line = "NAME.ZIP    " + std::string(f) + tail;
+      EXPECT_EQ(SizeFieldBits(line), SizeBits(EntrySizeField(line)));
+    }
+  }
+  EXPECT_EQ(SizeFieldBits("NAME.ZIP"), 0u);
+}
 
 struct Case {
   const char* what;
