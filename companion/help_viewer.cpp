@@ -28,7 +28,8 @@ struct HelpView {
   int64_t n = 0;          // lines in the file
   int64_t VisibleRows = 0;
   int64_t FirstLine = 1;
-  int ThumbRow = 0;  // 0 until a scroll bar is drawn
+  int ThumbRow = 0;     // 0 until a scroll bar is drawn
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
 int64_t CountLines() {
@@ -154,6 +155,16 @@ bool Move(HelpView& h, int code) {
   return true;
 }
 
+// The frame and the page for the screen's height as it is now; the first
+// line shown stays as far as the text allows.
+void LayOut(HelpView& h) {
+  h.layout = Con().HeightChanges();
+  h.VisibleRows = std::min<int64_t>(h.n, VX.ScreenLines - 4);
+  Con().Color(VX.DeskFg, VX.BoxBg);
+  DrawFrame();
+  DrawPage(h, false);
+}
+
 void RunViewer(HelpView& h) {
   Console& c = Con();
   for (;;) {
@@ -161,6 +172,11 @@ void RunViewer(HelpView& h) {
     // Only the last character counts: an extended key acts as the letter
     // of its scan code ("P" is Down, "M" is Right).
     std::string raw = c.InKey();
+    if (h.layout != c.HeightChanges()) {
+      MouseHide();
+      LayOut(h);
+      MouseShow();
+    }
     int code =
         raw.empty() ? 0 : static_cast<unsigned char>(UpperAscii(raw.substr(raw.size() - 1))[0]);
     if (code == 27) return;
@@ -210,11 +226,8 @@ void ViewHelp() {
   h.n = CountLines();
   SizeTable(h);
   LoadLines(h);
-  h.VisibleRows = std::min<int64_t>(h.n, VX.ScreenLines - 4);
   h.FirstLine = 1;
-
-  DrawFrame();
-  DrawPage(h, false);
+  LayOut(h);
   MouseShow();
   RunViewer(h);
 }

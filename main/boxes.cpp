@@ -4,6 +4,13 @@
 #include "common/term/console.h"
 #include "main/state.h"
 
+void ClearDesk() {
+  Console& c = Con();
+  c.SetRegion(2, V.ScreenLines - 1);
+  c.ClearRegion();
+  c.SetRegion(1, V.ScreenLines);
+}
+
 void DrawShadow(int top, int left, int height, int width) {
   Console& c = Con();
   c.Color(V.ShadowFg, V.ShadowBg);

@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/cp437.h"
 #include "common/dos/dosfs.h"
 #include "common/dos/replace.h"
@@ -531,15 +532,15 @@ class LinesFrom {
 
 NewEntry EntryOf(int32_t area, int32_t entry, std::string_view line, bool updated) {
   NewEntry e;
-  e.area = area;
-  e.entry = entry;
-  e.name = std::string(line.substr(0, 12));
-  e.size = EntrySizeField(line);
+  e.hit.area = area;
+  e.hit.entry = entry;
+  e.hit.name = std::string(line.substr(0, 12));
+  e.hit.size = EntrySizeField(line);
   e.updated = updated;
   if (line.size() > 20) {
     line.remove_prefix(20);
     size_t a = line.find_first_not_of(' ');
-    if (a != std::string_view::npos) e.description = std::string(line.substr(a));
+    if (a != std::string_view::npos) e.hit.description = std::string(line.substr(a));
   }
   return e;
 }
@@ -557,9 +558,15 @@ void ReadNewEntries(const Catalogue& c, int32_t area, uint16_t first_new,
   LinesFrom in(fd, a.offset);
   std::string line;
   // The header first: where it is not one, the listing changed since.
-  if (in.Next(line) && IsHeaderLine(line)) {
+  // The lines as cells, as the index read them.
+  auto next = [&](std::string& l) {
+    if (!in.Next(l)) return false;
+    if (V.ListingCharset != TextCharset::kCp437) l = DecodeLine(l, V.ListingCharset);
+    return true;
+  };
+  if (next(line) && IsHeaderLine(line)) {
     size_t k = 0;
-    for (long n = 1; k < records.size() && in.Next(line); ++n) {
+    for (long n = 1; k < records.size() && next(line); ++n) {
       if (IsHeaderLine(line) || n > kAreaLineLimit) break;
       if (!IsEntryLine(line)) continue;
       const CatalogueRecord& r = records[k++];
@@ -951,30 +958,90 @@ CataloguePass* BeginCatalogue() {
   return p;
 }
 
-std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, void (*on_header)(void*),
-                                                 void* data) {
-  std::vector<std::string> names(1);
-  TextFile in = TextFile::Open(V.ListingPath, FileMode::Input);
-  std::string_view run;
+namespace {
+
+// Where a run's decoded cells stand against its bytes: a line start of
+// both, lines keeping their ends as they were.
+struct RunMap {
+  size_t cells = 0, bytes = 0;
+};
+
+// The byte offset in the run of the line that starts at cell `at`.
+size_t BytesAt(RunMap& m, std::string_view cells, std::string_view raw, size_t at) {
+  for (size_t n = CountLineEnds(cells.data(), m.cells, at); n > 0; --n)
+    m.bytes = NextLineStart(raw.data(), FindLineEnd(raw.data(), m.bytes, raw.size()), raw.size());
+  m.cells = at;
+  return m.bytes;
+}
+
+// One run of the listing: its areas and their lines to the pass, its
+// header texts to `names`. `text` is the run's cells, `raw` its bytes (the
+// same text for a cp437 listing), starting at byte `base` of the file.
+void PassRun(CataloguePass& p, std::string_view text, std::string_view raw, uint64_t base,
+             std::vector<std::string>& names, void (*on_header)(void*), void* data) {
+  const char* s = text.data();
+  size_t n = text.size(), pos = 0;
+  RunMap map;
   for (;;) {
-    uint64_t base = static_cast<uint64_t>(in.Offset());
-    if (!in.NextLines(run, kRunBytes)) break;
-    const char* s = run.data();
-    size_t n = run.size(), pos = 0;
-    for (;;) {
-      size_t seg = NextHeaderIn(s, pos, n);
-      PassLines(p, s, pos, seg, seg < n);
-      if (seg == n) break;
-      size_t e = FindLineEnd(s, seg, n);
-      std::string name = TrimHeader(std::string_view(s + seg, e - seg));
-      on_header(data);
-      PassArea(p, name, base + seg);
-      names.push_back(std::move(name));
-      pos = NextLineStart(s, e, n);
-    }
+    size_t seg = NextHeaderIn(s, pos, n);
+    PassLines(p, s, pos, seg, seg < n);
+    if (seg == n) return;
+    size_t e = FindLineEnd(s, seg, n);
+    std::string name = TrimHeader(std::string_view(s + seg, e - seg));
+    on_header(data);
+    size_t at = text.data() == raw.data() ? seg : BytesAt(map, text, raw, seg);
+    PassArea(p, name, base + at);
+    names.push_back(std::move(name));
+    pos = NextLineStart(s, e, n);
   }
-  in.Close();
-  return names;
+}
+
+// A pass begun again from the start of the listing (read as cp437 after
+// the guess of UTF-8 proved false): nothing of what it wrote stays.
+void RestartPass(CataloguePass& p) {
+  if (p.fd >= 0 && (::ftruncate(p.fd, 0) != 0 || ::lseek(p.fd, 0, SEEK_SET) != 0)) p.failed = true;
+  p.buf.assign(kHeadBytes, '\0');
+  p.buf += p.path;
+  p.areas.clear();
+  p.entries = 0;
+  p.now_used = false;
+  p.in_area = false;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, TextCharset& set,
+                                                 void (*on_header)(void*), void* data) {
+  TextCharset forced = TextCharset::kCp437;
+  bool guess = !ForcedListingCharset(forced);
+  for (;;) {
+    std::vector<std::string> names(1);
+    TextFile in = TextFile::Open(V.ListingPath, FileMode::Input);
+    CharsetGuess g;
+    std::string cells;
+    bool reread = false;
+    std::string_view raw;
+    for (;;) {
+      uint64_t base = static_cast<uint64_t>(in.Offset());
+      if (!in.NextLines(raw, kRunBytes)) break;
+      cells.clear();
+      if (guess) {
+        GuessCharset(g, raw, cells, reread);
+        if (reread) break;
+      } else if (forced != TextCharset::kCp437) {
+        DecodeText(raw, forced, cells);
+      }
+      PassRun(p, cells.empty() ? raw : std::string_view(cells), raw, base, names, on_header, data);
+    }
+    in.Close();
+    if (reread) {
+      guess = false;
+      RestartPass(p);
+      continue;
+    }
+    set = guess ? GuessedCharset(g) : forced;
+    return names;
+  }
 }
 
 namespace {

@@ -22,6 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/charset.h"
+#include "main/listing_search.h"
+
 // ---------------------------------------------------------------------------
 // Fingerprints and the comparison (pure)
 
@@ -104,12 +107,8 @@ int64_t CountNewEntries(const Catalogue& c, uint16_t first_new);
 
 // An entry new since a look, as the list of new entries shows it.
 struct NewEntry {
-  int32_t area = 0;   // its area's number
-  int32_t entry = 0;  // its place among the area's entries, as ExtractArea numbers them
-  std::string name;   // columns 1 to 12 of its line
-  double size = 0;
-  std::string description;  // its line from column 21, leading blanks taken off
-  bool updated = false;     // its size changed ("mis à jour")
+  SearchHit hit;         // the entry as the search finds one
+  bool updated = false;  // its size changed ("mis à jour")
 };
 // Appends the entries of area `area` (from 1) first seen at `first_new` or
 // later, read from the listing at the area's header, in listing order.
@@ -130,8 +129,9 @@ CataloguePass* BeginCatalogue();
 // The index's pass when the catalogue is rebuilt: reads the listing once,
 // gives the trimmed header texts from index 1 (`on_header` runs at each)
 // and feeds every area and entry to the pass.
-std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, void (*on_header)(void*),
-                                                 void* data);
+// The listing's character set is found on the way, as the index finds it.
+std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, TextCharset& set,
+                                                 void (*on_header)(void*), void* data);
 // After the whole listing was read: writes the catalogue in place of the
 // old one and drops the lock. Never raises.
 void EndCatalogue(CataloguePass* p);

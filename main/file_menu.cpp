@@ -10,6 +10,7 @@
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
+#include "main/boxes.h"
 #include "main/file_dialog.h"
 #include "main/listing.h"
 #include "main/startup.h"
@@ -144,15 +145,13 @@ void LoadListing() {
   MouseHide();
   c.ClearScreen();
   c.Color(V.MenuFg, V.MenuBg);
-  c.SetHeight(V.ScreenLines);
+  c.SetHeight(V.ChosenLines);
   c.Locate(1, 1);
   c.PrintBlanks(80);
   c.Locate(1, 1);
   c.Print("  Retour Menu Principal");
   c.Color(V.BoxFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
+  ClearDesk();
   IndexAreas(V.AreaCount);
   V.AreaCountInt = ToInt32(V.AreaCount);
   V.CurrentArea = 1;

@@ -28,6 +28,18 @@ const std::string& AllKeys() {
   return keys;
 }
 
+// Every printable cp437 byte: 32 to 126 and 128 to 255 (the search line
+// takes any letter a listing may hold, whatever keyboard or link sent it).
+const std::string& PrintableKeys() {
+  static const std::string keys = [] {
+    std::string k;
+    for (int b = 32; b < 256; ++b)
+      if (b != 127) k += static_cast<char>(b);
+    return k;
+  }();
+  return keys;
+}
+
 const FieldKind& KindOf(const std::string& text) {
   static const FieldKind kKinds[] = {
       {"num", "0123456789.", true},
@@ -36,6 +48,7 @@ const FieldKind& KindOf(const std::string& text) {
       {"tot", AllKeys(), false},
       {"fic", "*?_0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZ", false},
       {"rep", "-\\0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZ", false},
+      {"txt", PrintableKeys(), true},
   };
   for (const FieldKind& k : kKinds)
     if (text == k.word) return k;

@@ -18,6 +18,7 @@
 #include "main/list_box.h"
 #include "main/listing.h"
 #include "main/scroll_list.h"
+#include "main/search.h"
 #include "main/state.h"
 #include "main/taglist.h"
 #include "main/visits.h"
@@ -41,6 +42,7 @@ struct News {
   ListBox box;           // box.current is the selected entry
   float block_area = 0;  // the area whose block the tag list got last
   int64_t shown_total = -1;
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
 enum class Action { kNone, kMove, kOpen, kLeave, kDay };
@@ -67,7 +69,7 @@ void Start(News& n, uint32_t since) {
   n.since = since;
   n.first_new = FirstNewMoment(V.ListingCatalogue, since);
   n.done = V.ListingCatalogue.fd < 0 || since == 0;
-  if (V.TagState == 1) n.block_area = V.CurrentArea;
+  if (V.TagState == 1) n.block_area = V.ExtractedArea;
 }
 
 // The next area that holds something new: its entries are read, the shown
@@ -142,23 +144,27 @@ void Redraw(News& n) {
   MouseShow();
 }
 
-// Tags the selected entry under a block for its own area, unless the block
-// the tag list got last is that area's; TagState stays true for the area
-// extracted last.
-void TagSelected(News& n) {
-  if (n.hits.empty()) return;
-  const NewEntry& e = n.hits[static_cast<size_t>(n.box.current - 1)];
-  float area = static_cast<float>(e.area);
-  bool block = n.block_area != area;
-  TagNamedEntry(AreaText(area), e.name, e.size, block);
-  if (!block) return;
-  n.block_area = area;
-  V.TagState = area == V.CurrentArea ? 1 : 0;
+// The terminal's height changed: the list is drawn again for it, the
+// selection kept on view.
+void LayOut(News& n) {
+  n.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawListBox();
+  KeepInView(n.box.top, n.box.current, Visible(n));
+  Redraw(n);
 }
 
 Action Poll(News& n) {
   ListInput in = ReadListInput();
-  if (in.key == " ") TagSelected(n);
+  if (n.layout != Con().HeightChanges()) LayOut(n);
+  if (in.key == " " && !n.hits.empty() && !TagOrShowError([&] {
+        TagFoundEntry(n.hits[static_cast<size_t>(n.box.current - 1)].hit, n.block_area);
+      })) {
+    MouseIgnoreHeld();
+    LayOut(n);  // the error box covered the list
+    return Action::kMove;
+  }
   if (in.key == "d" || in.key == "D") return Action::kDay;
   switch (ListBoxPoll(n.box, in, Count(n))) {
     case ListBoxAction::kOk:
@@ -233,13 +239,10 @@ std::string NewsTitle(uint32_t since, int64_t count) {
 }
 
 std::string NewsRow(const NewEntry& e) {
-  std::string area = AreaText(static_cast<float>(e.area)).substr(0, 18);
-  std::string size = TrimBlanks(NumTextD(e.size));
-  std::string row = PadTo(area, 19) + PadTo(e.name, 12) +
-                    std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + size + "  " +
-                    (e.updated ? "mis à jour  "_cp : std::string()) + e.description;
-  if (row.size() > static_cast<size_t>(kListBoxTextWidth)) row.resize(kListBoxTextWidth);
-  return row;
+  if (!e.updated) return HitRow(e.hit);
+  SearchHit h = e.hit;
+  h.description = "mis à jour  "_cp + h.description;
+  return HitRow(h);
 }
 
 bool ShowNews(int& entry) {
@@ -248,11 +251,9 @@ bool ShowNews(int& entry) {
   News n;
   Start(n, V.LastLook);
   for (;;) {
-    Console& c = Con();
-    c.Color(V.DeskFg, V.DeskBg);
-    c.SetRegion(2, V.ScreenLines - 1);
-    c.ClearRegion();
-    c.SetRegion(1, V.ScreenLines);
+    Con().Color(V.DeskFg, V.DeskBg);
+    ClearDesk();
+    n.layout = Con().HeightChanges();
     DrawListBox();
     MouseIgnoreHeld();
     Action a = RunList(n);
@@ -265,13 +266,7 @@ bool ShowNews(int& entry) {
       n.block_area = block;
     }
   }
-  const NewEntry& e = n.hits[static_cast<size_t>(n.box.current - 1)];
-  float count = 0;
-  V.CurrentArea = static_cast<float>(e.area);
-  ExtractArea(V.CurrentArea, count);
-  V.EntryCount = count;
-  V.EntryCountInt = ToInt32(count);
-  entry = e.entry;
+  OpenFoundEntry(n.hits[static_cast<size_t>(n.box.current - 1)].hit, entry);
   return true;
 }
 

@@ -9,6 +9,11 @@ void BringIntoRange(int& top, int& current, int count, int visible) {
   if (top > count - visible) top = count - visible;
 }
 
+void KeepInView(int& top, int current, int visible) {
+  if (current > top + visible) top = current - visible;
+  if (current <= top) top = current - 1;
+}
+
 int ListStep(int code, int page) {
   if (code == 0) return 0;
   if (code == V.KeyDown) return 1;

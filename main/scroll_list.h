@@ -11,6 +11,10 @@
 // 0, current below 1, current above count, top above count - visible.
 void BringIntoRange(int& top, int& current, int count, int visible);
 
+// After the list's visible rows changed (a new screen height): the top row
+// moves just as far as it takes to keep the selection on view.
+void KeepInView(int& top, int current, int visible);
+
 // The move a key code (the scan code of Down, Up, Page Down, Page Up, or a
 // letter with that code) asks of a list that pages by `page` rows; 0 for
 // any other code.

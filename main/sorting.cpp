@@ -113,9 +113,7 @@ void ShowSortMenu() {
     SortEntries(key == "F" ? kSortBySize : kSortByName);
     MouseHide();
     c.Color(V.DeskFg, V.DeskBg);
-    c.SetRegion(2, V.ScreenLines - 1);
-    c.ClearRegion();
-    c.SetRegion(1, V.ScreenLines);
+    ClearDesk();
     ViewEntries(V.CurrentArea);
     return;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/user_state.h"
 #include "main/catalogue.h"
 
@@ -29,7 +30,13 @@ struct VorlixState : UserState {
   std::vector<std::string> AreaNames;
   float AreaCount = 0;
   int32_t AreaCountInt = 0;  // wide enough for any listing
+  // The set the listing is written in, found by its index (or forced by
+  // VORLIX_LISTING_CHARSET); the extraction and the search read it so.
+  TextCharset ListingCharset = TextCharset::kCp437;
   float CurrentArea = 0;
+  // The area ExtractArea read last: the one the entry tables and TagState
+  // describe (inside the chooser CurrentArea follows the highlighted row).
+  float ExtractedArea = 0;
   std::vector<std::string> EntryNames;
   std::vector<double> EntrySizes;
   float EntryCount = 0;

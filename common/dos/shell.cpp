@@ -188,9 +188,10 @@ void RunProgram(const std::vector<std::string>& words) {
   int status = 0;
   bool passed = pid > 0 && WaitProgram(pid, &status);
   // The companion ran out of the session's time: not a failure, the end.
-  bool on_limit = pid > 0 && UpperAscii(name) == "VX_VORE" && WIFEXITED(status) &&
-                  WEXITSTATUS(status) == kLimitReachedStatus;
-  if (HaveConsole()) Con().Resume(on_limit);
+  int code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  bool on_limit =
+      UpperAscii(name) == "VX_VORE" && (code == kExitTimeLimit || code == kExitIdleLimit);
+  if (HaveConsole()) Con().Resume(on_limit, code == kExitIdleLimit);
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
   if (pid < 0) {

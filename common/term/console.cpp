@@ -23,17 +23,56 @@ bool HaveConsole() {
 }
 
 Console::Console(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
-  screen_.rows = 25;
-  bottom_ = 25;
+  screen_.rows = RowsFor(25);
+  bottom_ = screen_.rows;
+}
+
+int Console::RowsFor(int chosen) {
+  int term = backend_->TerminalRows();
+  if (term <= 0) return chosen;
+  return std::min(chosen, std::max(kMinRows, term));
 }
 
 void Console::SetHeight(int rows) {
   if (rows != 25 && rows != 43 && rows != 50) Raise(ErrCode::IllegalFunctionCall);
+  chosen_ = rows;
+  rows = RowsFor(rows);
+  if (lines_) *lines_ = static_cast<int16_t>(rows);
   if (rows == screen_.rows) return;
   screen_.rows = rows;
   top_ = 1;
   bottom_ = rows;
   ClearScreen();
+}
+
+// The terminal's size changed the rows the chosen height gets: the screen
+// takes them at once. True when the height changed.
+bool Console::FollowTerminal() {
+  int rows = RowsFor(chosen_);
+  if (rows == screen_.rows) return false;
+  Refit(rows);
+  // A ScreenLines still 0 (no settings read) stays 0, so the first height
+  // set still fails.
+  if (lines_ && *lines_ != 0) *lines_ = static_cast<int16_t>(rows);
+  ++height_changes_;
+  return true;
+}
+
+// The screen at `rows` rows with its cells kept, so a box at fixed rows
+// stays as it is: the rows above the last stay, the last row moves to the
+// new bottom, and rows gained repeat the row above the old last one (the
+// desk's bottom row). A screen laid out for ScreenLines draws itself again.
+void Console::Refit(int rows) {
+  int old = screen_.rows;
+  Cell last[kCols];
+  std::copy(screen_.cells[old - 1], screen_.cells[old - 1] + kCols, last);
+  for (int r = old; r < rows; ++r)
+    std::copy(screen_.cells[old - 2], screen_.cells[old - 2] + kCols, screen_.cells[r - 1]);
+  std::copy(last, last + kCols, screen_.cells[rows - 1]);
+  screen_.rows = rows;
+  bottom_ = bottom_ == old ? rows : std::min(bottom_, rows - 1);
+  top_ = std::min(top_, bottom_);
+  if (row_ > rows) row_ = rows;
 }
 
 void Console::Color(int fg, int bg) {
@@ -128,8 +167,11 @@ std::string Console::TextAt(int row, int col, int len) const {
 
 std::string Console::InKey() {
   CheckLimits(false);
+  // A new height is laid out by the caller before any frame shows it.
+  if (FollowTerminal()) return "";
   backend_->Present(Frame());
   std::string key = backend_->PollKey();
+  FollowTerminal();
   CheckLimits(!key.empty());
   return key;
 }
@@ -247,11 +289,12 @@ void Console::Suspend() {
   backend_->Suspend();
 }
 
-void Console::Resume(bool limit_reached) {
+void Console::Resume(bool limit_reached, bool by_idle) {
   if (limits_on_) {
     double now = Timer();
     if (limit_reached) {
       child_reached_ = true;  // ends the session at the next check
+      ended_by_idle_ = by_idle;
     } else {
       last_activity_ = now;  // the child ended because the user did something there
     }
@@ -278,8 +321,10 @@ const Screen& Console::Frame() {
   if (notice_.empty()) return screen_;
   frame_ = screen_;
   Cell* row = frame_.cells[frame_.rows - 1];
-  for (size_t i = 0; i < notice_.size() && i < static_cast<size_t>(kCols); ++i)
-    row[i] = Cell{static_cast<uint8_t>(notice_[i]), 0x4F};  // bright white on red
+  // The whole row, so no piece of a box's border is left beside the text
+  // as if it went on under it: bright white on red.
+  for (size_t i = 0; i < static_cast<size_t>(kCols); ++i)
+    row[i] = Cell{static_cast<uint8_t>(i < notice_.size() ? notice_[i] : ' '), 0x4F};
   return frame_;
 }
 
@@ -293,13 +338,17 @@ void Console::CheckLimits(bool activity) {
   if (left <= 0 || child_reached_) {
     // Once only: the handler's own waits and polls run without limits.
     limits_on_ = false;
+    double idle_left = limits_.idle >= 0 ? limits_.idle - Since(last_activity_, now) : 1e18;
+    double time_left = limits_.time_left >= 0 ? limits_.time_left - Since(limits_from_, now) : 1e18;
+    if (!child_reached_) ended_by_idle_ = idle_left <= time_left;
     if (warning_) SetNotice("");
     if (limits_.on_end) limits_.on_end();
     return;
   }
   bool warn = left <= limits_.warn_before;
-  if (warn && !warning_) {
-    SetNotice(limits_.notice);
+  const std::string& notice = IdleEndsFirst(now) ? limits_.idle_notice : limits_.notice;
+  if (warn && (!warning_ || notice_ != notice)) {
+    SetNotice(notice);
     warning_ = true;
   } else if (!warn && warning_) {
     SetNotice("");
@@ -309,6 +358,14 @@ void Console::CheckLimits(bool activity) {
   double at = now + next;
   backend_->WakeAt(at >= 86400.0 ? at - 86400.0 : at);
   SetOutputEnd(now, left);
+}
+
+// True when the idle limit comes before the time left, and has a notice
+// of its own.
+bool Console::IdleEndsFirst(double now) const {
+  if (limits_.idle < 0 || limits_.idle_notice.empty()) return false;
+  double idle_left = limits_.idle - Since(last_activity_, now);
+  return limits_.time_left < 0 || idle_left < limits_.time_left - Since(limits_from_, now);
 }
 
 // Seconds until the first limit is reached (may be <= 0).

@@ -10,8 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/errors.h"
+
 constexpr int kCols = 80;
 constexpr int kMaxRows = 50;
+// The fewest rows a screen is laid out for (80 x 24, most terminals'
+// default): a terminal with fewer gets the size notice instead.
+constexpr int kMinRows = 24;
 
 struct Cell {
   uint8_t ch = ' ';
@@ -63,6 +68,9 @@ class Backend {
   // dropped everywhere else.
   virtual void AcceptPaste(bool on) { (void)on; }
   virtual bool MousePresent() = 0;
+  // The rows the user's terminal shows now; 0 when that is not known (it is
+  // then taken to show any screen).
+  virtual int TerminalRows() { return 0; }
   // Seconds since local midnight.
   virtual double Clock() = 0;
   // Idles for a short time (a few milliseconds) while a wait runs.
@@ -88,12 +96,13 @@ struct SessionLimits {
   double idle = -1;            // seconds without a key or a click; < 0: none
   double warn_before = 60;     // how long before the end the notice shows
   std::string notice;          // cp437 text of that notice
+  std::string idle_notice;     // the notice when the idle limit comes first ("": `notice`)
   void (*on_end)() = nullptr;  // runs once, when a limit is reached
 };
 
-// The status a companion program ends with when the limits handed to it
-// ran out: the parent then ends the session as its own limit does.
-constexpr int kLimitReachedStatus = 3;
+// A companion program whose handed limits ran out ends with kExitTimeLimit
+// or kExitIdleLimit: the parent then ends the session as its own limit
+// does, with the same status.
 
 // The limits a parent hands to a child program in the environment variable
 // VORLIX_LIMITS, which Console::Suspend sets: seconds left from the child's
@@ -111,7 +120,20 @@ class Console {
 
   // Screen.
   void SelectTextMode() {}
-  void SetHeight(int rows);  // 25, 43 or 50; a real change clears the screen
+  // The chosen height, 25, 43 or 50: the screen gets RowsFor(rows) rows;
+  // a real change clears the screen.
+  void SetHeight(int rows);
+  // The rows a chosen height gets on the terminal: the chosen number when
+  // the terminal shows that many, else the terminal's own rows, never
+  // fewer than kMinRows (a smaller terminal shows the size notice).
+  int RowsFor(int chosen);
+  // The program's ScreenLines: set to the rows in use at every change of
+  // height, also when the terminal's size changes the height.
+  void TrackScreenLines(int16_t* lines) { lines_ = lines; }
+  // How many times the height followed the terminal (a resize). A screen
+  // laid out for ScreenLines keeps the count it was drawn at and lays
+  // itself out again when the count moves.
+  unsigned HeightChanges() const { return height_changes_; }
   void Color(int fg, int bg);
   void Locate(int row, int col);
   void Print(std::string_view text);
@@ -162,18 +184,21 @@ class Console {
 
   // Hands the terminal to a child program and takes it back. The session
   // limits go with it (see SessionLimitsText); `limit_reached`: the child
-  // ended because they ran out, so the session ends at the next check, and
-  // the idle clock is not reset by that ending.
+  // ended because they ran out (`by_idle`: the idle one), so the session
+  // ends at the next check, and the idle clock is not reset by that ending.
   void Suspend();
-  void Resume(bool limit_reached = false);
+  void Resume(bool limit_reached = false, bool by_idle = false);
   // The session's end was reached in a child program (which has shown its
   // notice already).
   bool LimitReachedInChild() const { return child_reached_; }
+  // The limit reached was the idle one (else the time left).
+  bool EndedByIdle() const { return ended_by_idle_; }
 
   // Arms the session limits (replacing any armed before); checked at every
   // key poll, mouse read and wait.
   void SetLimits(const SessionLimits& limits);
-  // A text shown over the last row of every frame from now on ("": none).
+  // A text shown on the last row of every frame from now on, the rest of
+  // the row blank in its colours ("": none).
   // The screen's own cells stay as they are, so reading them back is not
   // disturbed and the row comes back whole when the text goes.
   void SetNotice(std::string text);
@@ -184,11 +209,14 @@ class Console {
 
  private:
   void Put(unsigned char ch);
+  bool FollowTerminal();
+  void Refit(int rows);
   void NewLine();
   void ScrollRegion();
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
   void CheckLimits(bool activity);
   double LimitLeft(double now) const;
+  bool IdleEndsFirst(double now) const;
   void SetOutputEnd(double now, double left);
 
   std::unique_ptr<Backend> backend_;
@@ -198,6 +226,9 @@ class Console {
   int top_ = 1, bottom_ = 25;
   int fg_ = 7, bg_ = 0;
   int pointer_level_ = -1;
+  int chosen_ = 25;              // the height last set
+  int16_t* lines_ = nullptr;     // the program's ScreenLines
+  unsigned height_changes_ = 0;  // heights that followed the terminal
 
   // Mouse rules on top of the driver state.
   bool ignore_held_ = false;  // report no button until all are released
@@ -215,6 +246,7 @@ class Console {
   double limits_from_ = 0;
   double last_activity_ = 0;
   bool child_reached_ = false;
+  bool ended_by_idle_ = false;
   std::string notice_;
   Screen frame_;
 };

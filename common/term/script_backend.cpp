@@ -47,6 +47,14 @@ ScriptBackend& ScriptBackend::Wait(double seconds) {
   return *this;
 }
 
+ScriptBackend& ScriptBackend::Resize(int rows) {
+  Step s;
+  s.kind = Step::kResize;
+  s.count = rows;
+  script_.push_back(s);
+  return *this;
+}
+
 ScriptBackend& ScriptBackend::Paste(std::string_view text) {
   Step s;
   s.kind = Step::kPaste;
@@ -93,6 +101,10 @@ std::string ScriptBackend::PollKey() {
       break;
     case Step::kIdle:
       if (--s.count <= 0) script_.pop_front();
+      break;
+    case Step::kResize:
+      terminal_rows = s.count;
+      script_.pop_front();
       break;
     case Step::kPaste:  // taken above
     case Step::kWait:

@@ -45,7 +45,7 @@ class TerminalBackend : public Backend {
       : options_(options),
         profile_(options_.profile),
         renderer_(profile_.charset, profile_.caps),
-        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key) {
+        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key, profile_.bbs_keys) {
     UpdateSize();
   }
 
@@ -57,6 +57,7 @@ class TerminalBackend : public Backend {
   MouseState PeekMouse() override { return notice_ ? MouseState{} : parser_.mouse(); }
   void AcceptPaste(bool on) override { parser_.AcceptPaste(on); }
   bool MousePresent() override { return options_.mouse; }
+  int TerminalRows() override;
   double Clock() override;
   void Sleep(double seconds) override;
   void WakeAt(double clock) override;
@@ -96,7 +97,7 @@ class TerminalBackend : public Backend {
 
 void TerminalBackend::ThrowIfQuitting() const {
   if (int sig = QuitSignalNumber()) throw QuitSignal{128 + sig};
-  if (ended_) throw QuitSignal{1};
+  if (ended_) throw QuitSignal{kExitHangUp};
 }
 
 // True when the terminal changed (a repaint is due).
@@ -125,6 +126,13 @@ void TerminalBackend::UpdateSize() {
   renderer_.Invalidate();
   TtySetRows(rows);
   notice_sent_.clear();
+}
+
+// Takes in a resize noted since, so the console can follow it before it
+// shows the next frame.
+int TerminalBackend::TerminalRows() {
+  ApplyTerminalEvents();
+  return term_rows_;
 }
 
 bool TerminalBackend::TooSmall(const Screen& screen) const {
@@ -162,9 +170,10 @@ void TerminalBackend::Present(const Screen& screen) {
   frame_.clear();
   if (TooSmall(screen)) {
     // A clipped screen would mislead: say what size is needed instead,
-    // until the terminal is large enough.
+    // until the terminal is large enough. Any height from kMinRows up is
+    // shown, laid out for it.
     notice_ = true;
-    std::string text = SmallTerminalText(kCols, screen.rows, term_cols_, term_rows_);
+    std::string text = SmallTerminalText(kCols, kMinRows, term_cols_, term_rows_);
     const TermCaps& caps = renderer_.caps();
     std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, profile_.charset,
                                             (caps.sgr0 ? "\x1b[0m" : "") + caps.clear);

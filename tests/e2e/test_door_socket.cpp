@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "e2e/harness.h"
 #include "e2e/socket_caller.h"
 
@@ -171,7 +172,7 @@ TEST_F(DoorLinkE2E, TheCallerHangingUpEndsTheRunWithItsCleanup) {
     c.Send("k");
     ASSERT_TRUE(c.WaitForRowText(3, "touche: 107 ")) << link << c.Dump();
     c.Close();
-    EXPECT_EQ(c.WaitExit(1.0), 1) << link << ": ends within a second of the hang-up";
+    EXPECT_EQ(c.WaitExit(1.0), kExitHangUp) << link << ": ends within a second of the hang-up";
     EXPECT_EQ(Slurp("mark"), "cleanup\n") << link;
     EXPECT_EQ(Slurp("stderr"), "") << link;
   }
@@ -181,7 +182,7 @@ TEST_F(DoorLinkE2E, AClosedHandleIsRefusedInOneLine) {
   SocketCallerOptions o = ChildOn("fd=7,telnet,bbs");
   SocketCaller c(o);
   EXPECT_EQ(c.WaitExit(), 1);
-  EXPECT_EQ(Slurp("stderr"), "term_child: pas de liaison avec l'appelant (descripteur 7 fermé)\n");
+  EXPECT_EQ(Slurp("stderr"), "term_child : pas de liaison avec l'appelant (descripteur 7 fermé)\n");
   EXPECT_EQ(c.Raw(), "");
 }
 
@@ -214,7 +215,7 @@ TEST_F(DoorLinkE2E, VorlixOnADoor32TelnetSocket) {
   EXPECT_FALSE(c.SentTelnetCommand());
 
   c.Close();
-  EXPECT_EQ(c.WaitExit(1.0), 1) << "the hang-up ends the run within a second";
+  EXPECT_EQ(c.WaitExit(1.0), kExitHangUp) << "the hang-up ends the run within a second";
   EXPECT_FALSE(fs::exists(Path("TMP.003"))) << "the area file goes";
   std::string tags = Slurp("TAGLIST.003");
   EXPECT_NE(tags.find("> Zone 1 : Utilitaires DOS\r\n  ANNUDOS.ZIP   88410 soit"),
@@ -333,7 +334,8 @@ TEST_F(DoorLinkE2E, TheIdleLimitEndsARunWhoseOutputStalled) {
   ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
   ASSERT_TRUE(FillUntilStalled(c, 60)) << c.Unread();
   ASSERT_TRUE(fs::exists(Path("TMP.003")));
-  EXPECT_EQ(c.WaitExit(15.0, false), 1) << "ended as a caller gone: the caller saw no ending";
+  EXPECT_EQ(c.WaitExit(15.0, false), kExitHangUp)
+      << "ended as a caller gone: the caller saw no ending";
   EXPECT_FALSE(fs::exists(Path("TMP.003")));
   EXPECT_EQ(Slurp("stderr"), "");
 }
@@ -355,10 +357,10 @@ TEST_F(DoorLinkE2E, TheIdleLimitEndsTheDoorInsideTheHelp) {
   ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
   c.Send("a");
   ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump() << Slurp("stderr");
-  EXPECT_TRUE(c.WaitForRowText(25, "Il vous reste 1 minute")) << c.Dump();
+  EXPECT_TRUE(c.WaitForRowText(25, "Sans activité : fin dans 1 minute")) << c.Dump();
   ASSERT_TRUE(c.WaitForRowText(25, "Temps écoulé", 10)) << c.Dump();
   EXPECT_NE(c.Row(3).find("A I D E"), std::string::npos) << "shown by the help: " << c.Dump();
-  EXPECT_EQ(c.WaitExit(10), 0) << c.Dump() << Slurp("stderr");
+  EXPECT_EQ(c.WaitExit(10), kExitIdleLimit) << c.Dump() << Slurp("stderr");
   EXPECT_FALSE(fs::exists(Path("tmp"))) << "the area file goes";
   EXPECT_EQ(c.Raw().find("chec, code"), std::string::npos) << "no failure reported";
   EXPECT_EQ(Slurp("stderr"), "");

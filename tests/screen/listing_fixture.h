@@ -75,7 +75,7 @@ class ListingTest : public ScreenTest {
     V.ListingPath = "files.lst";
     V.ColourScheme = 2;  // no colour of the scheme is the blank screen's 0
     ApplyColourScheme(V);
-    V.ScreenLines = 25;
+    V.ChosenLines = V.ScreenLines = 25;
     V.TagState = -1;
     V.AreaNames.assign(2, "");
     V.EntryNames.assign(3, "");
@@ -107,7 +107,7 @@ class ListingTest : public ScreenTest {
     V.EntryCountInt = ToInt32(count);
   }
   void SetHeight(int rows) {
-    V.ScreenLines = static_cast<int16_t>(rows);
+    V.ChosenLines = V.ScreenLines = static_cast<int16_t>(rows);
     Con().SetHeight(rows);
   }
 };

@@ -66,7 +66,7 @@ class CatalogueTest : public TempDirTest {
   std::vector<std::string> Pass() {
     CataloguePass* p = BeginCatalogue();
     if (p == nullptr) return {};
-    std::vector<std::string> names = ReadAreaNamesCatalogued(*p, NoSpin, nullptr);
+    std::vector<std::string> names = ReadAreaNamesCatalogued(*p, set_, NoSpin, nullptr);
     EndCatalogue(p);
     return names;
   }
@@ -81,8 +81,8 @@ class CatalogueTest : public TempDirTest {
       ReadNewEntries(c, static_cast<int32_t>(a), FirstNewMoment(c, look), found);
     std::vector<std::string> out;
     for (const NewEntry& e : found) {
-      std::string name = e.name.substr(0, e.name.find_last_not_of(' ') + 1);
-      out.push_back(std::to_string(e.area) + ":" + name + (e.updated ? "*" : ""));
+      std::string name = e.hit.name.substr(0, e.hit.name.find_last_not_of(' ') + 1);
+      out.push_back(std::to_string(e.hit.area) + ":" + name + (e.updated ? "*" : ""));
     }
     return out;
   }
@@ -92,6 +92,7 @@ class CatalogueTest : public TempDirTest {
     return "";
   }
   int version_ = 0;
+  TextCharset set_ = TextCharset::kCp437;
 };
 
 TEST(CatalogueSizes, TheQuickReadingAgreesWithTheNumberReading) {
@@ -360,7 +361,7 @@ TEST_F(CatalogueTest, AListingChangedWhileReadGivesNoFalseNews) {
   Touch();
   CataloguePass* p = BeginCatalogue();
   ASSERT_NE(p, nullptr);
-  ReadAreaNamesCatalogued(*p, NoSpin, nullptr);
+  ReadAreaNamesCatalogued(*p, set_, NoSpin, nullptr);
   Touch();  // rewritten before the pass ends
   EndCatalogue(p);
   EXPECT_LT(V.ListingCatalogue.fd, 0);
