@@ -908,6 +908,7 @@ constexpr size_t kRunBytes = 1 << 18;
 
 CataloguePass* BeginCatalogue() {
   CloseCatalogue(V.ListingCatalogue);
+  V.NewsNotice.clear();  // what an earlier listing's open had to say
   auto* p = new CataloguePass;
   try {
     p->listing = dos::ResolveExisting(V.ListingPath);

@@ -281,7 +281,7 @@ int SavedAt = 0;             // its row; 0: no notice up
 }  // namespace
 
 void ShowNewsNotice() {
-  if (V.NewsNotice.empty() || SavedAt != 0) return;
+  if (V.NewsNotice.empty()) return;
   Console& c = Con();
   SavedAt = c.Rows();
   SavedRow.clear();

@@ -23,15 +23,19 @@ namespace {
 constexpr const char* kVisitMagic = "VORLIX VISITE 1";
 constexpr size_t kMaxVisitBytes = 4096;
 
-// This run, told from every other run that wrote a visit file.
-uint64_t RunId() {
-  static const uint64_t id = [] {
+uint64_t& TheRun() {
+  static uint64_t id = [] {
     timespec t{};
     ::clock_gettime(CLOCK_REALTIME, &t);
     return (static_cast<uint64_t>(::getpid()) << 40) ^
            static_cast<uint64_t>(t.tv_sec) * 1000000007u ^ static_cast<uint64_t>(t.tv_nsec);
   }();
   return id;
+}
+
+// This run, told from every other run that wrote a visit file.
+uint64_t RunId() {
+  return TheRun();
 }
 
 uint32_t DayStart(int day, int month, int year) {
@@ -154,6 +158,10 @@ std::string Plural(int64_t n, const char* one, const char* many) {
 }
 
 }  // namespace
+
+void BeginAnotherRun() {
+  ++TheRun();
+}
 
 std::string CallerKey(int user_record, std::string_view alias) {
   if (user_record >= 0) return "#" + std::to_string(user_record);

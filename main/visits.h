@@ -40,3 +40,6 @@ void TakeLook();
 
 // The notice of `count` entries new since LastLook.
 std::string NewsNoticeText(int64_t count);
+
+// Tests only: the looks from now on are those of another, later run.
+void BeginAnotherRun();
