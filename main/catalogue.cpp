@@ -20,7 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/charset.h"
@@ -589,7 +589,8 @@ struct CataloguePass {
   int lock = -1;
   // What was seen before: the old catalogue, its areas by name.
   Catalogue old;
-  std::unordered_multimap<uint32_t, size_t> old_areas;
+  // The old areas by name: (name, index) pairs in order, 8 bytes an area.
+  std::vector<std::pair<uint32_t, uint32_t>> old_areas;
   uint64_t old_entries = 0;
   std::vector<char> window;  // old records [window_first, + window_count)
   uint64_t window_first = 0;
@@ -695,7 +696,9 @@ const char* OldRecords(CataloguePass& p, uint64_t first, uint32_t count) {
 // Loads the records of every old area with this name.
 void LoadSeen(CataloguePass& p, uint32_t name) {
   p.seen.Clear();
-  auto [from, to] = p.old_areas.equal_range(name);
+  auto [from, to] = std::equal_range(
+      p.old_areas.begin(), p.old_areas.end(), std::pair<uint32_t, uint32_t>{name, 0},
+      [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto it = from; it != to; ++it) {
     const CatalogueArea& a = p.old.areas[it->second];
     const char* b = OldRecords(p, a.first, a.entries);
@@ -729,10 +732,12 @@ void OpenOutput(CataloguePass& p) {
 // one set aside).
 void TakeOld(CataloguePass& p, Catalogue&& old) {
   p.old = std::move(old);
+  p.old_areas.reserve(p.old.areas.size());
   for (size_t i = 0; i < p.old.areas.size(); ++i) {
-    p.old_areas.emplace(p.old.areas[i].name, i);
+    p.old_areas.emplace_back(p.old.areas[i].name, static_cast<uint32_t>(i));
     p.old_entries += p.old.areas[i].entries;
   }
+  std::sort(p.old_areas.begin(), p.old_areas.end());
   p.moments = p.old.moments;
   uint32_t t = Now();
   if (p.moments.size() >= kMaxMoments) {

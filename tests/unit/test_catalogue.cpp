@@ -372,3 +372,36 @@ TEST_F(CatalogueTest, AListingChangedWhileReadGivesNoFalseNews) {
 }
 
 }  // namespace
+
+namespace {
+
+// The look of a user at the listing: a damaged visit file is set aside
+// and made again, with nothing new that time.
+TEST_F(CatalogueTest, ADamagedVisitFileIsSetAsideAndMadeAgain) {
+  Load({"Zone 1", Entry("A.ZIP", 1)});
+  TakeLook();
+  EXPECT_EQ(V.NewsNotice, "Première visite : les nouveautés seront signalées à la prochaine"_cp);
+  std::string visit;
+  for (const auto& e : fs::directory_iterator(dir_ + "/VXNEW"))
+    if (e.path().extension() == ".VIS") visit = e.path().string();
+  ASSERT_FALSE(visit.empty());
+  Load({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2)});
+  std::FILE* f = std::fopen(visit.c_str(), "wb");
+  std::fputs("VORLIX VISITE 1\r\nabc\r\n", f);
+  std::fclose(f);
+  BeginAnotherRun();
+  TakeLook();
+  EXPECT_EQ(V.NewsNotice, "Fichier des visites illisible : refait, rien de nouveau cette fois"_cp);
+  EXPECT_TRUE(fs::exists(visit.substr(0, visit.size() - 4) + ".BAD"));
+  EXPECT_EQ(NewSince(V.LastLook), std::vector<std::string>{});
+  // The visit made again serves the next run.
+  Load({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2), Entry("C.ZIP", 3)});
+  BeginAnotherRun();
+  V.NewsNotice.clear();
+  TakeLook();
+  EXPECT_EQ(NewSince(V.LastLook), std::vector<std::string>{"1:C.ZIP"});
+  EXPECT_EQ(V.NewsNotice.substr(0, 30),
+            "1 nouveau fichier depuis le " + FrenchDay(V.LastLook).substr(0, 2));
+}
+
+}  // namespace
