@@ -295,22 +295,20 @@ enum class Action { kNone, kOk, kCancel };
 // One pass of the input loop; true when the dialog ends.
 bool Pass(Dialog& d) {
   Console& c = Con();
-  MouseShow();
-  MousePoll(V);
-  std::string k = c.InKey();
+  ListInput in = ReadListInput(V);
+  const std::string& k = in.key;
   // The terminal's height changed: the dialog follows it at once, and the
   // key is then taken on the new screen.
   if (d.layout != c.HeightChanges()) DrawDialog(d);
-  std::string upper = UpperAscii(k);
-  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  bool left = V.MouseButtons == 1;
+  int code = in.code;
+  bool left = in.left;
   int row = V.MouseRow, col = V.MouseCol;
   int sl = ScreenLines();
   Action action = Action::kNone;
 
   // A second press soon after the first is OK on the selection.
   if (left) {
-    double since = c.Timer() - d.click_time;
+    double since = c.SecondsSince(d.click_time);
     if (since > kDoubleClickMin && since < kDoubleClickMax) ++d.clicks;
     if (d.clicks == 0) d.click_time = c.Timer();
     if (d.clicks == 1) action = Action::kOk;
@@ -346,7 +344,7 @@ bool Pass(Dialog& d) {
 
   // The scroll column acts as a key; a held press repeats at the console's
   // beat, and between its steps a typed key still acts.
-  if (left && col == kScrollCol && ScrollStepDue())
+  if (ScrollColumnStep(in, V, kScrollCol))
     code = ScrollColumnKey(row, d.thumb, kListTop, sl - 7, code);
 
   if (left && col >= kItemCol && col <= 26 && row >= kListTop && row <= sl - 8) {

@@ -63,12 +63,6 @@ bool Allowed(const FieldKind& kind, const std::string& key) {
   return kind.allowed.find(k[0]) != std::string_view::npos;
 }
 
-// Seconds from one clock reading to a later one, also across midnight.
-double Since(double from, double now) {
-  double d = now - from;
-  return d < 0 ? d + 86400.0 : d;
-}
-
 struct Field {
   std::string text;  // always `width` characters
   int p = 0;         // cells before the cursor
@@ -95,7 +89,7 @@ void Redraw(const Field& f, int column, int row, int width) {
 
 void Blink(Field& f, int column, int row, int width) {
   double now = Con().Timer();
-  if (Since(f.glyph_time, now) <= kBlinkPeriod) return;
+  if (ClockSince(f.glyph_time, now) <= kBlinkPeriod) return;
   f.underscore = !f.glyph_started || !f.underscore;
   f.glyph_started = true;
   f.glyph_time = now;
@@ -142,7 +136,7 @@ void EditField(std::string& text, int column, int row, int width) {
   for (;;) {
     // The wait for a key ends in time for the next blink.
     double now = c.Timer();
-    c.WakeAt(now + std::max(0.0, kBlinkPeriod - Since(f.glyph_time, now)));
+    c.WakeAt(ClockAfter(now, std::max(0.0, kBlinkPeriod - ClockSince(f.glyph_time, now))));
     std::string key = c.InKey();
     if (key == "\x1b") break;
     if (key == "\r") {

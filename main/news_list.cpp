@@ -156,7 +156,7 @@ void LayOut(News& n) {
 }
 
 Action Poll(News& n) {
-  ListInput in = ReadListInput();
+  ListInput in = ReadListInput(V);
   if (n.layout != Con().HeightChanges()) LayOut(n);
   if (in.key == " " && !n.hits.empty() && !TagOrShowError([&] {
         TagFoundEntry(n.hits[static_cast<size_t>(n.box.current - 1)].hit, n.block_area);

@@ -157,7 +157,7 @@ void LayOut(Results& r) {
 }
 
 Action Poll(Results& r) {
-  ListInput in = ReadListInput();
+  ListInput in = ReadListInput(V);
   if (r.layout != Con().HeightChanges()) LayOut(r);
   if (in.key == " " && !TagOrShowError([&] { TagHit(r); })) {
     MouseIgnoreHeld();
@@ -213,7 +213,7 @@ Action RunList(Results& r) {
     if (!r.scan.done) {
       ScanStep(r);
       double now = Con().Timer();
-      if (!r.scan.done && now - last_poll < kScanPollEvery && now >= last_poll) continue;
+      if (!r.scan.done && ClockSince(last_poll, now) < kScanPollEvery) continue;
       last_poll = now;
       if (!r.scan.done) Con().WakeAt(now);  // a look, not a wait for a key
     }

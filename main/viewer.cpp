@@ -116,9 +116,8 @@ void LayOut(ListView& v) {
 }
 
 PollResult PollOnce(ListView& v, float area) {
-  MouseShow();
-  MousePoll(V);
-  std::string key = Con().InKey();
+  ListInput in = ReadListInput(V);
+  const std::string& key = in.key;
   // The notice of what is new stays until a key or a click, which then
   // acts as ever.
   if (NewsNoticeShown() && (!key.empty() || V.MouseButtons != 0)) EndNewsNotice();
@@ -128,11 +127,10 @@ PollResult PollOnce(ListView& v, float area) {
     LayOut(v);
     RedrawPass(v, area);
   }
-  std::string upper = UpperAscii(key);
   // Extended keys give their scan code here, and the letters with that
   // code act like them.
-  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  if (upper == "M" || key == " ") {
+  int code = in.code;
+  if (UpperAscii(key) == "M" || key == " ") {
     if (!TagOrShowError([&] { TagEntry(area, static_cast<float>(v.current)); })) {
       MouseIgnoreHeld();
       LayOut(v);  // the error box covered the viewer
@@ -141,11 +139,11 @@ PollResult PollOnce(ListView& v, float area) {
   }
 
   if (key == "/") return PollResult::kSearch;
-  if (upper == "N") return PollResult::kNews;
-  bool left = V.MouseButtons == 1;
+  if (key == "n" || key == "N") return PollResult::kNews;
+  bool left = in.left;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
-  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
+  if (ScrollColumnStep(in, V, kScrollCol))
     code = ScrollColumnKey(V.MouseRow, v.thumb, kListTop, V.ScreenLines - 3, code);
   if (left && V.MouseCol >= kNameCol && V.MouseCol < kNameCol + kNameWidth &&
       V.MouseRow >= kListTop && V.MouseRow <= V.ScreenLines - 4) {

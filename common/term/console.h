@@ -51,9 +51,13 @@ class Backend {
   virtual ~Backend() = default;
   // Sends a frame: only what changed since the last one (all after Resume).
   virtual void Present(const Screen& screen) = 0;
-  // Called as the program prints without polling; may send a frame when the
-  // last one is old enough, so long work still shows on screen.
-  virtual void Tick(const Screen& screen) { (void)screen; }
+  // After every print: a scripted back end may look at the screen. Nothing
+  // reaches the terminal from here, so a screen change is one frame.
+  virtual void Printed(const Screen& screen) { (void)screen; }
+  // Long work that never waits is still going (a spinner turned): may send
+  // a frame when the work or the last frame is old enough, so the spinner
+  // visibly turns.
+  virtual void Progress(const Screen& screen) { (void)screen; }
   // The next key string, or "" when none comes within a short idle wait.
   virtual std::string PollKey() = 0;
   // Takes in the input waiting now and applies the next mouse change.
@@ -88,6 +92,17 @@ class Backend {
   virtual void Resume() = 0;
 };
 
+// The console clock: seconds since local midnight, starting again there.
+constexpr double kDaySeconds = 86400.0;
+// Seconds from the reading `from` to the later reading `now`, also across
+// midnight (a span of less than a day).
+double ClockSince(double from, double now);
+// The reading `seconds` (>= 0) after `clock`.
+double ClockAfter(double clock, double seconds);
+// Seconds from `now` until the reading `at`; negative when it has passed
+// (up to half a day back: a time further back is tomorrow's).
+double ClockUntil(double now, double at);
+
 // How long a session may last and stay idle (a door's caller): one minute
 // before either ends, a notice shows on the last row; at the end the
 // program's handler runs.
@@ -103,16 +118,6 @@ struct SessionLimits {
 // A companion program whose handed limits ran out ends with kExitTimeLimit
 // or kExitIdleLimit: the parent then ends the session as its own limit
 // does, with the same status.
-
-// The limits a parent hands to a child program in the environment variable
-// VORLIX_LIMITS, which Console::Suspend sets: seconds left from the child's
-// start, "left=S,idle=S,warn=S", each word only when it applies. The notice
-// and the handler are not carried.
-std::string SessionLimitsText(const SessionLimits& limits);
-// False (and `limits` untouched) when `text` is not such a text.
-bool ParseSessionLimits(std::string_view text, SessionLimits& limits);
-// The limits the parent handed down; false when there are none.
-bool SessionLimitsFromEnv(SessionLimits& limits);
 
 class Console {
  public:
@@ -155,6 +160,9 @@ class Console {
 
   // Keyboard: the next key string or "" (sends the pending frame first).
   std::string InKey();
+  // Long work that never waits calls this as it goes (each spinner step):
+  // at most every 30 ms a frame shows how far it is.
+  void ShowProgress();
 
   // Mouse driver functions 0 to 3.
   int MouseReset();  // -1 with a driver, 0 without
@@ -176,6 +184,8 @@ class Console {
 
   // Clock and speaker.
   double Timer();
+  // Seconds since the reading `from`, also across midnight.
+  double SecondsSince(double from) { return ClockSince(from, Timer()); }
   // Waits until the clock has advanced by `seconds`, also across midnight.
   void WaitSeconds(double seconds);
   // The next key poll returns by `clock` (a blink, a time limit is due).
@@ -183,7 +193,7 @@ class Console {
   void Beep(int ticks);
 
   // Hands the terminal to a child program and takes it back. The session
-  // limits go with it (see SessionLimitsText); `limit_reached`: the child
+  // limits go with it (see handover.h); `limit_reached`: the child
   // ended because they ran out (`by_idle`: the idle one), so the session
   // ends at the next check, and the idle clock is not reset by that ending.
   void Suspend();
@@ -214,6 +224,7 @@ class Console {
   void NewLine();
   void ScrollRegion();
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
+  void AskForNextStep();
   void CheckLimits(bool activity);
   double LimitLeft(double now) const;
   bool IdleEndsFirst(double now) const;

@@ -705,6 +705,12 @@ const Place kPlaces[] = {
 // The companion's screens, while vorlix waits for it.
 const Place kCompanionPlaces[] = {
     {"CompanionHelpMenu", false, Then("?", 5, "│  Aide             │")},
+    {"CompanionHelp", false,
+     [](PtySession& s) {
+       Then("?", 5, "│  Aide             │")(s);
+       s.Send("a");
+       ASSERT_TRUE(s.WaitForRowText(3, "V O R L I X   -   A I D E")) << s.Dump();
+     }},
     {"CompanionConfiguration", false, Then("c", 4, "CONFIGURATION          < O K >")},
 };
 
@@ -721,8 +727,10 @@ std::vector<EndingCase> EndingCases() {
   std::vector<EndingCase> cases;
   for (const Place& p : kPlaces)
     for (const Ending& e : kEndings) cases.push_back({e, p});
-  // A hang-up reaches the companion as well: the terminal's whole group.
-  for (const Place& p : kCompanionPlaces) cases.push_back({kEndings[3], p});
+  // Ctrl-C and a hang-up reach the companion as well: the terminal's whole
+  // group. The companion ends, then vorlix by its quit path.
+  for (const Place& p : kCompanionPlaces)
+    for (int e : {2, 3}) cases.push_back({kEndings[e], p});
   return cases;
 }
 
@@ -741,7 +749,8 @@ std::vector<EndingCase> SignalInCompanionCases() {
 class TerminalGoesAway : public FaultsE2E, public ::testing::WithParamInterface<EndingCase> {};
 
 // On every screen: vorlix ends within a second, the area file erased, the
-// terminal as it found it, and nothing it started is left running.
+// tag list kept, the terminal as it found it, and nothing it started is
+// left running.
 TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
   const EndingCase& c = GetParam();
   if (c.place.door) UseDoorMode();
@@ -760,6 +769,7 @@ TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
   EXPECT_NE(status, -1) << "still running a second later\n" << s.Dump();
   EXPECT_NE(status, 0);
   EXPECT_FALSE(Exists("tmp"));
+  EXPECT_TRUE(Exists("tagList"));
   if (c.ending.terminal_left) ExpectRestored(s);
   // The companion, when it ran, went with vorlix (login_tty made vorlix
   // the leader of a process group of its own).
@@ -776,27 +786,3 @@ INSTANTIATE_TEST_SUITE_P(Faults, TerminalGoesAway, ::testing::ValuesIn(EndingCas
                          EndingCaseName);
 INSTANTIATE_TEST_SUITE_P(SignalToVorlixAlone, TerminalGoesAway,
                          ::testing::ValuesIn(SignalInCompanionCases()), EndingCaseName);
-
-// Ctrl-C while the companion runs is the companion's, as with a shell: the
-// companion ends, and vorlix takes its screen back and goes on.
-TEST_F(FaultsE2E, CtrlCInTheCompanionEndsTheCompanionOnly) {
-  for (const Place& p : kCompanionPlaces) {
-    PtySession& s = Launch(Options());
-    ASSERT_TRUE(s.Started()) << s.Error();
-    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
-    p.reach(s);
-    if (::testing::Test::HasFatalFailure()) return;
-    s.Send(e2e::kCtrlC);
-    ASSERT_TRUE(s.WaitUntil([&] {
-      return s.Row(5).find("Aide") == std::string::npos &&
-             s.Row(4).find("CONFIGURATION") == std::string::npos;
-    })) << p.name
-        << s.Dump();
-    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
-    EXPECT_TRUE(s.AltScreen());
-    s.Send("q");
-    EXPECT_EQ(s.WaitExit(), 0) << p.name << s.Dump();
-    ExpectRestored(s);
-    EXPECT_FALSE(Exists("tmp"));
-  }
-}

@@ -214,7 +214,7 @@ TEST_F(TerminalE2E, ClickIsSeenAsAPressThenARelease) {
   EXPECT_TRUE(s.WaitForText("appui 2 ligne 7 col 3")) << s.Dump();
 }
 
-TEST_F(TerminalE2E, FramesGoOutWhileTheProgramPrintsWithoutPolling) {
+TEST_F(TerminalE2E, FramesGoOutDuringLongWorkThatNeverPolls) {
   PtySession& s = Launch(Options());
   Start(s);
   s.Send("l");
