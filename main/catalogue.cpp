@@ -598,6 +598,12 @@ struct CataloguePass {
   bool shift = false;    // the moments are full: the oldest but one goes
   bool old_bad = false;  // a record of the old catalogue names no moment
   SeenEntries seen;
+  // The one old area of the current area's name, compared entry by entry
+  // while the two agree (most areas do not change); at the first entry
+  // that differs its records go into `seen` and are looked up by name.
+  const char* seq = nullptr;
+  uint32_t seq_count = 0, seq_pos = 0;
+  bool by_name = true;
   // The catalogue written.
   dos::Replacement out;
   int fd = -1;
@@ -693,23 +699,60 @@ const char* OldRecords(CataloguePass& p, uint64_t first, uint32_t count) {
   return p.window.data() + (first - p.window_first) * kRecordBytes;
 }
 
-// Loads the records of every old area with this name.
+// An old record as this pass compares it.
+CatalogueRecord OldRecord(CataloguePass& p, const char* b) {
+  CatalogueRecord r = DecodeRecord(b);
+  if (r.seen >= p.old.moments.size()) p.old_bad = true;
+  if (p.shift) r.seen = r.seen > 0 ? static_cast<uint16_t>(r.seen - 1) : 0;
+  return r;
+}
+
+void AddOldRecords(CataloguePass& p, const char* b, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) p.seen.Add(OldRecord(p, b + size_t{i} * kRecordBytes));
+}
+
+// Gets the old records of this area's name ready: one old area of that
+// name is compared in order, several go into `seen` at once.
 void LoadSeen(CataloguePass& p, uint32_t name) {
   p.seen.Clear();
+  p.seq = nullptr;
+  p.seq_count = p.seq_pos = 0;
+  p.by_name = true;
   auto [from, to] = std::equal_range(
       p.old_areas.begin(), p.old_areas.end(), std::pair<uint32_t, uint32_t>{name, 0},
       [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (to - from == 1) {
+    const CatalogueArea& a = p.old.areas[from->second];
+    p.seq = OldRecords(p, a.first, a.entries);
+    p.seq_count = p.seq ? a.entries : 0;
+    p.by_name = false;
+    return;
+  }
   for (auto it = from; it != to; ++it) {
     const CatalogueArea& a = p.old.areas[it->second];
-    const char* b = OldRecords(p, a.first, a.entries);
-    if (b == nullptr) continue;
-    for (uint32_t i = 0; i < a.entries; ++i) {
-      CatalogueRecord r = DecodeRecord(b + size_t{i} * kRecordBytes);
-      if (r.seen >= p.old.moments.size()) p.old_bad = true;
-      if (p.shift) r.seen = r.seen > 0 ? static_cast<uint16_t>(r.seen - 1) : 0;
-      p.seen.Add(r);
-    }
+    if (const char* b = OldRecords(p, a.first, a.entries)) AddOldRecords(p, b, a.entries);
   }
+}
+
+// The entry now against what was seen: the next old record when the area
+// has agreed so far, else by name.
+CatalogueRecord Compare(CataloguePass& p, uint32_t name, uint32_t size) {
+  if (!p.by_name) {
+    if (p.seq_pos < p.seq_count) {
+      CatalogueRecord o = OldRecord(p, p.seq + size_t{p.seq_pos} * kRecordBytes);
+      if (o.name == name && (o.size & ~kUpdatedMark) == size) {
+        ++p.seq_pos;
+        return o;
+      }
+    }
+    // The first entry that differs: the old records by name from now on,
+    // those that agreed already taken.
+    AddOldRecords(p, p.seq, p.seq_count);
+    for (uint32_t i = 0; i < p.seq_pos; ++i)
+      p.seen.Take(DecodeRecord(p.seq + size_t{i} * kRecordBytes).name);
+    p.by_name = true;
+  }
+  return CompareEntry(p.seen, name, size, p.now);
 }
 
 void OpenOutput(CataloguePass& p) {
@@ -1076,8 +1119,7 @@ void PassLine(CataloguePass& p, std::string_view line) {
 }
 
 void PassEntry(CataloguePass& p, std::string_view line) {
-  uint32_t name = EntryNameFingerprint(line);
-  CatalogueRecord r = CompareEntry(p.seen, name, SizeFieldBits(line), p.now);
+  CatalogueRecord r = Compare(p, EntryNameFingerprint(line), SizeFieldBits(line));
   if (r.seen == p.now) p.now_used = true;
   CatalogueArea& a = p.areas.back();
   ++a.entries;
