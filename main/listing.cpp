@@ -19,6 +19,7 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
+#include "main/catalogue.h"
 #include "main/listing_text.h"
 #include "main/state.h"
 
@@ -58,15 +59,6 @@ void TurnSpinner(int& step, long times, int top, int width) {
 
 bool IsTrimmed(char c) {
   return c == ' ' || static_cast<unsigned char>(c) > 127;
-}
-
-// The header text without the blanks and the box and accented characters
-// that frame it. A line made only of those gives the empty text.
-std::string TrimHeader(std::string_view line) {
-  size_t a = 0, b = line.size();
-  while (a < b && IsTrimmed(line[a])) ++a;
-  while (b > a && IsTrimmed(line[b - 1])) --b;
-  return std::string(line.substr(a, b - a));
 }
 
 // The block that introduces this listing's tags in the tag list file.
@@ -112,6 +104,30 @@ IndexScan ReadAreaNames(int& step) {
     scan.set = ListingTextCharset(t);
     return scan;
   }
+}
+
+void SpinIndex(void* step) {
+  AdvanceSpinner(*static_cast<int*>(step), kIndexRow + 1, kBoxLeft + kIndexWidth - 3);
+}
+
+// The index's pass; when the catalogue of what is new must be rebuilt, it
+// is rebuilt in that same pass.
+IndexScan ReadIndexNames(int& step) {
+  CataloguePass* pass = V.NewsOn ? BeginCatalogue() : nullptr;
+  if (pass == nullptr) return ReadAreaNames(step);
+  IndexScan scan;
+  try {
+    // The listing as it is before the pass: changed meanwhile, it differs.
+    TextFile probe = TextFile::Open(V.ListingPath, FileMode::Input);
+    scan.stamp = probe.Stamp();
+    probe.Close();
+    scan.names = ReadAreaNamesCatalogued(*pass, scan.set, scan.offsets, SpinIndex, &step);
+  } catch (...) {
+    AbandonCatalogue(pass);
+    throw;
+  }
+  EndCatalogue(pass);
+  return scan;
 }
 
 // What one extraction gathers before it replaces the entry tables.
@@ -168,8 +184,13 @@ bool IsHeaderLine(std::string_view line) {
   return line.find(V.AreaMarker) != std::string_view::npos;
 }
 
-bool IsEntryLine(std::string_view line) {
-  return line.substr(0, 9).find('.') != std::string_view::npos;
+// The header text without the blanks and the box and accented characters
+// that frame it. A line made only of those gives the empty text.
+std::string TrimHeader(std::string_view line) {
+  size_t a = 0, b = line.size();
+  while (a < b && IsTrimmed(line[a])) ++a;
+  while (b > a && IsTrimmed(line[b - 1])) --b;
+  return std::string(line.substr(a, b - a));
 }
 
 // A number no real can hold counts as no number: one bad field must not
@@ -188,7 +209,7 @@ void IndexAreas(float& count) {
   try {
     DrawProgressBox(kIndexRow, kIndexWidth, "Chargement des répertoires"_cp);
     int step = 0;
-    IndexScan scan = ReadAreaNames(step);
+    IndexScan scan = ReadIndexNames(step);
     V.ListingCharset = scan.set;
     long areas = static_cast<long>(scan.names.size()) - 1;
     V.AreaNames = std::move(scan.names);
