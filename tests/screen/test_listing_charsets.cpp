@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/charset.h"
 #include "common/cp437.h"
@@ -150,6 +151,45 @@ TEST_F(ListingCharsets, ColumnsAndBadBytesInTheTables) {
                   "ducation \xCD\xCD",
                   "\x90T\x90.ZIP       12345 Cartes de g\x82ographie", "NO?L.TXT        77 No?l",
                   "OEUVRE.ZIP        9 l'\x82t\x82 - \xAE vu \xAF"}));
+}
+
+// The marker is looked for in the cells: with accents or box characters
+// in it, and also where a character without a cell of its own gives its
+// letters (Ž as Z). The index and the extraction agree on the areas.
+TEST_F(ListingCharsets, TheMarkerIsFoundInTheCells) {
+  struct Case {
+    std::string marker;
+    std::string listing;
+    std::vector<std::string> names;
+    std::string area2;  // the area file of area 2
+  } cases[] = {
+      {"Répertoire"_cp,
+       CrLf({"Liste", "Répertoire 1 : Jeux", "A.ZIP 1", "Répertoire 2 : Écrans", "B.ZIP 2"}),
+       {"Répertoire 1 : Jeux"_cp, "Répertoire 2 : Écrans"_cp},
+       CrLf({"Répertoire 2 : Écrans"_cp, "B.ZIP 2"})},
+      {"══"_cp,
+       CrLf({"══ Zone 1 ══", "A.ZIP 1", "═══ Zone 2 ═══", "B.ZIP 2"}),
+       {"Zone 1", "Zone 2"},
+       CrLf({"═══ Zone 2 ═══"_cp, "B.ZIP 2"})},
+      {"Zone",
+       CrLf({"Zone 1 : Éducation", "A.ZIP 1", "Žone 2 : l’été", "B.ZIP 2", "zone 3"}),
+       {"Zone 1 : \x90"
+        "ducation",
+        "Zone 2 : l'\x82t"},
+       CrLf({"Zone 2 : l'\x82t\x82", "B.ZIP 2", "zone 3"})},
+      {"Zone",
+       "\xEF\xBB\xBF" + CrLf({"Zone 1", "A.ZIP 1", "Zone 2 : Noël", "B.ZIP 2"}),
+       {"Zone 1", "Zone 2 : No\x89l"},
+       CrLf({"Zone 2 : No\x89l", "B.ZIP 2"})},
+  };
+  for (const Case& c : cases) {
+    V.AreaMarker = c.marker;
+    Load(c.listing, 2);
+    EXPECT_EQ(V.ListingCharset, TextCharset::kUtf8) << c.listing;
+    EXPECT_EQ(std::vector<std::string>(V.AreaNames.begin() + 1, V.AreaNames.end()), c.names)
+        << c.listing;
+    EXPECT_EQ(ReadFile("tmp"), c.area2) << c.listing;
+  }
 }
 
 }  // namespace

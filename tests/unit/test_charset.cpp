@@ -68,17 +68,40 @@ TEST(TextCharset, OneBadSequenceLateMakesTheListingCp437) {
   EXPECT_FALSE(switched);
 }
 
-TEST(TextCharset, GuessGivesTheCellsOfUtf8Text) {
+// Each run of lines is read as it stands when its bytes map one for one
+// onto its cells, and decoded only when they do not.
+TEST(TextCharset, GuessSaysHowEachRunIsRead) {
   CharsetGuess g;
   std::string cells;
   bool back = false;
-  GuessCharset(g, "JEU.ZIP 12\r\n", cells, back);
-  EXPECT_TRUE(cells.empty());  // the bytes are their own cells
-  GuessCharset(g, "\xC3\x89T\xC3\x89.ZIP 12\r\n", cells, back);
-  EXPECT_EQ(cells, "\x90T\x90.ZIP 12\r\n");
-  GuessCharset(g, "\xCD\xCD\r\n", cells, back);
-  EXPECT_TRUE(cells.empty());
+  EXPECT_EQ(GuessCharset(g, "JEU.ZIP 12\r\n", cells, back), RunForm::kBytes);
+  EXPECT_EQ(GuessCharset(g, "\xC3\x89T\xC3\x89.ZIP 12 \xE2\x95\x90\r\n", cells, back),
+            RunForm::kOwnUtf8);
+  EXPECT_EQ(GuessedCharset(g), TextCharset::kUtf8);
+  EXPECT_EQ(GuessCharset(g, "\xC5\x92UVRE.ZIP l\xE2\x80\x99\xC3\xA9t\xC3\xA9\r\n", cells, back),
+            RunForm::kCells);
+  EXPECT_EQ(cells, "OEUVRE.ZIP l'\x82t\x82\r\n");
+  EXPECT_FALSE(back);
+  EXPECT_EQ(GuessCharset(g, "\xCD\xCD\r\n", cells, back), RunForm::kBytes);
   EXPECT_TRUE(back);
+  EXPECT_EQ(GuessedCharset(g), TextCharset::kCp437);
+  // A forced UTF-8 listing is read the same way.
+  EXPECT_EQ(Utf8Form("\xC3\xA9t\xC3\xA9", cells), RunForm::kOwnUtf8);
+  EXPECT_EQ(Utf8Form("\xC3\x80 \xFF", cells), RunForm::kCells);
+  EXPECT_EQ(cells, "A ?");
+}
+
+// In a run of kOwnUtf8 form, the UTF-8 form of a text stands in the bytes
+// exactly where the text stands in the cells.
+TEST(TextCharset, TheUtf8FormOfCellsFindsWhatTheCellsFind) {
+  EXPECT_EQ(Utf8OfCells("\xCD Zone \x90t\x82\xFF"), "\xE2\x95\x90 Zone \xC3\x89t\xC3\xA9\xC2\xA0");
+  for (int b = 128; b < 256; ++b) {
+    std::string cell(1, static_cast<char>(b));
+    std::string utf8 = Utf8OfCells(cell);
+    std::string back;
+    EXPECT_EQ(Utf8Form(utf8, back), RunForm::kOwnUtf8) << b;
+    EXPECT_EQ(DecodeLine(utf8, TextCharset::kUtf8), cell) << b;
+  }
 }
 
 TEST(TextCharset, LinesOfEachSetBecomeCp437Cells) {
