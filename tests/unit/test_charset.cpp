@@ -220,6 +220,54 @@ TEST(TextCharset, EveryCp437GlyphComesBackAsItsByte) {
         << b;
 }
 
+// Long texts go through the decoding 16 bytes a step where they can; each
+// piece of a random text must decode as it does alone.
+TEST(TextCharset, LongTextsDecodeAsTheirPiecesDo) {
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           " ",
+                                           ".",
+                                           "\r\n",
+                                           "\xC3\xA9",
+                                           "\xC3\x89",
+                                           "\xC3\x80",
+                                           "\xC2\xAB",
+                                           "\xC5\x92",
+                                           "\xCC\x81",
+                                           "\xE2\x95\x90",
+                                           "\xE2\x80\x99",
+                                           "\xF0\x9F\x8E\xAE",
+                                           "\x80",
+                                           "\xC3(",
+                                           "\xE2\x82x",
+                                           "\xFF",
+                                           "\xCE\xB2",
+                                           "0123456789abcdef",
+                                           "\xC2\xA0"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  for (int round = 0; round < 300; ++round) {
+    std::string text, cells;
+    bool own = true;
+    size_t count = 1 + next() % 200;
+    for (size_t k = 0; k < count; ++k) {
+      // Mostly ASCII, as listings are, so that whole blocks come up.
+      const std::string& piece = next() % 4 ? pieces[next() % 5] : pieces[next() % pieces.size()];
+      text += piece;
+      cells += DecodeLine(piece, TextCharset::kUtf8);
+      std::string ignored;
+      own = own && Utf8Form(piece, ignored) != RunForm::kCells;
+    }
+    EXPECT_EQ(DecodeLine(text, TextCharset::kUtf8), cells) << text;
+    std::string decoded;
+    RunForm form = Utf8Form(text, decoded);
+    EXPECT_EQ(form == RunForm::kCells, !own) << text;
+    if (form == RunForm::kCells) {
+      EXPECT_EQ(decoded, cells) << text;
+    }
+  }
+}
+
 TEST(TextCharset, TheSettingNamesASet) {
   struct Case {
     const char* value;
