@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -64,6 +66,7 @@ constexpr char32_t kLowEnd = 0x800, kHighStart = 0x2000, kHighEnd = 0x2600;
 struct CellTable {
   std::vector<Cells> low, high;
   std::vector<bool> own_low;  // U+0000 to U+07FF: one cell that shows this very character
+  uint8_t own_c3[16] = {};    // U+00C0 to U+00FF (C3 xx) with their own cells, a bit each
   CellTable() : low(kLowEnd, kUnknown), high(kHighEnd - kHighStart, kUnknown) {
     for (char32_t u = 0; u < 0x80; ++u) low[u] = Pack(std::string(1, static_cast<char>(u)));
     for (int i = 0; i < 128; ++i)
@@ -89,6 +92,8 @@ struct CellTable {
     high[0x205F - kHighStart] = Pack(" ");
     own_low.resize(kLowEnd);
     for (char32_t u = 0; u < kLowEnd; ++u) own_low[u] = Own(u);
+    for (int j = 0; j < 64; ++j)
+      if (own_low[0xC0 + j]) own_c3[j / 8] = static_cast<uint8_t>(own_c3[j / 8] | 1 << (j % 8));
   }
   bool Own(char32_t u) const {
     if (u < 0x80) return true;
@@ -205,6 +210,55 @@ inline int ReadUtf8(const unsigned char* p, size_t n, char32_t& u) {
   return more + 1;
 }
 
+#if defined(__x86_64__)
+// The accented letters of French text, U+00C0 to U+00FF, take two bytes:
+// C3, then a continuation. The length of the start of p made only of
+// ASCII and of those of them that have cells of their own, looked at 32
+// bytes a step with one branch a step that almost always goes the same
+// way; it ends at a character boundary.
+__attribute__((target("avx2"))) size_t OwnLettersAvx2(const unsigned char* p, size_t n,
+                                                      const CellTable& t, bool& multibyte) {
+  // A bit for each letter with its own cell, by the low six bits of its
+  // continuation: the byte by bits 3 to 5, the bit by bits 0 to 2.
+  const __m256i table =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.own_c3)));
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
+                                        4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(0xC3));
+  const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i cont_mark = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i low6 = _mm256_set1_epi8(0x3F), low3 = _mm256_set1_epi8(7);
+  size_t i = 0;
+  uint32_t carry = 0, leads = 0;  // carry: the step before ended with a C3
+  for (; i + 32 <= n; i += 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    uint32_t lead = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, c3)));
+    uint32_t cont = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, top2), cont_mark)));
+    __m256i idx = _mm256_and_si256(v, low6);
+    __m256i byte = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(idx, 3), low3));
+    __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(idx, low3));
+    uint32_t own = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit)));
+    if (high != (lead | cont) || cont != ((lead << 1) | carry) || (cont & ~own) != 0) break;
+    leads |= lead;
+    carry = lead >> 31;
+  }
+  multibyte = multibyte || leads != 0;
+  return i - carry;
+}
+#endif
+
+size_t OwnLetters(const unsigned char* p, size_t n, const CellTable& t, bool& multibyte) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return OwnLettersAvx2(p, n, t, multibyte);
+#endif
+  (void)p, (void)n, (void)t, (void)multibyte;
+  return 0;
+}
+
 DecodeResult DecodeUtf8(std::string_view raw, std::string& out, bool stop_at_invalid) {
   DecodeResult r;
   const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
@@ -261,6 +315,7 @@ Utf8Scan ScanUtf8(std::string_view raw) {
   const CellTable& t = Table();
   size_t i = 0;
   for (;;) {
+    i += OwnLetters(p + i, n - i, t, r.multibyte);
     i += FirstHighByte(raw.data() + i, n - i);
     if (i >= n) return r;
     unsigned c = p[i];

@@ -268,6 +268,32 @@ TEST(TextCharset, LongTextsDecodeAsTheirPiecesDo) {
   }
 }
 
+// The accented letters are looked at 32 bytes a step: one at every place
+// around the steps, and the one letter or byte that is not its own cell.
+TEST(TextCharset, EveryPlaceOfALetterAroundTheSteps) {
+  for (size_t at = 0; at < 100; ++at) {
+    std::string before(at, 'a'), after(70, 'b'), cells;
+    EXPECT_EQ(Utf8Form(before + "\xC3\xA9" + after + "\xC3\x89", cells), RunForm::kOwnUtf8) << at;
+    EXPECT_EQ(DecodeLine(before + "\xC3\xA9" + after + "\xC3\x89", TextCharset::kUtf8),
+              before + "\x82" + after + "\x90")
+        << at;
+    std::string dense, dense_cells;  // letters side by side, across the steps
+    for (size_t k = 0; k < at; ++k) {
+      dense += k % 3 ? "\xC3\xA7" : "x\xC3\xBF";
+      dense_cells += k % 3 ? "\x87" : "x\x98";
+    }
+    EXPECT_EQ(DecodeLine(dense + after, TextCharset::kUtf8), dense_cells + after) << at;
+    EXPECT_EQ(Utf8Form(before + "\xC3\xA9" + after + "\xC3\x80", cells), RunForm::kCells) << at;
+    EXPECT_EQ(Utf8Form("\xC3\xA9" + before + "\xC3\x80" + after, cells), RunForm::kCells) << at;
+    EXPECT_EQ(cells, "\x82" + before + "A" + after) << at;
+    CharsetGuess g;
+    bool back = false;
+    EXPECT_EQ(GuessCharset(g, "\xC3\xA9" + before + "\xC3(" + after, cells, back), RunForm::kBytes);
+    EXPECT_EQ(GuessedCharset(g), TextCharset::kCp437) << at;
+    EXPECT_EQ(Utf8Form(before + "\xA9\xC3" + after, cells), RunForm::kCells) << at;
+  }
+}
+
 TEST(TextCharset, TheSettingNamesASet) {
   struct Case {
     const char* value;
