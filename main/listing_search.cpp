@@ -235,6 +235,49 @@ void SearchNameRun(ListingSearch& s, const char* p, size_t n, std::vector<Search
   }
 }
 
+// A run in another set than cp437, as the cells the search looks at. A
+// UTF-8 run whose characters all have cells of their own, in which an
+// ASCII needle is nowhere, has no hit: only its headers are counted, in its
+// bytes (the marker's UTF-8 form stands where the marker stands in the
+// cells), and only its last area's lines are decoded, to be counted on.
+std::string_view CellsOfRun(ListingSearch& s, std::string_view raw) {
+  RunForm form = RunForm::kCells;
+  if (s.set == TextCharset::kUtf8) {
+    form = Utf8Form(raw, s.cells);
+  } else {
+    s.cells.clear();
+    DecodeText(raw, s.set, s.cells);
+  }
+  if (form == RunForm::kBytes) return raw;
+  if (form == RunForm::kCells) return s.cells;
+  auto decode_all = [&] {
+    s.cells.clear();
+    DecodeText(raw, TextCharset::kUtf8, s.cells);
+    return std::string_view(s.cells);
+  };
+  const char* p = raw.data();
+  size_t n = raw.size();
+  bool ascii = FirstHighByte(s.text.data(), s.text.size()) == s.text.size();
+  if (s.wildcard || !ascii || s.marker_utf8.empty() ||
+      s.marker_utf8.find_first_of("\r\n") != std::string::npos ||
+      FindFolded(p, p + n, NeedleOf(s)) != p + n)
+    return decode_all();
+  size_t last = n;
+  long headers = 0;
+  for (size_t pos = 0; pos < n;) {
+    const char* hit = FindInText(p + pos, p + n, s.marker_utf8);
+    if (hit == p + n) break;
+    last = LineStartOf(p, pos, static_cast<size_t>(hit - p));
+    ++headers;
+    pos = NextLineStart(p, FindLineEnd(p, last, n), n);
+  }
+  if (headers == 0) return s.area == 0 || s.past_limit ? std::string_view() : decode_all();
+  for (long k = 1; k < headers; ++k) StartArea(s);
+  s.cells.clear();
+  DecodeText(raw.substr(last), TextCharset::kUtf8, s.cells);
+  return s.cells;
+}
+
 }  // namespace
 
 bool IsWildcardSearch(std::string_view text) {
@@ -250,6 +293,7 @@ void StartSearch(ListingSearch& s, std::string_view text) {
     PickProbes(s);
   }
   s.set = V.ListingCharset;
+  s.marker_utf8 = Utf8OfCells(V.AreaMarker);
   s.in = TextFile::Open(V.ListingPath, FileMode::Input);
   struct stat st {};
   if (::stat(dos::ResolveExisting(V.ListingPath).c_str(), &st) == 0) s.size = st.st_size;
@@ -265,11 +309,8 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
   }
   s.read += static_cast<int64_t>(run.size());
   // The search matches what the viewer shows: the listing's cells.
-  if (s.set != TextCharset::kCp437) {
-    s.cells.clear();
-    DecodeText(run, s.set, s.cells);
-    run = s.cells;
-  }
+  if (s.set != TextCharset::kCp437) run = CellsOfRun(s, run);
+  if (run.empty()) return true;  // a run with nothing to find or count
   const char* p = run.data();
   size_t n = run.size();
   s.walked = 0;

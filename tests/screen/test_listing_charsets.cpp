@@ -13,6 +13,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "main/area_chooser.h"
+#include "main/listing_search.h"
 #include "main/viewer.h"
 #include "screen/browse_fixture.h"
 
@@ -189,6 +190,51 @@ TEST_F(ListingCharsets, TheMarkerIsFoundInTheCells) {
     EXPECT_EQ(std::vector<std::string>(V.AreaNames.begin() + 1, V.AreaNames.end()), c.names)
         << c.listing;
     EXPECT_EQ(ReadFile("tmp"), c.area2) << c.listing;
+  }
+}
+
+// A search of a listing of many runs finds the same entries in UTF-8 as
+// in cp437: the runs where the text is nowhere are counted in their bytes,
+// across areas longer than a run and names whose accents come before the
+// point.
+TEST_F(ListingCharsets, ALongSearchFindsTheSameEntriesInUtf8) {
+  std::vector<std::string> lines = {"Liste"};
+  for (int a = 1; a <= 60; ++a) {
+    lines.push_back("══ Zone " + std::to_string(a) + " : Éducation ══");
+    int count = a % 7 == 0 ? 9000 : 30;  // some areas span several runs
+    for (int k = 1; k <= count; ++k) {
+      std::string name = (k % 3 ? "ÉTÉ" : "GÉO") + std::to_string(k % 100) + ".ZIP";
+      std::string desc =
+          k == count - 1 && (a == 3 || a == 56) ? "Cartes introuvables ici" : "géographie";
+      lines.push_back(EntryLine(name, k, desc));
+      if (k % 4 == 0) lines.push_back("                     suite : à lire");
+    }
+  }
+  std::string cp437;
+  for (const std::string& l : lines) cp437 += DecodeLine(l, TextCharset::kUtf8) + "\r\n";
+  ASSERT_GT(cp437.size(), 1u << 20);
+  using namespace std::string_literals;
+  auto search = [this](const std::string& listing, const std::string& text) {
+    WriteFile("files.lst", listing);
+    float count = 0;
+    IndexAreas(count);
+    ListingSearch s;
+    StartSearch(s, text);
+    std::vector<SearchHit> hits;
+    while (SearchStep(s, hits)) {
+    }
+    std::string seen;
+    for (const SearchHit& h : hits)
+      seen += std::to_string(h.area) + " " + std::to_string(h.entry) + " " + h.name + " " +
+              std::to_string(h.size) + " " + h.description + "\n";
+    return seen;
+  };
+  for (const std::string& text : {"introuvables"s, "o5.zip"s, "g\x82o"s, "*5.ZIP"s}) {
+    std::string in_cp437 = search(cp437, text);
+    EXPECT_EQ(V.ListingCharset, TextCharset::kCp437);
+    EXPECT_FALSE(in_cp437.empty()) << text;
+    EXPECT_EQ(search(Cp437ToUtf8(cp437), text), in_cp437) << text;
+    EXPECT_EQ(V.ListingCharset, TextCharset::kUtf8);
   }
 }
 
