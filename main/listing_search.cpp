@@ -236,8 +236,8 @@ void SearchNameRun(ListingSearch& s, const char* p, size_t n, std::vector<Search
 }
 
 // A run in another set than cp437, as the cells the search looks at. A
-// UTF-8 run whose characters all have cells of their own, in which an
-// ASCII needle is nowhere, has no hit: only its headers are counted, in its
+// UTF-8 run whose characters all have cells of their own, in which the
+// needle's ASCII is nowhere, has no hit: only its headers are counted, in its
 // bytes (the marker's UTF-8 form stands where the marker stands in the
 // cells), and only its last area's lines are decoded, to be counted on.
 std::string_view CellsOfRun(ListingSearch& s, std::string_view raw) {
@@ -257,11 +257,20 @@ std::string_view CellsOfRun(ListingSearch& s, std::string_view raw) {
   };
   const char* p = raw.data();
   size_t n = raw.size();
-  bool ascii = FirstHighByte(s.text.data(), s.text.size()) == s.text.size();
-  if (s.wildcard || !ascii || s.marker_utf8.empty() ||
-      s.marker_utf8.find_first_of("\r\n") != std::string::npos ||
-      FindFolded(p, p + n, NeedleOf(s)) != p + n)
+  if (s.wildcard || s.marker_utf8.empty() ||
+      s.marker_utf8.find_first_of("\r\n") != std::string::npos)
     return decode_all();
+  // The needle's longest run of ASCII stands in the bytes wherever the
+  // needle stands in the cells: where it is nowhere, neither is the needle.
+  std::string_view ascii;
+  for (size_t i = 0, j; i < s.text.size(); i = j + 1) {
+    j = i;
+    while (j < s.text.size() && static_cast<unsigned char>(s.text[j]) < 0x80) ++j;
+    if (j - i > ascii.size()) ascii = std::string_view(s.text).substr(i, j - i);
+  }
+  FoldedNeedle part =
+      ascii.size() == s.text.size() ? NeedleOf(s) : FoldedNeedle{ascii, 0, ascii.size() - 1};
+  if (ascii.empty() || FindFolded(p, p + n, part) != p + n) return decode_all();
   size_t last = n;
   long headers = 0;
   for (size_t pos = 0; pos < n;) {

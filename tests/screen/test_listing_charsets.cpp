@@ -205,7 +205,7 @@ TEST_F(ListingCharsets, ALongSearchFindsTheSameEntriesInUtf8) {
     for (int k = 1; k <= count; ++k) {
       std::string name = (k % 3 ? "ÉTÉ" : "GÉO") + std::to_string(k % 100) + ".ZIP";
       std::string desc =
-          k == count - 1 && (a == 3 || a == 56) ? "Cartes introuvables ici" : "géographie";
+          k == count - 1 && (a == 3 || a == 56) ? "Cartes introuvables à Noël" : "géographie";
       lines.push_back(EntryLine(name, k, desc));
       if (k % 4 == 0) lines.push_back("                     suite : à lire");
     }
@@ -229,7 +229,8 @@ TEST_F(ListingCharsets, ALongSearchFindsTheSameEntriesInUtf8) {
               std::to_string(h.size) + " " + h.description + "\n";
     return seen;
   };
-  for (const std::string& text : {"introuvables"s, "o5.zip"s, "g\x82o"s, "*5.ZIP"s}) {
+  for (const std::string& text :
+       {"introuvables"s, "\x85 no\x89l"s, "o5.zip"s, "g\x82o"s, "*5.ZIP"s}) {
     std::string in_cp437 = search(cp437, text);
     EXPECT_EQ(V.ListingCharset, TextCharset::kCp437);
     EXPECT_FALSE(in_cp437.empty()) << text;
