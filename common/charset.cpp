@@ -456,6 +456,7 @@ RunForm GuessCharset(CharsetGuess& g, std::string_view text, std::string& cells,
   if (r.invalid && g.stage != Stage::kBom) {
     switched_back = g.stage == Stage::kUtf8;
     g.stage = Stage::kCp437;
+    cells.clear();
     return RunForm::kBytes;
   }
   if (g.stage == Stage::kAscii && r.multibyte) g.stage = Stage::kUtf8;
