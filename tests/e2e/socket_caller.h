@@ -32,6 +32,7 @@ struct SocketCallerOptions {
   // The send buffer of the program's end of the socket, in bytes (0: the
   // system's): a small one fills after a few frames the caller leaves unread.
   int send_buffer = 0;
+  int rows = 25;  // the caller's screen: 80 columns by `rows`
 };
 
 class SocketCaller {
