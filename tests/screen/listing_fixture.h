@@ -123,6 +123,22 @@ struct ResizeCase {
   int from, to;
   bool at_end;
 };
-inline constexpr ResizeCase kResizes[] = {{24, 25, true},  {25, 24, true},  {24, 43, true},
-                                          {43, 24, true},  {24, 43, false}, {43, 24, false},
-                                          {43, 25, true},  {25, 43, false}};
+inline constexpr ResizeCase kResizes[] = {{24, 25, true}, {25, 24, true},  {24, 43, true},
+                                          {43, 24, true}, {24, 43, false}, {43, 24, false},
+                                          {43, 25, true}, {25, 43, false}};
+
+// Its name, for the trace.
+inline std::string ResizeName(const ResizeCase& rc) {
+  return std::to_string(rc.from) + " to " + std::to_string(rc.to) +
+         (rc.at_end ? " at the end" : "");
+}
+
+// Scripts its moves (End, or Down 20 times), then the resize.
+inline void ScriptResize(ScriptBackend& s, const ResizeCase& rc) {
+  if (rc.at_end) {
+    s.Ext(79);
+  } else {
+    for (int i = 0; i < 20; ++i) s.Ext(80);
+  }
+  s.Resize(rc.to);
+}

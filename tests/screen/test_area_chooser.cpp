@@ -103,15 +103,9 @@ TEST_P(ChooserHeightTest, BoxListAndScrollColumn) {
 TEST_F(ChooserTest, AResizeLaysItOutAgainWithTheSelectionOnView) {
   Load(Areas(60), 1);
   for (const ResizeCase& rc : kResizes) {
-    SCOPED_TRACE(std::to_string(rc.from) + " to " + std::to_string(rc.to) +
-                 (rc.at_end ? " at the end" : ""));
+    SCOPED_TRACE(ResizeName(rc));
     TallChosenOn(rc.from);
-    if (rc.at_end) {
-      rec_->Ext(79);
-    } else {
-      for (int i = 0; i < 20; ++i) rec_->Ext(80);
-    }
-    rec_->Resize(rc.to);
+    ScriptResize(*rec_, rc);
     EXPECT_FALSE(Choose());
     const int sl = rc.to, h = sl - 9;
     ASSERT_EQ(Con().Rows(), sl);

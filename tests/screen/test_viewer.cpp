@@ -138,15 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Heights, ViewerHeightTest, ::testing::Values(24, 25, 43
 TEST_F(ViewerTest, AResizeLaysItOutAgainWithTheCurrentEntryOnView) {
   Load(ManyEntries(90), 1);
   for (const ResizeCase& rc : kResizes) {
-    SCOPED_TRACE(std::to_string(rc.from) + " to " + std::to_string(rc.to) +
-                 (rc.at_end ? " at the end" : ""));
+    SCOPED_TRACE(ResizeName(rc));
     TallChosenOn(rc.from);
-    if (rc.at_end) {
-      script_->Ext(79);
-    } else {
-      for (int i = 0; i < 20; ++i) script_->Ext(80);
-    }
-    script_->Resize(rc.to);
+    ScriptResize(*script_, rc);
     EXPECT_FALSE(View());
     const int sl = rc.to, h = sl - 13;
     ASSERT_EQ(Con().Rows(), sl);
