@@ -211,6 +211,14 @@ void SearchBenchmark(benchmark::State& state, const char* text, bool utf8 = fals
   state.counters["hits"] = static_cast<double>(hits);
 }
 
+// The name wildcard as an extended regular expression on the name
+// columns, for grep.
+const char* const kNameRegex = "^A..\\.ZIP ";
+
+void BM_GrepNameWildcard(benchmark::State& state) {
+  for (auto _ : state) RunTool({"grep", "-c", "-i", "-E", kNameRegex, g_opt.listing});
+}
+
 void BM_GrepIgnoreCaseMiss(benchmark::State& state) {
   for (auto _ : state) RunGrepIgnoreCase(kMissText);
 }
@@ -395,6 +403,7 @@ BENCHMARK(BM_SearchMissUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchDescriptionUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractLastArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepNameWildcard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepIgnoreCaseMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepIgnoreCaseDesc)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -438,7 +447,8 @@ int main(int argc, char** argv) {
       {"BM_SearchDescription", "search, descriptions", "BM_WcLines", "wc -l", ""},
       {"BM_SearchDescription", "search, descriptions", "BM_GrepIgnoreCaseDesc", "grep -c -i -F",
        ""},
-      {"BM_SearchNameWildcard", "search, name wildcard", "BM_WcLines", "wc -l", ""},
+      {"BM_SearchNameWildcard", "search, name wildcard", "BM_WcLines", "wc -l", "1.5"},
+      {"BM_SearchNameWildcard", "search, name wildcard", "BM_GrepNameWildcard", "grep -c -E", ""},
       {"BM_IndexAreasUtf8", "IndexAreas, UTF-8", "BM_WcLinesUtf8", "wc -l, UTF-8", "1.5"},
       {"BM_IndexAreasUtf8", "IndexAreas, UTF-8", "BM_IndexAreas", "IndexAreas", ""},
       {"BM_ExtractLastAreaUtf8", "ExtractArea, UTF-8", "BM_WcLinesUtf8", "wc -l, UTF-8", ""},

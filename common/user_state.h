@@ -46,6 +46,11 @@ void MouseIgnoreHeld();
 // the press, then after about 0.4 s held, about 12 times a second. Callers
 // ask it on each pass that sees the button there and step only when true.
 bool ScrollStepDue();
+// A left press on the menu bar (row 1) closes a menu once `guard` seconds
+// have passed since it opened at the clock reading `opened`: the press that
+// opened it may still be down before that. A press held there meanwhile is
+// looked at again when the guard ends.
+bool BarPressCloses(const UserState& s, double opened, double guard);
 
 // Reads "vx_dat.cfg" (17 lines), sets the settings, ChosenLines and
 // ScreenLines (for LinesChoice 0 to 2 only) and applies the colour scheme.

@@ -6,8 +6,8 @@
 #include "common/cp437.h"
 #include "common/dos/textfile.h"
 #include "common/errors.h"
+#include "common/list_input.h"
 #include "common/term/console.h"
-#include "common/text.h"
 #include "companion/state.h"
 
 namespace vore {
@@ -168,30 +168,26 @@ void LayOut(HelpView& h) {
 void RunViewer(HelpView& h) {
   Console& c = Con();
   for (;;) {
-    MousePoll(VX);
     // Only the last character counts: an extended key acts as the letter
     // of its scan code ("P" is Down, "M" is Right).
-    std::string raw = c.InKey();
+    ListInput in = ReadListInput(VX);
     if (h.layout != c.HeightChanges()) {
       MouseHide();
       LayOut(h);
       MouseShow();
     }
-    int code =
-        raw.empty() ? 0 : static_cast<unsigned char>(UpperAscii(raw.substr(raw.size() - 1))[0]);
+    int code = in.code;
     if (code == 27) return;
-    // Only the real Home and End keys: a typed "G" or "O" ends with the
-    // same code.
-    if (raw == std::string_view("\0G", 2) || raw == std::string_view("\0O", 2)) {
-      h.FirstLine = raw[1] == 'G' ? 1 : h.n;
+    if (int jump = ListJump(in.key)) {
+      h.FirstLine = jump < 0 ? 1 : h.n;
       DrawPage(h, false);
       continue;
     }
-    bool left = VX.MouseButtons == 1;
+    bool left = in.left;
     if (left && VX.MouseRow == 1 && VX.MouseCol >= 3 && VX.MouseCol <= 13) code = 'M';
     if (code == 'M') return;
     // A held button steps at the press, then repeats after a pause.
-    if (left && VX.MouseCol == kScrollCol && ScrollStepDue())
+    if (ScrollColumnStep(in, VX, kScrollCol))
       if (int k = ScrollColumnKey(h)) code = k;
     if (code != 0) Move(h, code);
   }

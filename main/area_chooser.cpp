@@ -71,7 +71,7 @@ void LayOut(Chooser& ch) {
 }
 
 Action PollOnce(Chooser& ch) {
-  ListInput in = ReadListInput();
+  ListInput in = ReadListInput(V);
   // The terminal's height changed: the chooser follows it at once, and the
   // key is then taken on the new screen.
   if (ch.layout != Con().HeightChanges()) {

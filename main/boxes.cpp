@@ -70,4 +70,5 @@ void AdvanceSpinner(int& step, int row, int col) {
   if (++step > 4) step = 1;
   Con().Locate(row, col);
   Con().Print(std::string(1, kGlyph[step - 1]));
+  Con().ShowProgress();
 }

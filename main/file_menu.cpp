@@ -26,12 +26,6 @@ constexpr int kMinWidth = 29;
 constexpr int kMaxWidth = 80 - kMenuCol - 3;
 constexpr double kBarGuard = 0.25;  // the press that opened the menu may still be down
 
-// Seconds from a clock reading to now, also across midnight.
-double SecondsSince(double from) {
-  double d = Con().Timer() - from;
-  return d < 0 ? d + 86400.0 : d;
-}
-
 // W, the inner width: 29, or the longest slot text, at most what the
 // screen holds.
 int MenuWidth() {
@@ -104,7 +98,7 @@ void ShowFileMenu() {
     if (key == "\x1b") return;
     std::string clicked = ClickedKey(w);
     if (!clicked.empty()) key = clicked;
-    if (V.MouseButtons == 1 && V.MouseRow == 1 && SecondsSince(t0) > kBarGuard) return;
+    if (BarPressCloses(V, t0, kBarGuard)) return;
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
       const std::string& slot = V.ListingSlots[key[0] - '0'];
       if (slot.empty()) continue;

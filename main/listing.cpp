@@ -121,18 +121,6 @@ bool SkipToArea(ListingText& in, float area, AreaScan& scan, int& step, std::str
   return false;
 }
 
-// The size in columns 13 to 20. A number no real can hold ("9E999999")
-// counts as no number, 0: one bad field must not make the area unreadable.
-double SizeField(std::string_view line) {
-  if (line.size() <= 12) return 0.0;
-  try {
-    return ReadNumber(line.substr(12, 8));
-  } catch (const RunError& e) {
-    if (e.code != ErrCode::Overflow) throw;
-    return 0.0;
-  }
-}
-
 // Copies the lines after the header up to the next header, the end of the
 // listing or the line limit, and keeps the entries among them.
 void CopyAreaLines(ListingText& in, TextFile& out, AreaScan& scan) {
@@ -142,7 +130,7 @@ void CopyAreaLines(ListingText& in, TextFile& out, AreaScan& scan) {
     out.WriteLine(line);
     if (!IsEntryLine(line)) continue;
     scan.names.emplace_back(line.substr(0, 12));
-    scan.sizes.push_back(SizeField(line));
+    scan.sizes.push_back(EntrySizeField(line));
   }
 }
 
@@ -155,6 +143,18 @@ bool IsHeaderLine(std::string_view line) {
 
 bool IsEntryLine(std::string_view line) {
   return line.substr(0, 9).find('.') != std::string_view::npos;
+}
+
+// A number no real can hold counts as no number: one bad field must not
+// make the area unreadable, nor stop a search.
+double EntrySizeField(std::string_view line) {
+  if (line.size() <= 12) return 0.0;
+  try {
+    return ReadNumber(line.substr(12, 8));
+  } catch (const RunError& e) {
+    if (e.code != ErrCode::Overflow) throw;
+    return 0.0;
+  }
 }
 
 void IndexAreas(float& count) {
@@ -197,6 +197,7 @@ void ExtractArea(float area, float& count) {
   TurnSpinner(step, scan.headers + entries, kExtractRow, kExtractWidth);
   V.EntryNames = std::move(scan.names);
   V.EntrySizes = std::move(scan.sizes);
+  V.ExtractedArea = area;
   // The tag list file has no block yet for the area just extracted.
   if (V.TagState == 1) V.TagState = 0;
   count = static_cast<float>(entries);

@@ -18,5 +18,9 @@ void ExtractArea(float area, float& count);
 bool IsHeaderLine(std::string_view line);
 bool IsEntryLine(std::string_view line);
 
+// The size of an entry line, columns 13 to 20, as every screen reads it: 0
+// when there is none or when it cannot be held ("9E999999").
+double EntrySizeField(std::string_view line);
+
 // An area file holds its header and at most this many further lines.
 constexpr long kAreaLineLimit = 20000;

@@ -9,13 +9,22 @@
 
 namespace {
 
-enum { kNode = 'n', kDropFile = 'd', kIdle = 'i', kRows = 'r', kHelp = 'h', kVersion = 'V' };
+enum {
+  kNode = 'n',
+  kDropFile = 'd',
+  kIdle = 'i',
+  kRows = 'r',
+  kRawSocket = 's',
+  kHelp = 'h',
+  kVersion = 'V'
+};
 
 const option kLongOptions[] = {
     {"node", required_argument, nullptr, kNode},
     {"dropfile", required_argument, nullptr, kDropFile},
     {"idle", required_argument, nullptr, kIdle},
     {"rows", required_argument, nullptr, kRows},
+    {"raw-socket", no_argument, nullptr, kRawSocket},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -45,7 +54,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   opterr = 0;  // the messages are ours, in French
   optind = 0;  // a full restart of getopt, also when called again
   for (;;) {
-    int c = getopt_long(argc, argv, "+:", kLongOptions, nullptr);
+    int c = getopt_long(argc, argv, "+:hV", kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case kNode:
@@ -71,9 +80,13 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         break;
       case kRows:
         if (!ReadWhole(optarg, 24, 50, o.rows)) {
-          error = "--rows attend un nombre de lignes de 24 à 50, pas « " + std::string(optarg) + " »";
+          error =
+              "--rows attend un nombre de lignes de 24 à 50, pas « " + std::string(optarg) + " »";
           return false;
         }
+        break;
+      case kRawSocket:
+        o.raw_socket = true;
         break;
       case kHelp:
         o.help = true;
@@ -97,8 +110,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 std::string UsageLine() {
-  return "usage : vorlix [--node N] [--dropfile CHEMIN] [--idle MINUTES] [--rows N] [--help] "
-         "[--version]";
+  return "usage : vorlix [--node N] [--dropfile CHEMIN] [--idle MINUTES] [--rows N] "
+         "[--raw-socket] [--help] [--version]";
 }
 
 std::string VersionText() {
@@ -127,6 +140,9 @@ std::string HelpText() {
          "                    relié par un tube ou une socket, quand le BBS le sait\n"
          "                    (sinon la longueur de page de DOOR.SYS si elle vaut\n"
          "                    24 ou plus, sinon 25) ; sur un pty, sa taille\n"
+         "  --raw-socket      le socket du DOOR32.SYS (liaison 2) est un flux simple,\n"
+         "                    sans telnet : pour un pont qui fait le telnet lui-même\n"
+         "                    (le pont de porte socket d'ENiGMA½)\n"
          "  --help            cette aide\n"
          "  --version         la version\n"
          "\n"
@@ -162,9 +178,15 @@ std::string HelpText() {
          "                (.vorlix.003.lock pour le nœud 3)\n"
          "  vx_aide.txt   lu par vx_vore : le texte de l'aide\n"
          "  le listing    lu, jamais modifié ; le fichier drop : lu\n"
+         "  VORLIX.LOG    écrit en mode porte : le journal du sysop, une ligne par\n"
+         "                événement (début, valeur par défaut, repli, refus, erreur,\n"
+         "                fin), partagé par les nœuds\n"
          "\n"
-         "Codes de sortie : 0 fin normale (aussi à la fin du temps d'une porte),\n"
-         "1 démarrage impossible ou erreur, 2 ligne de commande erronée ;\n"
-         "arrêté par un signal (Ctrl-C, SIGTERM, SIGHUP), vorlix se termine par\n"
+         "Codes de sortie :\n"
+         "  0 fin normale (Quitter)         4 inactivité de l'appelant (porte)\n"
+         "  1 démarrage impossible          5 l'appelant a raccroché (porte)\n"
+         "  2 ligne de commande erronée     6 fichier drop illisible\n"
+         "  3 temps écoulé (porte)          7 erreur d'exécution\n"
+         "Arrêté par un signal (Ctrl-C, SIGTERM, SIGHUP), vorlix se termine par\n"
          "ce même signal, après avoir effacé tmp et rendu le terminal.\n";
 }

@@ -21,6 +21,7 @@
 #include "main/site_config.h"
 #include "main/sorting.h"
 #include "main/state.h"
+#include "main/sysop_log.h"
 #include "main/toolkit.h"
 #include "main/viewer.h"
 
@@ -141,10 +142,11 @@ void StartUp() {
     try {
       if (!restarting) StartSequence();
       RestartPoint(tag_list_made);
-    } catch (const RunError&) {
+    } catch (const RunError& e) {
       // A failure before the menu is reached again is not served: it ends
       // the program with the platform's error report.
       if (!V.TrapArmed) throw;
+      SysopLog("erreur : " + SysopText(e.Report()) + ", boîte d'erreur système et reprise");
       ErrorTrap();
       restarting = true;
     }
@@ -215,28 +217,14 @@ MenuAction WaitMenuAction() {
 }
 
 // The companion's own report of a failure (or the shell's, when it could
-// not start) stays on the last row, in white on red, until a key or a
-// click; the menu is drawn again after it.
-void ShowCompanionReport(const std::string& report) {
-  Console& c = Con();
-  std::string row = report.substr(0, 80);
-  row.resize(80, ' ');
-  c.Color(15, 4);
-  c.Locate(c.Rows(), 1);
-  c.Print(row);
-  MouseIgnoreHeld();
-  MouseShow();
-  for (;;) {
-    MousePoll(V);
-    if (!c.InKey().empty() || V.MouseButtons != 0) break;
-  }
-  MouseHide();
-}
-
+// not start); the menu is drawn again after it.
 void RunCompanion(const char* command) {
   MouseHide();
   RunCommand(command);
-  if (std::string report = TakeProgramReport(); !report.empty()) ShowCompanionReport(report);
+  if (std::string report = TakeProgramReport(); !report.empty()) {
+    SysopLog("erreur : " + SysopText(report));
+    ShowLastRowReport(report);
+  }
 }
 
 // An entry found opens in the viewer, as after the chooser.
@@ -305,7 +293,7 @@ void MainMenu() {
 // ---------------------------------------------------------------------------
 // Quitting
 
-void QuitProgram() {
+void QuitProgram(int status) {
   Console& c = Con();
   MouseHide();
   RunCommand("if exist " + V.AreaFileName + " erase " + V.AreaFileName);
@@ -315,7 +303,7 @@ void QuitProgram() {
   c.ClearScreen();
   RunCommand("vx_logo");
   c.Locate(12, 1);
-  throw ProgramEnd{0, "", false};
+  throw ProgramEnd{status, "", false};
 }
 
 void EraseAreaFile() {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/errors.h"
+
 // The program entry: never returns. It ends through QuitProgram (a
 // ProgramEnd), the mouse check, or a failure the trap no longer serves.
 [[noreturn]] void StartUp();
@@ -18,8 +20,8 @@ enum class MenuAction { None, Quit, File, Area, Tools, Config, Help, Search };
 MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door);
 
 // Erases the area file, puts the screen back to 80 by 25 in 7 on 0, runs
-// "vx_logo" and ends the program.
-[[noreturn]] void QuitProgram();
+// "vx_logo" and ends the program with `status` (a door's limit has its own).
+[[noreturn]] void QuitProgram(int status = kExitQuit);
 
 // Re-creates the tag list file with its four start lines.
 void InitTagList();

@@ -33,6 +33,9 @@ struct VorlixState : UserState {
   // VORLIX_LISTING_CHARSET); the extraction and the search read it so.
   TextCharset ListingCharset = TextCharset::kCp437;
   float CurrentArea = 0;
+  // The area ExtractArea read last: the one the entry tables and TagState
+  // describe (inside the chooser CurrentArea follows the highlighted row).
+  float ExtractedArea = 0;
   std::vector<std::string> EntryNames;
   std::vector<double> EntrySizes;
   float EntryCount = 0;

@@ -47,6 +47,10 @@ std::string ReadableAlias(std::string_view raw) {
 
 }  // namespace
 
+std::string SysopText(std::string_view cp437) {
+  return Cp437ToUtf8(VisibleEscapes(cp437));
+}
+
 void StartSysopLog(const std::string& folder, int node, std::string_view alias) {
   g_log.on = true;
   g_log.path = folder.empty() || folder.back() == '/' ? folder : folder + "/";
@@ -57,6 +61,10 @@ void StartSysopLog(const std::string& folder, int node, std::string_view alias) 
 
 void SetSysopLogNode(int node) {
   g_log.node = node;
+}
+
+void StopSysopLog() {
+  g_log = LogTarget{};
 }
 
 bool SysopLogOn() {
@@ -74,8 +82,8 @@ std::string SysopLogLine(const std::tm& when, int node, std::string_view alias,
   return line;
 }
 
-void SysopLog(std::string_view event) {
-  if (!g_log.on) return;
+bool SysopLog(std::string_view event) {
+  if (!g_log.on) return false;
   std::time_t now = std::time(nullptr);
   std::tm when{};
   ::localtime_r(&now, &when);
@@ -84,10 +92,11 @@ void SysopLog(std::string_view event) {
   // nodes' lines never mix, and the sysop may move the file away at any
   // time. Never through a link, as the door's other files.
   int fd = ::open(g_log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   ssize_t n;
   do {
     n = ::write(fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
   ::close(fd);
+  return n == static_cast<ssize_t>(line.size());
 }

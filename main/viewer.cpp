@@ -115,26 +115,30 @@ void LayOut(ListView& v) {
 }
 
 PollResult PollOnce(ListView& v, float area) {
-  MouseShow();
-  MousePoll(V);
-  std::string key = Con().InKey();
+  ListInput in = ReadListInput(V);
+  const std::string& key = in.key;
   // The terminal's height changed: the viewer follows it at once, and the
   // key is then taken on the new screen.
   if (v.layout != Con().HeightChanges()) {
     LayOut(v);
     RedrawPass(v, area);
   }
-  std::string upper = UpperAscii(key);
   // Extended keys give their scan code here, and the letters with that
   // code act like them.
-  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  if (upper == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
+  int code = in.code;
+  if (UpperAscii(key) == "M" || key == " ") {
+    if (!TagOrShowError([&] { TagEntry(area, static_cast<float>(v.current)); })) {
+      MouseIgnoreHeld();
+      LayOut(v);  // the error box covered the viewer
+      return PollResult::kMove;
+    }
+  }
 
   if (key == "/") return PollResult::kSearch;
-  bool left = V.MouseButtons == 1;
+  bool left = in.left;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
-  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
+  if (ScrollColumnStep(in, V, kScrollCol))
     code = ScrollColumnKey(V.MouseRow, v.thumb, kListTop, V.ScreenLines - 3, code);
   if (left && V.MouseCol >= kNameCol && V.MouseCol < kNameCol + kNameWidth &&
       V.MouseRow >= kListTop && V.MouseRow <= V.ScreenLines - 4) {

@@ -163,15 +163,21 @@ HELP = """\
    Au menu principal, dans le visualiseur ou dans la liste des
    répertoires, / ouvre la ligne « Rechercher : ». Tapez le texte puis
    Entrée (Échap revient où vous étiez).
-     avec * ou ?    un masque sur le nom du fichier (*.ZIP, JEU??.*)
-     sinon          le texte, majuscules ou minuscules (é trouve É),
-                    dans le nom ou dans les lignes qui le décrivent
+     avec * ou ?    un masque sur le nom entier du fichier : * vaut
+                    n'importe quelle suite de caractères, point compris,
+                    ? un caractère (cat*, *zip*, *.ZIP, JEU??.*)
+     sinon          le texte, dans le nom ou dans les lignes qui le
+                    décrivent
+   Majuscules et minuscules se valent (é trouve É) ; une lettre tapée
+   sans accent trouve aussi ses formes accentuées (fenetre trouve
+   fenêtre), une lettre accentuée ne trouve que son accent.
    Les fichiers trouvés s'ajoutent à la liste pendant la lecture du
-   listing : « Zone » et numéro du répertoire, nom, taille, début de la
-   description. Échap arrête la lecture (la liste reste) ; au plus
-   10000 fichiers sont listés. Entrée, double clic ou < O K > ouvre le
-   répertoire sur ce fichier ; la barre d'espace le marque sans quitter
-   la liste ; Échap, clic droit ou < Annuler > revient où vous étiez.
+   listing : nom du répertoire, nom, taille, début de la description.
+   Échap arrête la lecture (la liste reste) ; au plus 10000 fichiers
+   sont listés. Entrée, double clic ou < O K > ouvre le répertoire sur
+   ce fichier ; la barre d'espace le marque, sous son propre répertoire,
+   sans quitter la liste ; Échap, clic droit ou < Annuler > revient où
+   vous étiez.
    Dans chaque liste, Début et Fin vont à la première et à la dernière
    ligne.
 
@@ -181,8 +187,8 @@ HELP = """\
    répertoire et du listing. Rien ne change à l'écran ; marquer deux fois
    écrit deux lignes, et un marquage ne s'annule pas. Fichier, « Imprimer
    les fichiers marqués » envoie tout le fichier à l'imprimante.
-   Attention : tagList repart à zéro à chaque démarrage de Vorlix et
-   après une erreur. Imprimez-le (ou copiez-le) avant de quitter.
+   Attention : tagList repart à zéro à chaque démarrage de Vorlix.
+   Imprimez-le (ou copiez-le) avant de quitter.
 
  ■ LE MENU OUTILS
    F  Tri par taille de fichier      du plus petit au plus grand
@@ -216,7 +222,8 @@ HELP = """\
  ■ EN CAS D'ERREUR
    Un fichier absent ou une imprimante qui ne répond pas affiche la
    fenêtre « E R R E U R ... ! » ; après < O k >, Vorlix revient au
-   menu et recrée tagList.
+   menu. tagList garde les fichiers déjà marqués ; il n'est recréé que
+   s'il n'en contenait aucun.
 
  ■ LES FICHIERS DE VORLIX
    vorlix.cfg    configuration du site : repère des répertoires, colonnes

@@ -116,7 +116,7 @@ void Console::Put(unsigned char ch) {
 
 void Console::Print(std::string_view text) {
   for (unsigned char ch : text) Put(ch);
-  backend_->Tick(Frame());
+  backend_->Printed(screen_);
 }
 
 void Console::PrintLn(std::string_view text) {
@@ -126,7 +126,7 @@ void Console::PrintLn(std::string_view text) {
 
 void Console::PrintBlanks(int n) {
   for (int i = 0; i < n; ++i) Put(' ');
-  backend_->Tick(Frame());
+  backend_->Printed(screen_);
 }
 
 void Console::SetRegion(int top, int bottom) {
@@ -176,6 +176,10 @@ std::string Console::InKey() {
   return key;
 }
 
+void Console::ShowProgress() {
+  backend_->Progress(Frame());
+}
+
 int Console::MouseReset() {
   if (!backend_->MousePresent()) return 0;
   pointer_level_ = -1;
@@ -190,13 +194,20 @@ void Console::MouseHidePointer() {
   --pointer_level_;
 }
 
-namespace {
-// Seconds from one clock reading to a later one, also across midnight.
-double Since(double from, double now) {
+double ClockSince(double from, double now) {
   double d = now - from;
-  return d < 0 ? d + 86400.0 : d;
+  return d < 0 ? d + kDaySeconds : d;
 }
-}  // namespace
+
+double ClockAfter(double clock, double seconds) {
+  double at = clock + seconds;
+  return at >= kDaySeconds ? at - kDaySeconds : at;
+}
+
+double ClockUntil(double now, double at) {
+  double d = ClockSince(now, at);
+  return d > kDaySeconds / 2 ? d - kDaySeconds : d;
+}
 
 MouseState Console::MouseRead() {
   MouseState m = backend_->ReadMouse();
@@ -232,15 +243,26 @@ bool Console::ScrollStepDue() {
     stepped_press_ = presses_;
     repeat_from_ = press_time_;
     repeat_wait_ = kRepeatDelay;
+    AskForNextStep();
     return true;
   }
-  double held = Since(repeat_from_, now);
-  if (held < repeat_wait_) return false;
+  double held = ClockSince(repeat_from_, now);
+  if (held < repeat_wait_) {
+    AskForNextStep();
+    return false;
+  }
   // Keep the beat of the repeats, unless the loop fell far behind it.
-  repeat_from_ = held < repeat_wait_ + kRepeatInterval ? repeat_from_ + repeat_wait_ : now;
-  if (repeat_from_ >= 86400.0) repeat_from_ -= 86400.0;
+  repeat_from_ =
+      held < repeat_wait_ + kRepeatInterval ? ClockAfter(repeat_from_, repeat_wait_) : now;
   repeat_wait_ = kRepeatInterval;
+  AskForNextStep();
   return true;
+}
+
+// The button may be held with nothing more coming from the terminal: the
+// wait for input ends when the next step is due.
+void Console::AskForNextStep() {
+  backend_->WakeAt(ClockAfter(repeat_from_, repeat_wait_));
 }
 
 void Console::AcceptPaste(bool on) {
@@ -257,9 +279,7 @@ void Console::WaitSeconds(double seconds) {
   double start = Timer();
   for (;;) {
     CheckLimits(false);
-    double now = Timer();
-    if (now < start) now += 86400.0;  // the clock passed midnight
-    double left = seconds - (now - start);
+    double left = seconds - SecondsSince(start);
     if (left <= 0) return;
     backend_->Sleep(left < 0.01 ? left : 0.01);
   }
@@ -281,7 +301,7 @@ void Console::Suspend() {
     SessionLimits hand = limits_;
     double now = Timer();
     if (hand.time_left >= 0)
-      hand.time_left = std::max(0.0, limits_.time_left - Since(limits_from_, now));
+      hand.time_left = std::max(0.0, limits_.time_left - ClockSince(limits_from_, now));
     setenv(kLimitsVar, SessionLimitsText(hand).c_str(), 1);
   } else {
     unsetenv(kLimitsVar);
@@ -289,11 +309,12 @@ void Console::Suspend() {
   backend_->Suspend();
 }
 
-void Console::Resume(bool limit_reached) {
+void Console::Resume(bool limit_reached, bool by_idle) {
   if (limits_on_) {
     double now = Timer();
     if (limit_reached) {
       child_reached_ = true;  // ends the session at the next check
+      ended_by_idle_ = by_idle;
     } else {
       last_activity_ = now;  // the child ended because the user did something there
     }
@@ -320,8 +341,10 @@ const Screen& Console::Frame() {
   if (notice_.empty()) return screen_;
   frame_ = screen_;
   Cell* row = frame_.cells[frame_.rows - 1];
-  for (size_t i = 0; i < notice_.size() && i < static_cast<size_t>(kCols); ++i)
-    row[i] = Cell{static_cast<uint8_t>(notice_[i]), 0x4F};  // bright white on red
+  // The whole row, so no piece of a box's border is left beside the text
+  // as if it went on under it: bright white on red.
+  for (size_t i = 0; i < static_cast<size_t>(kCols); ++i)
+    row[i] = Cell{static_cast<uint8_t>(i < notice_.size() ? notice_[i] : ' '), 0x4F};
   return frame_;
 }
 
@@ -335,36 +358,47 @@ void Console::CheckLimits(bool activity) {
   if (left <= 0 || child_reached_) {
     // Once only: the handler's own waits and polls run without limits.
     limits_on_ = false;
+    double idle_left = limits_.idle >= 0 ? limits_.idle - ClockSince(last_activity_, now) : 1e18;
+    double time_left =
+        limits_.time_left >= 0 ? limits_.time_left - ClockSince(limits_from_, now) : 1e18;
+    if (!child_reached_) ended_by_idle_ = idle_left <= time_left;
     if (warning_) SetNotice("");
     if (limits_.on_end) limits_.on_end();
     return;
   }
   bool warn = left <= limits_.warn_before;
-  if (warn && !warning_) {
-    SetNotice(limits_.notice);
+  const std::string& notice = IdleEndsFirst(now) ? limits_.idle_notice : limits_.notice;
+  if (warn && (!warning_ || notice_ != notice)) {
+    SetNotice(notice);
     warning_ = true;
   } else if (!warn && warning_) {
     SetNotice("");
   }
   // The wait for input must end in time for the notice or the end.
   double next = warn ? left : left - limits_.warn_before;
-  double at = now + next;
-  backend_->WakeAt(at >= 86400.0 ? at - 86400.0 : at);
+  backend_->WakeAt(ClockAfter(now, next));
   SetOutputEnd(now, left);
+}
+
+// True when the idle limit comes before the time left, and has a notice
+// of its own.
+bool Console::IdleEndsFirst(double now) const {
+  if (limits_.idle < 0 || limits_.idle_notice.empty()) return false;
+  double idle_left = limits_.idle - ClockSince(last_activity_, now);
+  return limits_.time_left < 0 || idle_left < limits_.time_left - ClockSince(limits_from_, now);
 }
 
 // Seconds until the first limit is reached (may be <= 0).
 double Console::LimitLeft(double now) const {
   double left = 1e18;
-  if (limits_.time_left >= 0) left = limits_.time_left - Since(limits_from_, now);
-  if (limits_.idle >= 0) left = std::min(left, limits_.idle - Since(last_activity_, now));
+  if (limits_.time_left >= 0) left = limits_.time_left - ClockSince(limits_from_, now);
+  if (limits_.idle >= 0) left = std::min(left, limits_.idle - ClockSince(last_activity_, now));
   return left;
 }
 
 // Output stalled by a caller who reads nothing must not outlast the session.
 void Console::SetOutputEnd(double now, double left) {
-  double end = now + std::max(0.0, left);
-  backend_->SetOutputDeadline(end >= 86400.0 ? end - 86400.0 : end);
+  backend_->SetOutputDeadline(ClockAfter(now, std::max(0.0, left)));
 }
 
 std::string SessionLimitsText(const SessionLimits& limits) {

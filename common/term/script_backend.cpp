@@ -70,8 +70,7 @@ void ScriptBackend::Present(const Screen& screen) {
 
 std::string ScriptBackend::PollKey() {
   ++polls;
-  clock += step;
-  if (clock >= 86400.0) clock -= 86400.0;
+  clock = ClockAfter(clock, step);
   if (script_.empty()) throw ScriptStop{};
   if (script_.front().kind == Step::kPaste) {
     Step paste = script_.front();
@@ -108,8 +107,7 @@ std::string ScriptBackend::PollKey() {
       break;
     case Step::kPaste:  // taken above
     case Step::kWait:
-      clock += s.seconds;
-      if (clock >= 86400.0) clock -= 86400.0;
+      clock = ClockAfter(clock, s.seconds);
       script_.pop_front();
       break;
   }
@@ -117,8 +115,7 @@ std::string ScriptBackend::PollKey() {
 }
 
 void ScriptBackend::Sleep(double seconds) {
-  clock += seconds;
-  if (clock >= 86400.0) clock -= 86400.0;
+  clock = ClockAfter(clock, seconds);
 }
 
 ScriptBackend& InstallScriptConsole() {

@@ -49,6 +49,9 @@ struct TermProfile {
   // then that key, never an Alt chord: tmux and GNU screen hold a lone
   // Escape and send it with the next key, BBS links pack keys together.
   bool escape_joins_key = false;
+  // The ANSI-BBS key forms ESC [ K End, ESC [ V PgUp, ESC [ U PgDn: what
+  // SyncTERM and its kind send, on door links and for the BBS TERMs.
+  bool bbs_keys = false;
   ScreenLeave leave = ScreenLeave::kAltScreen;
   TerminalLink link;  // the caller's line
 

@@ -188,13 +188,13 @@ namespace {
 std::string NoBackendReason(const TerminalOptions& options, const char* program) {
   if (options.profile.stream()) {
     if (fcntl(options.in_fd, F_GETFD) < 0)
-      return std::string(program) + ": pas de liaison avec l'appelant (descripteur " +
+      return std::string(program) + " : pas de liaison avec l'appelant (descripteur " +
              std::to_string(options.in_fd) + " fermé)";
   } else if (!isatty(options.in_fd) || !isatty(options.out_fd)) {
-    return std::string(program) + ": pas de terminal";
+    return std::string(program) + " : pas de terminal";
   }
   std::string refusal = TerminalRefusal(options, program);
-  return refusal.empty() ? std::string(program) + ": pas de terminal" : refusal;
+  return refusal.empty() ? std::string(program) + " : pas de terminal" : refusal;
 }
 
 }  // namespace
@@ -234,19 +234,19 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
     MarkQuitting();
     RestoreTerminal();
     std::fprintf(stderr, "%s: %s\n", program, OneLine(e.Report()).c_str());
-    Leave(1);
+    Leave(kExitRunError);
   } catch (const std::exception& e) {
     MarkQuitting();
     RunCleanup(cleanup);
     RestoreTerminal();
     std::fprintf(stderr, "%s: erreur interne (%s)\n", program, OneLine(e.what()).c_str());
-    Leave(1);
+    Leave(kExitRunError);
   } catch (...) {
     MarkQuitting();
     RunCleanup(cleanup);
     RestoreTerminal();
     std::fprintf(stderr, "%s: erreur interne\n", program);
-    Leave(1);
+    Leave(kExitRunError);
   }
   MarkQuitting();
   RestoreTerminal();

@@ -46,7 +46,7 @@ void RestoreTerminal();
 // ("vorlix: File not found (vx_dat.cfg)", status 1). `cleanup` (may be
 // null) runs before the terminal is restored when the program is made to
 // quit (QuitSignal) or dies of an unexpected exception. Without a terminal
-// it prints "<program>: pas de terminal", and on a terminal whose TERM
+// it prints "<program> : pas de terminal", and on a terminal whose TERM
 // cannot show the screens one line naming TERM and what to set instead;
 // either way nothing goes to standard output and the status is 1.
 [[noreturn]] void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)());

@@ -21,7 +21,7 @@
 // and before each poll.
 class RecordingBackend : public ScriptBackend {
  public:
-  void Tick(const Screen& screen) override {
+  void Printed(const Screen& screen) override {
     if (on_tick) on_tick(screen);
     if (row_ == 0) return;
     char c = static_cast<char>(screen.At(row_, col_).ch);

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // The scripted console with a look at every print.
 class DialogBackend : public ScriptBackend {
  public:
-  void Tick(const Screen& screen) override {
+  void Printed(const Screen& screen) override {
     if (on_tick) on_tick(screen);
   }
   std::function<void(const Screen&)> on_tick;

@@ -44,6 +44,8 @@ const GoodCase kGood[] = {
     {"LeadingZerosAndBounds", {"--node", "007", "--idle", "1440"}, 7, 1440, "", false, false},
     {"NodeZero", {"--node", "0"}, 0, -1, "", false, false},
     {"Help", {"--help"}, -1, -1, "", true, false},
+    {"ShortHelp", {"-h"}, -1, -1, "", true, false},
+    {"ShortVersion", {"-V"}, -1, -1, "", false, true},
     {"Version", {"--version"}, -1, -1, "", false, true},
     {"UniquePrefix", {"--vers"}, -1, -1, "", false, true},
     {"RowsBounds", {"--rows", "24", "--rows=50"}, -1, -1, "", false, false, 50},
