@@ -3,6 +3,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
+#include "common/term/handover.h"
 
 namespace vore {
 

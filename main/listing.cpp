@@ -19,6 +19,7 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
+#include "main/catalogue.h"
 #include "main/listing_text.h"
 #include "main/state.h"
 
@@ -60,15 +61,6 @@ bool IsTrimmed(char c) {
   return c == ' ' || static_cast<unsigned char>(c) > 127;
 }
 
-// The header text without the blanks and the box and accented characters
-// that frame it. A line made only of those gives the empty text.
-std::string TrimHeader(std::string_view line) {
-  size_t a = 0, b = line.size();
-  while (a < b && IsTrimmed(line[a])) ++a;
-  while (b > a && IsTrimmed(line[b - 1])) --b;
-  return std::string(line.substr(a, b - a));
-}
-
 // The block that introduces this listing's tags in the tag list file.
 void AppendListingBlock() {
   TextFile tags = TextFile::Open(V.TagListName, FileMode::Append);
@@ -102,6 +94,26 @@ std::vector<std::string> ReadAreaNames(int& step, TextCharset& set) {
     set = ListingTextCharset(t);
     return names;
   }
+}
+
+void SpinIndex(void* step) {
+  AdvanceSpinner(*static_cast<int*>(step), kIndexRow + 1, kBoxLeft + kIndexWidth - 3);
+}
+
+// The index's pass; when the catalogue of what is new must be rebuilt, it
+// is rebuilt in that same pass.
+std::vector<std::string> ReadIndexNames(int& step, TextCharset& set) {
+  CataloguePass* pass = V.NewsOn ? BeginCatalogue() : nullptr;
+  if (pass == nullptr) return ReadAreaNames(step, set);
+  std::vector<std::string> names;
+  try {
+    names = ReadAreaNamesCatalogued(*pass, set, SpinIndex, &step);
+  } catch (...) {
+    AbandonCatalogue(pass);
+    throw;
+  }
+  EndCatalogue(pass);
+  return names;
 }
 
 // What one extraction gathers before it replaces the entry tables.
@@ -141,8 +153,13 @@ bool IsHeaderLine(std::string_view line) {
   return line.find(V.AreaMarker) != std::string_view::npos;
 }
 
-bool IsEntryLine(std::string_view line) {
-  return line.substr(0, 9).find('.') != std::string_view::npos;
+// The header text without the blanks and the box and accented characters
+// that frame it. A line made only of those gives the empty text.
+std::string TrimHeader(std::string_view line) {
+  size_t a = 0, b = line.size();
+  while (a < b && IsTrimmed(line[a])) ++a;
+  while (b > a && IsTrimmed(line[b - 1])) --b;
+  return std::string(line.substr(a, b - a));
 }
 
 // A number no real can hold counts as no number: one bad field must not
@@ -162,7 +179,7 @@ void IndexAreas(float& count) {
     DrawProgressBox(kIndexRow, kIndexWidth, "Chargement des répertoires"_cp);
     int step = 0;
     TextCharset set = TextCharset::kCp437;
-    std::vector<std::string> names = ReadAreaNames(step, set);
+    std::vector<std::string> names = ReadIndexNames(step, set);
     V.ListingCharset = set;
     long areas = static_cast<long>(names.size()) - 1;
     V.AreaNames = std::move(names);

@@ -10,6 +10,7 @@
 
 #include "common/charset.h"
 #include "common/user_state.h"
+#include "main/catalogue.h"
 
 struct VorlixState : UserState {
   // Site configuration ("vorlix.cfg").
@@ -44,6 +45,17 @@ struct VorlixState : UserState {
 
   // The lines of the current entry for the detail box (1 to 50).
   std::array<std::string, 51> DetailLines;
+
+  // What is new ("Nouveautés"): on only in the program itself, so that
+  // tests of other screens leave no catalogue behind. The catalogue of the
+  // listing loaded last, the moment of the user's last look at it (0:
+  // none), and the notice the last row shows next.
+  bool NewsOn = false;
+  Catalogue ListingCatalogue;
+  uint32_t LastLook = 0;
+  bool LastLookIsVisit = false;  // door mode: the caller's own last visit
+  std::string NewsNotice;
+  bool NewsUnsavedTold = false;  // the start folder's refusal is told once
 
   // The error trap serves one failure a run.
   bool TrapArmed = false;

@@ -1,6 +1,8 @@
 #include "main/sysop_log.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +47,21 @@ std::string ReadableAlias(std::string_view raw) {
   return VisibleEscapes(TrimBlanks(utf8));
 }
 
+// The log's name as the folder has it in any letter case (the program's
+// files are one file whatever their case), else as spelled.
+std::string LogName(const std::string& folder) {
+  std::string name = kSysopLogName;
+  if (DIR* d = ::opendir(folder.empty() ? "." : folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (strcasecmp(e->d_name, kSysopLogName) == 0) {
+        name = e->d_name;
+        break;
+      }
+    ::closedir(d);
+  }
+  return name;
+}
+
 }  // namespace
 
 std::string SysopText(std::string_view cp437) {
@@ -54,7 +71,7 @@ std::string SysopText(std::string_view cp437) {
 void StartSysopLog(const std::string& folder, int node, std::string_view alias) {
   g_log.on = true;
   g_log.path = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  g_log.path += kSysopLogName;
+  g_log.path += LogName(folder);
   g_log.node = node;
   g_log.alias = ReadableAlias(alias);
 }

@@ -59,6 +59,8 @@ class TextFile {
   // followed by an LF in the next one. The buffer is first filled to hold
   // `at_least` bytes when the file has them.
   bool NextLines(std::string_view& lines, size_t at_least = 0);
+  // The byte of the file that the next read starts at.
+  off_t Offset() const { return in_off_ + static_cast<off_t>(pos_); }
 
   // Writing.
   void Write(std::string_view text);

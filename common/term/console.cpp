@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/errors.h"
+#include "common/term/handover.h"
 
 namespace {
 std::unique_ptr<Console> g_console;
@@ -289,10 +290,6 @@ void Console::Beep(int ticks) {
   backend_->Beep(ticks);
 }
 
-namespace {
-constexpr const char* kLimitsVar = "VORLIX_LIMITS";
-}  // namespace
-
 void Console::Suspend() {
   backend_->Present(Frame());
   if (limits_on_) {
@@ -302,9 +299,9 @@ void Console::Suspend() {
     double now = Timer();
     if (hand.time_left >= 0)
       hand.time_left = std::max(0.0, limits_.time_left - ClockSince(limits_from_, now));
-    setenv(kLimitsVar, SessionLimitsText(hand).c_str(), 1);
+    HandLimitsDown(&hand);
   } else {
-    unsetenv(kLimitsVar);
+    HandLimitsDown(nullptr);
   }
   backend_->Suspend();
 }
@@ -399,53 +396,4 @@ double Console::LimitLeft(double now) const {
 // Output stalled by a caller who reads nothing must not outlast the session.
 void Console::SetOutputEnd(double now, double left) {
   backend_->SetOutputDeadline(ClockAfter(now, std::max(0.0, left)));
-}
-
-std::string SessionLimitsText(const SessionLimits& limits) {
-  std::string words;
-  auto add = [&words](const char* name, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%s=%.3f", words.empty() ? "" : ",", name, value);
-    words += buf;
-  };
-  if (limits.time_left >= 0) add("left", limits.time_left);
-  if (limits.idle >= 0) add("idle", limits.idle);
-  add("warn", limits.warn_before);
-  return words;
-}
-
-bool ParseSessionLimits(std::string_view text, SessionLimits& limits) {
-  SessionLimits got = limits;
-  got.time_left = got.idle = -1;
-  bool any = false;
-  while (!text.empty()) {
-    size_t comma = text.find(',');
-    std::string word(text.substr(0, comma));
-    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    size_t eq = word.find('=');
-    if (eq == std::string::npos) return false;
-    std::string name = word.substr(0, eq), value = word.substr(eq + 1);
-    char* end = nullptr;
-    double v = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !(v >= 0) || v > 1e7) return false;
-    if (name == "left") {
-      got.time_left = v;
-      any = true;
-    } else if (name == "idle") {
-      got.idle = v;
-      any = true;
-    } else if (name == "warn") {
-      got.warn_before = v;
-    } else {
-      return false;
-    }
-  }
-  if (!any) return false;
-  limits = got;
-  return true;
-}
-
-bool SessionLimitsFromEnv(SessionLimits& limits) {
-  const char* v = std::getenv(kLimitsVar);
-  return v && ParseSessionLimits(v, limits);
 }

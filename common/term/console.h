@@ -119,16 +119,6 @@ struct SessionLimits {
 // or kExitIdleLimit: the parent then ends the session as its own limit
 // does, with the same status.
 
-// The limits a parent hands to a child program in the environment variable
-// VORLIX_LIMITS, which Console::Suspend sets: seconds left from the child's
-// start, "left=S,idle=S,warn=S", each word only when it applies. The notice
-// and the handler are not carried.
-std::string SessionLimitsText(const SessionLimits& limits);
-// False (and `limits` untouched) when `text` is not such a text.
-bool ParseSessionLimits(std::string_view text, SessionLimits& limits);
-// The limits the parent handed down; false when there are none.
-bool SessionLimitsFromEnv(SessionLimits& limits);
-
 class Console {
  public:
   explicit Console(std::unique_ptr<Backend> backend);
@@ -203,7 +193,7 @@ class Console {
   void Beep(int ticks);
 
   // Hands the terminal to a child program and takes it back. The session
-  // limits go with it (see SessionLimitsText); `limit_reached`: the child
+  // limits go with it (see handover.h); `limit_reached`: the child
   // ended because they ran out (`by_idle`: the idle one), so the session
   // ends at the next check, and the idle clock is not reset by that ending.
   void Suspend();

@@ -12,10 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "common/errors.h"
+#include "common/term/handover.h"
 #include "common/term/telnet.h"
 #include "common/term/term_input.h"
 #include "common/term/term_notice.h"
@@ -31,7 +31,6 @@ constexpr double kQueuedWait = 0.01;
 // Frames sent during long work that never waits: at most this often, and
 // only once the work has gone on this long.
 constexpr double kProgressInterval = 0.03;
-constexpr const char* kSharedScreenVar = "VORLIX_SHARED_SCREEN";
 
 double MonotonicNow() {
   timespec ts{};
@@ -92,9 +91,8 @@ class TerminalBackend : public Backend {
   bool mouse_moved_ = false;           // and that read changed its state
   bool ended_ = false;                 // end of input, or the terminal is gone
   bool suspended_ = false;
-  double wake_at_ = -1;  // monotonic time a caller asked to be woken by; -1 none
-  std::optional<std::string> saved_shared_;  // the variable's value before Suspend
-  TelnetInput telnet_in_;                    // a telnet command split across reads
+  double wake_at_ = -1;    // monotonic time a caller asked to be woken by; -1 none
+  TelnetInput telnet_in_;  // a telnet command split across reads
   std::string telnet_buf_;
 };
 
@@ -351,19 +349,13 @@ void TerminalBackend::Suspend() {
   SetTerminalHandedOver(true);
   TtyPause();
   // A vx_vore started now draws on our alternate screen and must not leave it.
-  if (const char* v = std::getenv(kSharedScreenVar)) saved_shared_ = v;
-  setenv(kSharedScreenVar, "1", 1);
+  HandScreenOver();
   suspended_ = true;
 }
 
 void TerminalBackend::Resume() {
   if (!suspended_) return;
-  if (saved_shared_) {
-    setenv(kSharedScreenVar, saved_shared_->c_str(), 1);
-  } else {
-    unsetenv(kSharedScreenVar);
-  }
-  saved_shared_.reset();
+  TakeScreenBack();
   suspended_ = false;
   SetTerminalHandedOver(false);
   TakeContinue();  // whatever stopped meanwhile, the set-up below covers it
@@ -383,8 +375,7 @@ TerminalOptions TerminalOptionsFromEnv() {
   TerminalOptions o;
   o.profile = ResolveTermProfile(TermEnvOfProcess());
   o.mouse = !IsOff(std::getenv("VORLIX_MOUSE"));
-  const char* shared = std::getenv(kSharedScreenVar);
-  o.shared_screen = shared && std::string(shared) == "1";
+  o.shared_screen = ScreenHandedDown();
   return o;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/term/console.h"
+#include "common/term/handover.h"
 #include "common/term/term_profile.h"
 
 void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
@@ -21,16 +22,6 @@ void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
 // The profile of the user's terminal on the link set: resolved once when
 // the program's terminal is set up, from the environment before that.
 TermProfile UserTermProfile();
-
-// A link travels to a child program (vx_vore started by vorlix) in the
-// environment variable VORLIX_LINK, which SetTerminalLink sets: the child
-// then draws on the same caller. The text is "" for the default link, else
-// words joined by commas: "fd=N", "stream", "telnet", "rows=N", "bbs".
-std::string TerminalLinkText(const TerminalLink& link);
-// False (and `link` untouched) when `text` is not such a text.
-bool ParseTerminalLink(std::string_view text, TerminalLink& link);
-// The link the parent passed down, or the default one.
-TerminalLink TerminalLinkFromEnv();
 
 // Sets the terminal up and returns its back end. Without a terminal on
 // standard input and output, returns nullptr.

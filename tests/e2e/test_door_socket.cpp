@@ -379,6 +379,44 @@ TEST_F(DoorLinkE2E, VorlixAsAStdioDoorWithItsHelpQuitsCleanly) {
 // A caller whose client stops reading: vorlix's output waits, without
 // blocking a quit. A stall of a moment ends nothing; SIGTERM during one ends
 // the run within a second, the area file erased.
+// A bridge that does the telnet itself (ENiGMA½'s socket door) hands vorlix
+// a plain socket: with --raw-socket byte 255 goes out once, and what the
+// caller sends is keys as it is. SyncTERM's End and Home forms move.
+TEST_F(DoorLinkE2E, VorlixOnABridgesPlainSocket) {
+  MakeDoorFolder();
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+  SocketCallerOptions o = VorlixOn({"--dropfile", Path("DOOR32.SYS"), "--raw-socket"});
+  o.telnet = false;
+  SocketCaller c(o);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+      << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(c.WaitForText("Catalogueur")) << c.Dump();
+  EXPECT_NE(c.Raw().find("Catalogueur\xff"
+                         "de"),
+            std::string::npos)
+      << "byte 255 sent once";
+  EXPECT_EQ(c.Raw().find("\xff\xff"), std::string::npos);
+  c.Send("\x1b[K");
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CONFIGAS.ZIP")) << "End: " << c.Dump();
+  c.Send("\x1b[H");
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << "Home: " << c.Dump();
+  c.Send("\x1b[U");
+  ASSERT_TRUE(c.WaitUntilRowLacks(5, "CATDISK3.ZIP")) << "PgDn: " << c.Dump();
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  std::string log = Slurp("VORLIX.LOG");
+  EXPECT_NE(log.find(" nœud 3 « Jean » début : fichier drop " + Path("DOOR32.SYS") +
+                     " (DOOR32.SYS), liaison socket sans telnet sur le descripteur 5, 25 lignes, "
+                     "cp437, 30 min restantes, inactivité 5 min\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" nœud 3 « Jean » fin : quitter, statut 0\n"), std::string::npos) << log;
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
 TEST_F(DoorLinkE2E, StalledOutputOnASocketWaitsButNeverHoldsAQuit) {
   SocketCaller c(StallingDoor({}));
   ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");

@@ -9,6 +9,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
+#include "common/term/handover.h"
 #include "main/door.h"
 #include "main/startup.h"
 #include "main/state.h"

@@ -411,18 +411,22 @@ TEST_F(SearchTest, TagsFromTheResultsGoUnderTheHitsOwnArea) {
 // Wildcards as users mean them: "*" takes the point too, the whole name
 // must match; "0 fichier" in the singular.
 TEST_F(SearchTest, WildcardsFindWhatTheySay) {
-  Load(ThreeAreas());
+  Load(CrLf({"Zone 1 : Utilitaires", EntryLine("CATDISK3.ZIP", 61234, "Catalogueur"),
+             EntryLine("DECAT.ZIP", 10, "Inverse"), EntryLine("CAT.TXT", 5, "Notice"),
+             "Zone 2 : Jeux", EntryLine("JEU01.EXE", 500, "Jeu"),
+             EntryLine("JEU1.ZIP", 400, "Jeu court"), EntryLine("ZIPPER.EXE", 300, "Outil")}));
   const struct {
     const char* text;
     std::vector<std::string> names;
     const char* progress;
   } kCases[] = {
-      {"ar*", {"ARC.ZIP"}, "1 fichier"},
-      {"*zip*", {"ARC.ZIP", "JEU.ZIP", "MODEM.ZIP", "TERM.ZIP"}, "4 fichiers"},
-      {"*.ZIP", {"ARC.ZIP", "JEU.ZIP", "MODEM.ZIP", "TERM.ZIP"}, "4 fichiers"},
-      {"MO*.*", {"MODEM.ZIP"}, "1 fichier"},
-      {"???.*", {"ARC.ZIP", "JEU.ZIP"}, "2 fichiers"},
-      {"zip*", {}, "0 fichier"},
+      {"cat*", {"CATDISK3.ZIP", "CAT.TXT"}, "2 fichiers"},
+      {"*zip*", {"CATDISK3.ZIP", "DECAT.ZIP", "JEU1.ZIP", "ZIPPER.EXE"}, "4 fichiers"},
+      {"*.ZIP", {"CATDISK3.ZIP", "DECAT.ZIP", "JEU1.ZIP"}, "3 fichiers"},
+      {"JEU??.*", {"JEU01.EXE"}, "1 fichier"},
+      {"CAT*.*", {"CATDISK3.ZIP", "CAT.TXT"}, "2 fichiers"},
+      {"zip*", {"ZIPPER.EXE"}, "1 fichier"},
+      {"*.COM", {}, "0 fichier"},
   };
   for (const auto& c : kCases) {
     Ask(c.text);
