@@ -24,6 +24,12 @@ struct ListingText {
   // Where reading can start again to meet the header read last: its line,
   // or the start of the run it was decoded in.
   off_t header_offset = 0;
+  // A run of UTF-8 whose characters all have cells of their own is looked
+  // through for headers as it stands, for the marker's UTF-8 form; only
+  // the lines given are decoded.
+  RunForm form = RunForm::kBytes;
+  std::string marker_utf8;
+  std::string line;  // the cells of the line given last, from such a run
 };
 
 // Opens ListingPath in `set`; with `guess`, the set is found while reading
