@@ -14,6 +14,7 @@
 #include "main/entry_tables.h"
 #include "main/list_box.h"
 #include "main/listing.h"
+#include "main/news_list.h"
 #include "main/scroll_list.h"
 #include "main/search.h"
 #include "main/state.h"
@@ -31,7 +32,7 @@ struct Chooser {
   unsigned layout = 0;  // the console's height count it is laid out for
 };
 
-enum class Action { kNone, kMove, kChoose, kCancel, kSearch };
+enum class Action { kNone, kMove, kChoose, kCancel, kSearch, kNews };
 
 void DrawAreaMenu() {
   PrintBoxRows(3, kMenuCol,
@@ -79,6 +80,7 @@ Action PollOnce(Chooser& ch) {
     RedrawPass(ch);
   }
   if (in.key == "/") return Action::kSearch;
+  if (in.key == "n" || in.key == "N") return Action::kNews;
   switch (ListBoxPoll(ch.box, in, V.AreaCountInt)) {
     case ListBoxAction::kOk:
       return Action::kChoose;
@@ -110,10 +112,10 @@ void ChooseArea(float& current, int* open_entry) {
     do {
       action = PollOnce(ch);
     } while (action == Action::kNone);
-    if (action == Action::kSearch) {
+    if (action == Action::kSearch || action == Action::kNews) {
       int entry = 1;
-      if (SearchListing(entry)) {
-        // The search extracted the area of the entry it found.
+      if (action == Action::kSearch ? SearchListing(entry) : ShowNews(entry)) {
+        // The search (or the list) extracted the area of the entry opened.
         current = V.CurrentArea;
         if (open_entry) *open_entry = entry;
         MouseHide();

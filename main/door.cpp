@@ -53,8 +53,8 @@ std::string CurrentFolder() {
 }
 
 // A DOOR32.SYS that asks for a socket or a serial line it does not hand
-// over (ENiGMA's stdio doors write 2 and -1), or names the terminal the
-// door runs on: the door runs on standard input and output, as door kits
+// over (ENiGMA's stdio doors write 2 and -1), or names a terminal as its
+// telnet socket: the door runs on standard input and output, as door kits
 // do.
 void FallBackToStdio(DropFile& d) {
   std::string fd = "le descripteur " + std::to_string(d.handle);
@@ -145,7 +145,9 @@ int ReadDoorCommandLine(int argc, char** argv) {
                                          : 0,
                   d.alias);
     for (const std::string& note : d.defaulted) SysopLog("défaut : " + note);
-    if (d.comm_type != 0 && (!DescriptorOpen(d.handle) || ::isatty(d.handle) == 1))
+    // A serial line (comm type 1) is a terminal; a telnet socket never is.
+    if (d.comm_type != 0 &&
+        (!DescriptorOpen(d.handle) || (d.comm_type == 2 && ::isatty(d.handle) == 1)))
       FallBackToStdio(d);
     if (d.comm_type == 0) SilenceStandardError();
     if (!d.ansi) {

@@ -98,6 +98,12 @@ class Reader {
       d_.defaulted.push_back(where + " : « " + Shown(lines_[line - 1]) + " » n'est pas " + what +
                              " : " + instead);
   }
+  // A user record number, -1 when the line has none: a BBS that keeps no
+  // numbers leaves the caller known by name.
+  int Record(int line) const {
+    int v = -1;
+    return Has(line) && ReadWhole(lines_[line - 1], 999999999, v) ? v : -1;
+  }
   // The first of the lines that is not empty, as the file has it.
   std::string FirstName(int line, int other) const {
     std::string name = Line(line);
@@ -129,6 +135,7 @@ void ParseDoor32(const std::vector<std::string>& lines, DropFile& d) {
     d.handle = ReadWhole(handle, 1 << 20, h) ? h : -1;
   }
   d.alias = r.FirstName(7, 6);
+  d.user_record = r.Record(5);
   d.minutes_left = r.Whole(9, 1000000, kMinutesWhat, -1, kMinutesInstead);
   d.ansi = r.Whole(10, 99, "une émulation (0 ASCII, 1 ANSI...)", 1, "ANSI") != 0;
   d.node = r.Whole(11, 999, kNodeWhat, -1, kNodeInstead);
@@ -142,6 +149,8 @@ void ParseDoorSys(const std::vector<std::string>& lines, DropFile& d) {
   d.handle = -1;
   d.node = r.Whole(4, 999, kNodeWhat, -1, kNodeInstead);
   d.alias = r.FirstName(36, 10);
+  d.user_record = r.Record(26);
+  d.last_scan = r.Line(43);
   d.minutes_left = r.Whole(19, 1000000, kMinutesWhat, -1, kMinutesInstead);
   std::string graphics = r.Line(20);
   if (strcasecmp(graphics.c_str(), "NG") == 0 || strcasecmp(graphics.c_str(), "7E") == 0) {

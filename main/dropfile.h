@@ -18,6 +18,10 @@ struct DropFile {
   bool ansi = true;       // false: the caller's terminal is ASCII only
   int page_length = 0;    // DOOR.SYS: the caller's screen rows; 0: not said
   std::string alias;      // the caller's name on the BBS, as the file has it
+  // The caller's user record number (DOOR32.SYS line 5, DOOR.SYS line 26;
+  // -1: none), which tells one caller's last visit from another's.
+  int user_record = -1;
+  std::string last_scan;  // DOOR.SYS line 43, the last new-files scan date, as written
   // One UTF-8 line for each field that took its default ("ligne 9 : « x »
   // n'est pas un nombre de minutes : pas de limite de temps").
   std::vector<std::string> defaulted;

@@ -16,6 +16,7 @@
 #include "main/startup.h"
 #include "main/state.h"
 #include "main/viewer.h"
+#include "main/visits.h"
 
 namespace {
 
@@ -150,5 +151,6 @@ void LoadListing() {
   V.CurrentArea = 1;
   ExtractArea(V.CurrentArea, V.EntryCount);
   V.EntryCountInt = ToInt32(V.EntryCount);
+  TakeLook();
   ViewEntries(V.CurrentArea);
 }

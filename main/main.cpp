@@ -14,6 +14,7 @@
 #include "main/door.h"
 #include "main/preflight.h"
 #include "main/startup.h"
+#include "main/state.h"
 #include "main/sysop_log.h"
 
 namespace {
@@ -91,5 +92,8 @@ int main(int argc, char** argv) {
   } catch (const RunError& e) {
     return Refuse(VisibleEscapes(e.Report()), false);
   }
+  // The catalogue of what is new is kept by the program itself, never by
+  // the tests that drive its screens.
+  V.NewsOn = true;
   RunOnTerminal("vorlix", Body, Cleanup);
 }

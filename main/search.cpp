@@ -139,19 +139,9 @@ void Redraw(Results& r) {
   MouseShow();
 }
 
-// Tags the selected entry as the viewer's tag does, under a block for its
-// own area unless the block written last is that area's. TagState stays
-// true for the extracted area (the viewer's): 1 only while the block
-// written last is that area's.
 void TagHit(Results& r) {
   if (r.hits.empty()) return;
-  const SearchHit& h = r.hits[static_cast<size_t>(r.box.current - 1)];
-  float area = static_cast<float>(h.area);
-  bool block = r.block_area != area;
-  TagNamedEntry(AreaText(area), h.name, h.size, block);
-  if (!block) return;
-  r.block_area = area;
-  V.TagState = area == V.ExtractedArea ? 1 : 0;
+  TagFoundEntry(r.hits[static_cast<size_t>(r.box.current - 1)], r.block_area);
 }
 
 // The terminal's height changed: the list is drawn again for it (over a
@@ -259,12 +249,24 @@ bool SearchListing(int& entry) {
   EndScan(r);
   MouseHide();
   if (a != Action::kOpen) return false;
-  const SearchHit& h = r.hits[static_cast<size_t>(r.box.current - 1)];
+  OpenFoundEntry(r.hits[static_cast<size_t>(r.box.current - 1)], entry);
+  return true;
+}
+
+void TagFoundEntry(const SearchHit& h, float& block_area) {
+  float area = static_cast<float>(h.area);
+  bool block = block_area != area;
+  TagNamedEntry(AreaText(area), h.name, h.size, block);
+  if (!block) return;
+  block_area = area;
+  V.TagState = area == V.ExtractedArea ? 1 : 0;
+}
+
+void OpenFoundEntry(const SearchHit& h, int& entry) {
   float count = 0;
   V.CurrentArea = static_cast<float>(h.area);
   ExtractArea(V.CurrentArea, count);
   V.EntryCount = count;
   V.EntryCountInt = ToInt32(count);
   entry = h.entry;
-  return true;
 }

@@ -17,6 +17,7 @@
 #include "main/boxes.h"
 #include "main/file_menu.h"
 #include "main/listing.h"
+#include "main/news_list.h"
 #include "main/search.h"
 #include "main/site_config.h"
 #include "main/sorting.h"
@@ -180,6 +181,7 @@ MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, b
   }
   if (k == "?") return MenuAction::Help;
   if (k == "/") return MenuAction::Search;
+  if (k == "N") return MenuAction::News;
   if (k == "F") return door ? MenuAction::Quit : MenuAction::File;
   if (k == "C") return door ? MenuAction::None : MenuAction::Config;
   if (k == "R") return MenuAction::Area;
@@ -227,16 +229,25 @@ void RunCompanion(const char* command) {
   }
 }
 
-// An entry found opens in the viewer, as after the chooser.
-void SearchFromMenu() {
+// An entry found (or opened in the Nouveautés list) opens in the viewer,
+// as after the chooser.
+void FindFromMenu(bool (*find)(int&)) {
   int entry = 1;
-  if (!SearchListing(entry)) return;
+  if (!find(entry)) return;
   Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   ViewEntries(V.CurrentArea, entry);
 }
 
-// Répertoire, Outils and the search need a loaded listing.
+void SearchFromMenu() {
+  FindFromMenu(SearchListing);
+}
+
+void NewsFromMenu() {
+  FindFromMenu(ShowNews);
+}
+
+// Répertoire, Outils, the search and the Nouveautés need a loaded listing.
 void RunListingMenu(void (*menu)()) {
   if (V.ListingPath.empty()) {
     ShowImpossibleBox();
@@ -270,6 +281,9 @@ void RunMenuAction(MenuAction a) {
       break;
     case MenuAction::Search:
       RunListingMenu(SearchFromMenu);
+      break;
+    case MenuAction::News:
+      RunListingMenu(NewsFromMenu);
       break;
     case MenuAction::None:
       break;

@@ -16,7 +16,7 @@
 void DrawMainMenu();
 
 // What one pass of the menu loop picked from the key text and the mouse.
-enum class MenuAction { None, Quit, File, Area, Tools, Config, Help, Search };
+enum class MenuAction { None, Quit, File, Area, Tools, Config, Help, Search, News };
 MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door);
 
 // Erases the area file, puts the screen back to 80 by 25 in 7 on 0, runs

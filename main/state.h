@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "common/dos/textfile.h"
 #include "common/user_state.h"
+#include "main/catalogue.h"
 
 struct VorlixState : UserState {
   // Site configuration ("vorlix.cfg").
@@ -32,6 +34,13 @@ struct VorlixState : UserState {
   // The set the listing is written in, found by its index (or forced by
   // VORLIX_LISTING_CHARSET); the extraction and the search read it so.
   TextCharset ListingCharset = TextCharset::kCp437;
+  // Where reading starts to meet each area's header (from index 1): its
+  // line, or the start of the run of lines it was decoded in, 8 bytes an
+  // area. Valid while the listing is the one the index read (IndexedPath,
+  // IndexedStamp); an extraction then starts there instead of at the top.
+  std::vector<int64_t> AreaOffsets;
+  std::string IndexedPath;
+  FileStamp IndexedStamp;
   float CurrentArea = 0;
   // The area ExtractArea read last: the one the entry tables and TagState
   // describe (inside the chooser CurrentArea follows the highlighted row).
@@ -44,6 +53,17 @@ struct VorlixState : UserState {
 
   // The lines of the current entry for the detail box (1 to 50).
   std::array<std::string, 51> DetailLines;
+
+  // What is new ("Nouveautés"): on only in the program itself, so that
+  // tests of other screens leave no catalogue behind. The catalogue of the
+  // listing loaded last, the moment of the user's last look at it (0:
+  // none), and the notice the last row shows next.
+  bool NewsOn = false;
+  Catalogue ListingCatalogue;
+  uint32_t LastLook = 0;
+  bool LastLookIsVisit = false;  // door mode: the caller's own last visit
+  std::string NewsNotice;
+  bool NewsUnsavedTold = false;  // the start folder's refusal is told once
 
   // The error trap serves one failure a run.
   bool TrapArmed = false;

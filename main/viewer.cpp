@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
+#include "main/news_list.h"
 #include "main/scroll_list.h"
 #include "main/search.h"
 #include "main/state.h"
@@ -34,7 +35,7 @@ struct ListView {
   unsigned layout = 0;  // the console's height count it is laid out for
 };
 
-enum class PollResult { kNothing, kMove, kEnd, kSearch };
+enum class PollResult { kNothing, kMove, kEnd, kSearch, kNews };
 
 int ListRows() {
   return V.ScreenLines - 13;
@@ -117,6 +118,9 @@ void LayOut(ListView& v) {
 PollResult PollOnce(ListView& v, float area) {
   ListInput in = ReadListInput(V);
   const std::string& key = in.key;
+  // The notice of what is new stays until a key or a click, which then
+  // acts as ever.
+  if (NewsNoticeShown() && (!key.empty() || V.MouseButtons != 0)) EndNewsNotice();
   // The terminal's height changed: the viewer follows it at once, and the
   // key is then taken on the new screen.
   if (v.layout != Con().HeightChanges()) {
@@ -135,6 +139,7 @@ PollResult PollOnce(ListView& v, float area) {
   }
 
   if (key == "/") return PollResult::kSearch;
+  if (key == "n" || key == "N") return PollResult::kNews;
   bool left = in.left;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
@@ -172,11 +177,12 @@ ListView StartView(int entry) {
   return v;
 }
 
-// The search covers the viewer: it comes back whole, on the entry found
-// or as it was, at the screen's height of now.
-void Search(ListView& v, float& area) {
+// The search and the Nouveautés list cover the viewer: it comes back
+// whole, on the entry opened there or as it was, at the screen's height of
+// now.
+void Find(ListView& v, float& area, bool (*find)(int&)) {
   int entry = 1;
-  if (SearchListing(entry)) {
+  if (find(entry)) {
     area = V.CurrentArea;
     v = StartView(entry);
   }
@@ -191,13 +197,17 @@ void ViewEntries(float& area, int entry) {
   // The click that opened the viewer does not act on it.
   MouseIgnoreHeld();
   DrawEntryList();
+  bool first = true;
   for (;;) {
     RedrawPass(v, area);
+    if (first) ShowNewsNotice();
+    first = false;
     PollResult r;
     do {
       r = PollOnce(v, area);
     } while (r == PollResult::kNothing);
-    if (r == PollResult::kSearch) Search(v, area);
+    if (r == PollResult::kSearch) Find(v, area, SearchListing);
+    if (r == PollResult::kNews) Find(v, area, ShowNews);
     if (r == PollResult::kEnd) {
       MouseHide();
       return;

@@ -143,6 +143,7 @@ HELP = """\
    A  Afficher  montre de nouveau le répertoire chargé en dernier.
    /            au menu, dans cette liste ou dans le visualiseur :
                 cherche un fichier dans tout le listing (LA RECHERCHE).
+   N            au même endroit : les nouveautés (LES NOUVEAUTÉS).
 
  ■ LE VISUALISEUR
    En haut : le listing, le répertoire, le fichier courant, sa taille,
@@ -154,6 +155,7 @@ HELP = """\
      Début / Fin (Home / End)     premier / dernier fichier
      M ou barre d'espace          marque le fichier (un bip confirme)
      /                            cherche dans tout le listing
+     N                            les nouveautés de tout le listing
      Échap ou clic droit          retour au menu
    La colonne de défilement répond aussi au clic : flèches, page par
    page au-dessus ou au-dessous du curseur ; bouton maintenu, elle
@@ -180,6 +182,14 @@ HELP = """\
    vous étiez.
    Dans chaque liste, Début et Fin vont à la première et à la dernière
    ligne.
+
+ ■ LES NOUVEAUTÉS (touche N)
+   N montre les fichiers apparus dans le listing depuis votre dernier
+   regard (la dernière ouverture lors d'une séance précédente ; en mode
+   porte, votre dernière visite), avec leur répertoire ; une taille
+   changée compte aussi : « mis à jour ». Entrée, Espace et Échap comme
+   dans la recherche ; D demande un autre jour (JJ/MM/AAAA). Vorlix le
+   retient dans le dossier VXNEW ; la première fois, rien n'est nouveau.
 
  ■ LES FICHIERS MARQUÉS
    Chaque marquage ajoute une ligne au fichier « tagList » du dossier de
@@ -232,6 +242,7 @@ HELP = """\
    vx_aide.txt   ce texte
    tagList       les fichiers marqués
    tmp           le répertoire en cours, effacé quand Vorlix se termine
+   VXNEW         ce que Vorlix a vu des listings (LES NOUVEAUTÉS)
 """
 
 

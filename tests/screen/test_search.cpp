@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/term/term_input.h"
 #include "main/area_chooser.h"
+#include "main/boxes.h"
 #include "main/search.h"
 #include "main/startup.h"
 #include "main/viewer.h"
@@ -209,6 +210,29 @@ TEST_F(SearchTest, PagingThumbHomeAndEnd) {
   EXPECT_EQ(ListRow(4).substr(20, 12), "N1_17.ZIP   ");
 }
 
+// At 24 rows the list ends three rows higher; a resize lays it out again at
+// once with the selection on view.
+TEST_F(SearchTest, At24RowsAndAcrossAResize) {
+  Load(ManyEntries(2, 20));
+  struct {
+    int from, to;
+  } const kCases[] = {{24, 24}, {24, 43}, {43, 24}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::to_string(k.from) + " to " + std::to_string(k.to));
+    TallChosenOn(k.from);
+    Ask("*.ZIP");
+    rec_->Key(kEnd).Resize(k.to).Idle();
+    EXPECT_TRUE(RunOut([] { MainMenu(); }));
+    const int sl = k.to;
+    ASSERT_EQ(V.ScreenLines, sl);
+    EXPECT_EQ(Row(sl - 3, 3, 72), BottomBorder(72));
+    EXPECT_EQ(TrimBlanks(Row(sl - 5, 4, 69)), "Recherche terminée  -  40 fichiers"_cp);
+    EXPECT_EQ(ListRow(sl - 6).substr(0, 32), Pad("Zone 2", 20) + "N2_20.ZIP   ");
+    EXPECT_TRUE(Reversed(sl - 6, 4));
+    EXPECT_EQ(Row(sl - 2, 4, 72) + Row(sl - 1) + Row(sl), std::string(232, ' '));
+  }
+}
+
 // The entry line of the tag list: name as stored, size, time and rate.
 std::string TagLine(const std::string& name, const std::string& size, const std::string& time) {
   return "  " + Pad(name, 12) + "  " + size + " soit  " + time + " / 2400 CPS";
@@ -387,18 +411,22 @@ TEST_F(SearchTest, TagsFromTheResultsGoUnderTheHitsOwnArea) {
 // Wildcards as users mean them: "*" takes the point too, the whole name
 // must match; "0 fichier" in the singular.
 TEST_F(SearchTest, WildcardsFindWhatTheySay) {
-  Load(ThreeAreas());
+  Load(CrLf({"Zone 1 : Utilitaires", EntryLine("CATDISK3.ZIP", 61234, "Catalogueur"),
+             EntryLine("DECAT.ZIP", 10, "Inverse"), EntryLine("CAT.TXT", 5, "Notice"),
+             "Zone 2 : Jeux", EntryLine("JEU01.EXE", 500, "Jeu"),
+             EntryLine("JEU1.ZIP", 400, "Jeu court"), EntryLine("ZIPPER.EXE", 300, "Outil")}));
   const struct {
     const char* text;
     std::vector<std::string> names;
     const char* progress;
   } kCases[] = {
-      {"ar*", {"ARC.ZIP"}, "1 fichier"},
-      {"*zip*", {"ARC.ZIP", "JEU.ZIP", "MODEM.ZIP", "TERM.ZIP"}, "4 fichiers"},
-      {"*.ZIP", {"ARC.ZIP", "JEU.ZIP", "MODEM.ZIP", "TERM.ZIP"}, "4 fichiers"},
-      {"MO*.*", {"MODEM.ZIP"}, "1 fichier"},
-      {"???.*", {"ARC.ZIP", "JEU.ZIP"}, "2 fichiers"},
-      {"zip*", {}, "0 fichier"},
+      {"cat*", {"CATDISK3.ZIP", "CAT.TXT"}, "2 fichiers"},
+      {"*zip*", {"CATDISK3.ZIP", "DECAT.ZIP", "JEU1.ZIP", "ZIPPER.EXE"}, "4 fichiers"},
+      {"*.ZIP", {"CATDISK3.ZIP", "DECAT.ZIP", "JEU1.ZIP"}, "3 fichiers"},
+      {"JEU??.*", {"JEU01.EXE"}, "1 fichier"},
+      {"CAT*.*", {"CATDISK3.ZIP", "CAT.TXT"}, "2 fichiers"},
+      {"zip*", {"ZIPPER.EXE"}, "1 fichier"},
+      {"*.COM", {}, "0 fichier"},
   };
   for (const auto& c : kCases) {
     Ask(c.text);

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
@@ -216,17 +218,21 @@ TEST_F(DoorStartTest, ADropFileNeedsDoorMode) {
 // descriptor: the door runs on standard input and output, and says so.
 TEST_F(DoorStartTest, ASocketDropFileWithoutADescriptorFallsBackToStdio) {
   SiteConfig(true);
+  int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(pty, 0);
+  const std::string pty_fd = std::to_string(pty);
   struct Case {
-    const char* handle;
+    std::string handle;
     const char* node;  // each its own: the lock of a run stays until the process ends
-    const char* why;
+    std::string why;
   } cases[] = {
       {"-1", "1", "liaison 2 sans descripteur (-1)"},  // ENiGMA½'s stdio door
       {"900", "2", "le descripteur 900 n'est pas ouvert"},
+      {pty_fd, "3", "le descripteur " + pty_fd + " est un terminal, pas un socket"},
   };
   for (const Case& c : cases) {
     ::unlink("VORLIX.LOG");
-    WriteFile("door32.sys", std::string("2\r\n") + c.handle +
+    WriteFile("door32.sys", "2\r\n" + c.handle +
                                 "\r\n115200\r\nVorlix Door Test\r\n2\r\nAlice A\r\nalice\r\n10\r\n"
                                 "546\r\n1\r\n" +
                                 c.node + "\r\n");
@@ -249,6 +255,14 @@ TEST_F(DoorStartTest, ASocketDropFileWithoutADescriptorFallsBackToStdio) {
     StopSysopLog();
     Door = DoorRun{};
   }
+  // A serial line is a terminal: comm type 1 keeps it.
+  WriteFile("door32.sys",
+            "1\r\n" + pty_fd + "\r\n38400\r\nBBS\r\n2\r\nA\r\na\r\n10\r\n5\r\n1\r\n4\r\n");
+  ASSERT_EQ(CommandLine({"--dropfile", "door32.sys"}), -1);
+  EXPECT_EQ(Door.drop.comm_type, 1);
+  ASSERT_EQ(PrepareDoorRun(), -1);
+  EXPECT_EQ(TerminalLinkFromEnv().fd, pty);
+  ::close(pty);
 }
 
 TEST_F(DoorStartTest, AFieldThatCannotBeReadIsLoggedWithItsDefault) {

@@ -78,20 +78,33 @@ const DropCase kGood[] = {
      Join(Door32("2", "9", "10", "1", "6"), "\r\n"), DropFile::Kind::kDoor32, 2, 9, 6, 10, true, 0},
 };
 
+// The fields every table names, as they must be read.
+struct Fields {
+  int comm, handle, node, minutes;
+  bool ansi;
+  int page;
+};
+
+DropFile ReadExpecting(const char* file, const std::string& bytes, const Fields& f) {
+  DropFile d;
+  std::string error;
+  EXPECT_TRUE(ParseDropFile(file, bytes, d, error)) << error;
+  EXPECT_EQ(d.comm_type, f.comm);
+  EXPECT_EQ(d.handle, f.handle);
+  EXPECT_EQ(d.node, f.node);
+  EXPECT_EQ(d.minutes_left, f.minutes);
+  EXPECT_EQ(d.ansi, f.ansi);
+  EXPECT_EQ(d.page_length, f.page);
+  return d;
+}
+
 class GoodDropFile : public ::testing::TestWithParam<DropCase> {};
 
 TEST_P(GoodDropFile, EveryFieldIsRead) {
   const DropCase& c = GetParam();
-  DropFile d;
-  std::string error;
-  ASSERT_TRUE(ParseDropFile(c.file, c.bytes, d, error)) << error;
+  DropFile d =
+      ReadExpecting(c.file, c.bytes, {c.comm, c.handle, c.node, c.minutes, c.ansi, c.page});
   EXPECT_EQ(d.kind, c.kind);
-  EXPECT_EQ(d.comm_type, c.comm);
-  EXPECT_EQ(d.handle, c.handle);
-  EXPECT_EQ(d.node, c.node);
-  EXPECT_EQ(d.minutes_left, c.minutes);
-  EXPECT_EQ(d.ansi, c.ansi);
-  EXPECT_EQ(d.page_length, c.page);
   EXPECT_TRUE(d.defaulted.empty()) << ::testing::PrintToString(d.defaulted);
 }
 
@@ -158,15 +171,8 @@ class DefaultedDropFile : public ::testing::TestWithParam<DefaultCase> {};
 
 TEST_P(DefaultedDropFile, TakesTheDefaultAndSaysWhich) {
   const DefaultCase& c = GetParam();
-  DropFile d;
-  std::string error;
-  ASSERT_TRUE(ParseDropFile(c.file, c.bytes, d, error)) << error;
-  EXPECT_EQ(d.comm_type, c.comm);
-  EXPECT_EQ(d.handle, c.handle);
-  EXPECT_EQ(d.node, c.node);
-  EXPECT_EQ(d.minutes_left, c.minutes);
-  EXPECT_EQ(d.ansi, c.ansi);
-  EXPECT_EQ(d.page_length, c.page);
+  DropFile d =
+      ReadExpecting(c.file, c.bytes, {c.comm, c.handle, c.node, c.minutes, c.ansi, c.page});
   ASSERT_EQ(d.defaulted.size(), 1u) << ::testing::PrintToString(d.defaulted);
   EXPECT_NE(d.defaulted[0].find(c.note), std::string::npos) << d.defaulted[0];
   EXPECT_EQ(d.defaulted[0].find_first_of(std::string("\x00\x01\x07\x1b\r\n\x7f", 7)),
