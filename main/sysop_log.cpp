@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,8 +147,16 @@ bool SysopLog(std::string_view event) {
   // Opened for each event, in append mode, and written in one write: the
   // nodes' lines never mix, and the sysop may move the file away at any
   // time. Never through a link, as the door's other files.
-  int fd = ::open(g_log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  // Not blocking on a FIFO planted in its place: only a regular file is
+  // written.
+  int fd = ::open(g_log.path.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   ssize_t n;
   do {
     n = ::write(fd, line.data(), line.size());

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -139,4 +140,20 @@ TEST_F(SysopLogTest, AUnicodeControlInTheAliasNeverReachesTheLog) {
   std::string log = ReadFile(kSysopLogName);
   EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos) << log;
   EXPECT_NE(log.find("« Zo\\x9b2J »"), std::string::npos) << log;
+}
+
+TEST_F(SysopLogTest, AFifoInPlaceOfTheLogIsNeitherWrittenNorWaitedOn) {
+  // A FIFO planted as the log: with a reader, nothing goes into it; with
+  // none, the door does not wait for one (the open would block forever).
+  const std::string fifo = dir_ + "/" + kSysopLogName;
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  StartSysopLog(dir_, 1, "a");
+  EXPECT_FALSE(SysopLog("début"));
+  char buf[64];
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 0);
+  ::close(reader);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_FALSE(SysopLog("début"));
 }
