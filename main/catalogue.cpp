@@ -1004,8 +1004,10 @@ CataloguePass* BeginCatalogue() {
     return nullptr;
   }
   p->folder = NewsFolder();
-  if (!p->folder.empty() && ::mkdir(p->folder.c_str(), 0777) != 0 && errno != EEXIST)
-    p->folder.clear();
+  struct stat st {};
+  if (!p->folder.empty() && ::mkdir(p->folder.c_str(), 0777) != 0 &&
+      (errno != EEXIST || ::stat(p->folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    p->folder.clear();  // nothing can be kept: the catalogue of this run alone
   std::string target =
       p->folder.empty() ? "" : p->folder + "/" + Hex8(NameFingerprint(p->path)) + ".CAT";
   p->target = target;

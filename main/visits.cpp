@@ -80,7 +80,7 @@ bool ReadSmallFile(const std::string& host, std::string& text, bool& missing) {
   missing = false;
   int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    missing = errno == ENOENT;
+    missing = errno == ENOENT || errno == ENOTDIR;
     return false;
   }
   struct stat st {};

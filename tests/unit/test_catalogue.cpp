@@ -409,3 +409,22 @@ TEST_F(CatalogueTest, ADamagedVisitFileIsSetAsideAndMadeAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where nothing can be kept (here the news folder's name is taken by a
+// file), the listing still opens, nothing is new, and the last row says
+// why, once a run.
+TEST_F(CatalogueTest, WhereNothingCanBeKeptTheLastRowSaysWhyOnce) {
+  WriteFile("VXNEW", "not a folder");
+  EXPECT_EQ(Load({"Zone 1", Entry("A.ZIP", 1)}), (std::vector<std::string>{"", "Zone 1"}));
+  EXPECT_EQ(V.NewsNotice, "Dossier de départ protégé : les nouveautés ne sont pas retenues"_cp);
+  ASSERT_GE(V.ListingCatalogue.fd, 0);
+  EXPECT_FALSE(V.ListingCatalogue.saved);
+  EXPECT_EQ(NewSince(0), std::vector<std::string>{});
+  Load({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2)});
+  EXPECT_TRUE(V.NewsNotice.empty()) << "told once";
+  EXPECT_EQ(ReadFile("VXNEW"), "not a folder");
+}
+
+}  // namespace
