@@ -444,10 +444,6 @@ std::string NewsFolder() {
   }
 }
 
-uint32_t MomentTime(const Catalogue& c, uint16_t seen) {
-  return seen < c.moments.size() ? c.moments[seen] : 0;
-}
-
 uint16_t FirstNewMoment(const Catalogue& c, uint32_t since) {
   auto at = std::upper_bound(c.moments.begin(), c.moments.end(), since);
   size_t k = static_cast<size_t>(at - c.moments.begin());
@@ -1242,7 +1238,13 @@ void EndCatalogue(CataloguePass* p) {
     c.path = p->path;
     c.listing_host = p->listing;
     V.ListingCatalogue = std::move(c);
-    if (saved) Prune(*p);
+    // Pruning is housekeeping: a folder that cannot be listed keeps all.
+    if (saved) {
+      try {
+        Prune(*p);
+      } catch (const RunError&) {
+      }
+    }
   } else {
     CloseCatalogue(c);
   }
