@@ -385,6 +385,10 @@ TEST_F(CatalogueTest, ADamagedVisitFileIsSetAsideAndMadeAgain) {
   Load({"Zone 1", Entry("A.ZIP", 1)});
   TakeLook();
   EXPECT_EQ(V.NewsNotice, "Première visite : les nouveautés seront signalées à la prochaine"_cp);
+  V.NewsNotice.clear();
+  TakeLook();  // the same listing again in the same run: said once
+  EXPECT_TRUE(V.NewsNotice.empty());
+  EXPECT_EQ(V.LastLook, 0u);
   std::string visit;
   for (const auto& e : fs::directory_iterator(dir_ + "/VXNEW"))
     if (e.path().extension() == ".VIS") visit = e.path().string();
