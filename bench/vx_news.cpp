@@ -178,8 +178,9 @@ void Caller(int out) {
   double t1 = Now();
   if (p != nullptr) {
     TextCharset set;
+    std::vector<int64_t> offsets;
     ReadAreaNamesCatalogued(
-        *p, set, [](void*) {}, nullptr);
+        *p, set, offsets, [](void*) {}, nullptr);
     EndCatalogue(p);
   }
   double t2 = Now();
