@@ -62,30 +62,6 @@ std::string ReadableAlias(std::string_view raw) {
   return VisibleEscapes(TrimBlanks(utf8));
 }
 
-// What goes into the log is read on a UTF-8 terminal: the C1 controls a
-// UTF-8 text can carry (U+0080 to U+009F, CSI among them) and bytes that
-// are not UTF-8 are shown as escapes, as the C0 ones are.
-std::string LogSafe(std::string_view s) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    size_t len = Utf8Length(s, i);
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    unsigned char c1 = len == 2 && c == 0xC2 ? static_cast<unsigned char>(s[i + 1]) : 0;
-    if (len == 0 || (c1 >= 0x80 && c1 <= 0x9F)) {
-      unsigned char shown = len == 0 ? c : c1;
-      out += "\\x";
-      out += kHex[shown >> 4];
-      out += kHex[shown & 15];
-      i += len == 0 ? 1 : len;
-    } else {
-      out.append(s.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
-}
-
 // The log's name as the folder has it in any letter case (the program's
 // files are one file whatever their case), else as spelled.
 std::string LogName(const std::string& folder) {
@@ -102,6 +78,33 @@ std::string LogName(const std::string& folder) {
 }
 
 }  // namespace
+
+// The log and standard error are read on UTF-8 terminals: the C1 controls
+// a UTF-8 text can carry (U+0080 to U+009F, CSI among them) and bytes that
+// are not UTF-8 are shown as escapes, as the C0 ones are.
+std::string Utf8Shown(std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = Utf8Length(s, i);
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    unsigned char c1 = len == 2 && c == 0xC2 ? static_cast<unsigned char>(s[i + 1]) : 0;
+    if (len == 0 || (c1 >= 0x80 && c1 <= 0x9F)) {
+      unsigned char shown = len == 0 ? c : c1;
+      out += "\\x";
+      out += kHex[shown >> 4];
+      out += kHex[shown & 15];
+      i += len == 0 ? 1 : len;
+    } else if (len == 1 && (c < 0x20 || c == 0x7F)) {
+      out += VisibleEscapes(s.substr(i, 1));
+      ++i;
+    } else {
+      out.append(s.substr(i, len));
+      i += len;
+    }
+  }
+  return out;
+}
 
 std::string SysopText(std::string_view cp437) {
   return Cp437ToUtf8(VisibleEscapes(cp437));
@@ -133,8 +136,8 @@ std::string SysopLogLine(const std::tm& when, int node, std::string_view alias,
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &when);
   std::string line = date;
   line += node >= 0 ? " nœud " + std::to_string(node) : std::string(" nœud -");
-  line += " « " + LogSafe(alias.empty() ? "?" : alias) + " » ";
-  line += LogSafe(VisibleEscapes(event.substr(0, kMaxEvent)));
+  line += " « " + Utf8Shown(alias.empty() ? "?" : alias) + " » ";
+  line += Utf8Shown(VisibleEscapes(event.substr(0, kMaxEvent)));
   return line;
 }
 
