@@ -1075,7 +1075,9 @@ std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, TextCharset& 
       if (!in.NextLines(raw, kRunBytes)) break;
       cells.clear();
       if (guess) {
-        GuessCharset(g, raw, cells, reread);
+        // The pass reads every line: a run read as it stands is decoded too.
+        if (GuessCharset(g, raw, cells, reread) == RunForm::kOwnUtf8)
+          DecodeText(raw, TextCharset::kUtf8, cells);
         if (reread) break;
       } else if (forced != TextCharset::kCp437) {
         DecodeText(raw, forced, cells);

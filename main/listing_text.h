@@ -18,6 +18,12 @@ struct ListingText {
   bool reread = false;   // text read as UTF-8 proved cp437: read again from the start
   std::string cells;     // the run's cells, when they differ from its bytes
   std::string_view run;  // what the current run has not yet given
+  // A run of UTF-8 whose characters all have cells of their own is looked
+  // through for headers as it stands, for the marker's UTF-8 form; only
+  // the lines given are decoded.
+  RunForm form = RunForm::kBytes;
+  std::string marker_utf8;
+  std::string line;  // the cells of the line given last, from such a run
 };
 
 // Opens ListingPath in `set`; with `guess`, the set is found while reading

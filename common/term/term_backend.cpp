@@ -187,6 +187,10 @@ void TerminalBackend::Present(const Screen& screen) {
     notice_ = false;
     notice_sent_.clear();
     renderer_.Invalidate();  // the notice covered everything: repaint in full
+    // What was typed while the notice showed was typed blind, also the keys
+    // still waiting to be read: none of it acts on the screen that returns.
+    ReadInput(0);
+    parser_.Clear();
   }
   renderer_.Render(screen, frame_);
   Send(frame_);  // one write per frame
