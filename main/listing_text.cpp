@@ -1,5 +1,7 @@
 #include "main/listing_text.h"
 
+#include <algorithm>
+
 #include "common/dos/text_search.h"
 #include "main/listing.h"
 #include "main/state.h"
@@ -24,6 +26,7 @@ bool ByRuns(const ListingText& t) {
 bool NextRun(ListingText& t) {
   std::string_view raw;
   if (!t.in.NextLines(raw, kRunBytes)) return false;
+  t.run_offset = t.in.LineOffset();
   if (t.guessing) {
     bool back = false;
     t.form = GuessCharset(t.guess, raw, t.cells, back);
@@ -54,9 +57,9 @@ void DecodeRestOfRun(ListingText& t) {
 }
 
 // Cuts the run's line that starts at `start` and ends at `end` (its CR,
-// LF or CR LF, or the run's end).
+// LF or CR LF, or the run's end), kept as far as a line of the file is.
 void TakeRunLine(ListingText& t, size_t start, size_t end, std::string_view& line) {
-  line = t.run.substr(start, end - start);
+  line = t.run.substr(start, std::min(end - start, TextFile::kMaxLine));
   size_t next = end;
   if (next < t.run.size())
     next += t.run[next] == '\r' && next + 1 < t.run.size() && t.run[next + 1] == '\n' ? 2 : 1;
@@ -78,15 +81,22 @@ bool HeaderInRun(ListingText& t, std::string_view& line) {
   const std::string& needle = t.form == RunForm::kOwnUtf8 ? t.marker_utf8 : marker;
   const char* p = t.run.data();
   size_t n = t.run.size();
-  const char* hit = FindInText(p, p + n, needle);
-  if (hit == p + n) {
-    t.run = {};
-    return false;
+  for (;;) {
+    const char* hit = FindInText(p, p + n, needle);
+    if (hit == p + n) {
+      t.run = {};
+      return false;
+    }
+    size_t at = static_cast<size_t>(hit - p);
+    size_t start = at;
+    while (start > 0 && p[start - 1] != '\n' && p[start - 1] != '\r') --start;
+    TakeRunLine(t, start, FindLineEnd(p, at, n), line);
+    // As the marker search of the file: a marker past what is kept of a
+    // line makes no header.
+    if (at - start + needle.size() <= TextFile::kMaxLine) break;
+    p = t.run.data();
+    n = t.run.size();
   }
-  size_t at = static_cast<size_t>(hit - p);
-  size_t start = at;
-  while (start > 0 && p[start - 1] != '\n' && p[start - 1] != '\r') --start;
-  TakeRunLine(t, start, FindLineEnd(p, at, n), line);
   if (t.form == RunForm::kOwnUtf8) {
     t.line.clear();
     DecodeText(line, TextCharset::kUtf8, t.line);
@@ -115,9 +125,16 @@ bool NextListingLine(ListingText& t, std::string_view& line) {
 
 bool NextListingHeader(ListingText& t, std::string_view& line) {
   for (;;) {
-    if (!ByRuns(t)) return t.in.NextLineContaining(V.AreaMarker, line);
+    if (!ByRuns(t)) {
+      if (!t.in.NextLineContaining(V.AreaMarker, line)) return false;
+      t.header_offset = t.in.LineOffset();
+      return true;
+    }
     if (t.run.empty() && !NextRun(t)) return false;
-    if (HeaderInRun(t, line)) return true;
+    if (HeaderInRun(t, line)) {
+      t.header_offset = t.run_offset;
+      return true;
+    }
   }
 }
 
