@@ -49,6 +49,8 @@ class TerminalBackend : public Backend {
   }
 
   void Present(const Screen& screen) override;
+  // Long printing that never waits still ends at once on a quit signal.
+  void Printed(const Screen&) override { ThrowIfQuitting(); }
   void Progress(const Screen& screen) override;
   std::string PollKey() override;
   MouseState ReadMouse() override;
