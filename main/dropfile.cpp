@@ -99,6 +99,9 @@ bool ParseDoor32(const std::vector<std::string>& lines, DropFile& d, std::string
   if (!r.Whole({9, "un nombre de minutes"}, 1000000, d.minutes_left)) return false;
   if (!r.Whole({10, "une émulation (0 ASCII, 1 ANSI...)"}, 99, emulation)) return false;
   if (!r.Whole({11, "un numéro de nœud de 0 à 999"}, 999, d.node)) return false;
+  // The speed only sets the download time estimate: one that cannot be
+  // read is the configured one.
+  if (!ReadWhole(lines[2], 100000000, d.baud)) d.baud = 0;
   d.kind = DropFile::Kind::kDoor32;
   d.ansi = emulation != 0;
   d.page_length = 0;
@@ -118,6 +121,7 @@ bool ParseDoorSys(const std::vector<std::string>& lines, DropFile& d, std::strin
     return r.Fail({20, ""}, "« " + graphics + " » n'est ni GR ni NG");
   }
   if (!r.Whole({21, "une longueur de page"}, 999, d.page_length)) return false;
+  if (!ReadWhole(lines[1], 100000000, d.baud)) d.baud = 0;
   d.kind = DropFile::Kind::kDoorSys;
   d.comm_type = 0;
   d.handle = -1;

@@ -14,6 +14,7 @@ struct DropFile {
   int minutes_left = 0;
   bool ansi = true;     // false: the caller's terminal is ASCII only
   int page_length = 0;  // DOOR.SYS: the caller's screen rows; 0: not said
+  int baud = 0;         // the line's speed in bits per second; 0: local, or not said
 };
 
 // Reads the drop file at the host path `path`. False when it is missing,

@@ -9,6 +9,10 @@ constexpr unsigned char kWill = 251;
 constexpr unsigned char kDont = 254;
 
 void PutData(TelnetInput& st, unsigned char b, std::string& keys) {
+  if (st.binary) {
+    keys += static_cast<char>(b);
+    return;
+  }
   bool was_cr = st.after_cr;
   st.after_cr = b == '\r';
   if (was_cr && (b == 0 || b == '\n')) return;  // the second half of the Enter pair

@@ -12,6 +12,9 @@ struct TelnetInput {
   enum class State { kData, kIac, kOption, kSub, kSubIac };
   State state = State::kData;
   bool after_cr = false;  // the last data byte was CR: a NUL or LF after it is dropped
+  // A file transfer's bytes: every data byte counts, CR pairs included (a
+  // ZMODEM header's CR LF is two bytes its reader expects).
+  bool binary = false;
 };
 
 // Appends to `keys` the data bytes of `bytes`: telnet commands (IAC and a
