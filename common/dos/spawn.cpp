@@ -79,6 +79,11 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     int err = 0;
     if (setup.stdin_fd >= 0 && ::dup2(setup.stdin_fd, 0) < 0) err = errno;
+    if (!err && setup.stdout_fd >= 0 && ::dup2(setup.stdout_fd, 1) < 0) err = errno;
+    for (int fd : setup.inherit)
+      if (!err && ::fcntl(fd, F_SETFD, 0) != 0) err = errno;
+    for (int fd : setup.close)
+      if (fd > 2) ::close(fd);
     if (!err && null_fd >= 0 && (::dup2(null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0)) err = errno;
     if (!err && setup.stderr_fd >= 0 && ::dup2(setup.stderr_fd, 2) < 0) err = errno;
     if (!err && !setup.folder.empty() && ::chdir(setup.folder.c_str()) != 0) err = errno;

@@ -122,6 +122,10 @@ void SetTerminalLink(const TerminalLink& link) {
   }
 }
 
+const TerminalLink& CurrentTerminalLink() {
+  return g_link;
+}
+
 std::string TerminalLinkText(const TerminalLink& link) {
   std::string words;
   auto add = [&words](const std::string& w) { words += (words.empty() ? "" : ",") + w; };

@@ -29,6 +29,8 @@ struct TerminalLink {
   bool door = false;
 };
 void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
+// The link set for this run (the default link when none was set).
+const TerminalLink& CurrentTerminalLink();
 
 // A link travels to a child program (vx_vore started by vorlix) in the
 // environment variable VORLIX_LINK, which SetTerminalLink sets: the child
