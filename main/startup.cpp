@@ -14,6 +14,7 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/area_chooser.h"
+#include "main/download.h"
 #include "main/file_menu.h"
 #include "main/listing.h"
 #include "main/search.h"
@@ -175,7 +176,8 @@ std::string BarItemAt(int col) {
 
 }  // namespace
 
-MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door) {
+MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door,
+                          bool downloads) {
   std::string k = UpperAscii(TrimBlanks(std::string(key)));
   if (k == "\x1b" || k == "Q") return MenuAction::Quit;
   if (buttons == 1 && row == 1) {
@@ -185,6 +187,7 @@ MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, b
   if (k == "?") return MenuAction::Help;
   if (k == "/") return MenuAction::Search;
   if (k == "F") return door ? MenuAction::Quit : MenuAction::File;
+  if (door && downloads && (k == "T" || k == "C")) return MenuAction::Download;
   if (k == "C") return door ? MenuAction::None : MenuAction::Config;
   if (k == "R") return MenuAction::Area;
   if (k == "O") return MenuAction::Tools;
@@ -202,8 +205,13 @@ void DrawMainMenu() {
   Con().Color(V.MenuFg, V.MenuBg);
   Con().SetHeight(V.ScreenLines);
   Con().ClearScreen();
-  DrawBar(V.DoorMode == 1 ? "  Quitter   Répertoire   Outils                    ?"_cp
-                          : "  Fichier   Répertoire   Outils    Configuration   ?"_cp);
+  if (V.DoorMode != 1) {
+    DrawBar("  Fichier   Répertoire   Outils    Configuration   ?"_cp);
+  } else if (DownloadsOffered()) {
+    DrawBar("  Quitter   Répertoire   Outils    Télécharger     ?"_cp);
+  } else {
+    DrawBar("  Quitter   Répertoire   Outils                    ?"_cp);
+  }
   Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   MouseShow();
@@ -215,7 +223,8 @@ MenuAction WaitMenuAction() {
   for (;;) {
     MousePoll(V);
     std::string key = Con().InKey();
-    MenuAction a = PickMenuAction(key, V.MouseButtons, V.MouseRow, V.MouseCol, V.DoorMode == 1);
+    MenuAction a = PickMenuAction(key, V.MouseButtons, V.MouseRow, V.MouseCol, V.DoorMode == 1,
+                                  DownloadsOffered());
     if (a != MenuAction::None) return a;
   }
 }
@@ -288,6 +297,9 @@ void RunMenuAction(MenuAction a) {
       break;
     case MenuAction::Search:
       RunListingMenu(SearchFromMenu);
+      break;
+    case MenuAction::Download:
+      ShowDownloads();
       break;
     case MenuAction::None:
       break;

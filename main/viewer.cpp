@@ -12,6 +12,7 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
+#include "main/download.h"
 #include "main/entry_tables.h"
 #include "main/scroll_list.h"
 #include "main/search.h"
@@ -33,7 +34,7 @@ struct ListView {
   int shown = 0;    // the entry whose detail and status are on screen
 };
 
-enum class PollResult { kNothing, kMove, kEnd, kSearch };
+enum class PollResult { kNothing, kMove, kEnd, kSearch, kDownload };
 
 int ListRows() {
   return V.ScreenLines - 13;
@@ -110,6 +111,7 @@ PollResult PollOnce(ListView& v, float area) {
   if (upper == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
 
   if (key == "/") return PollResult::kSearch;
+  if (upper == "T" && DownloadsOffered()) return PollResult::kDownload;
   bool left = V.MouseButtons == 1;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
@@ -146,14 +148,8 @@ ListView StartView(int entry) {
   return v;
 }
 
-// The search covers the viewer: it comes back whole, on the entry found
-// or as it was.
-void Search(ListView& v, float& area) {
-  int entry = 1;
-  if (SearchListing(entry)) {
-    area = V.CurrentArea;
-    v = StartView(entry);
-  }
+// The viewer drawn again whole after a screen that covered it.
+void DrawAgain(ListView& v) {
   v.shown = 0;
   Console& c = Con();
   c.Color(V.DeskFg, V.DeskBg);
@@ -162,6 +158,17 @@ void Search(ListView& v, float& area) {
   c.SetRegion(1, V.ScreenLines);
   MouseIgnoreHeld();
   DrawEntryList();
+}
+
+// The search covers the viewer: it comes back whole, on the entry found
+// or as it was.
+void Search(ListView& v, float& area) {
+  int entry = 1;
+  if (SearchListing(entry)) {
+    area = V.CurrentArea;
+    v = StartView(entry);
+  }
+  DrawAgain(v);
 }
 
 }  // namespace
@@ -178,6 +185,10 @@ void ViewEntries(float& area, int entry) {
       r = PollOnce(v, area);
     } while (r == PollResult::kNothing);
     if (r == PollResult::kSearch) Search(v, area);
+    if (r == PollResult::kDownload) {
+      ShowDownloads();
+      DrawAgain(v);
+    }
     if (r == PollResult::kEnd) {
       MouseHide();
       return;
