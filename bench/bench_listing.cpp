@@ -32,6 +32,7 @@
 #include "common/term/script_backend.h"
 #include "listing_gen.h"
 #include "main/listing.h"
+#include "main/listing_search.h"
 #include "main/state.h"
 #include "main/viewer.h"
 

@@ -22,6 +22,7 @@
 #include "common/errors.h"
 #include "common/numtext.h"
 #include "common/term/script_backend.h"
+#include "common/term/term_profile.h"
 #include "common/term/term_render.h"
 #include "listing_gen.h"
 #include "main/listing.h"
@@ -183,9 +184,11 @@ const std::vector<Form>& Forms() {
     std::vector<Form> f;
     for (const char* term :
          {"xterm-256color", "tmux-256color", "screen", "linux", "vt220", "ansi", "syncterm"}) {
-      TermCaps caps = LoadTermCaps(term, false);
-      if (!caps.usable) caps = XtermCaps();
-      f.push_back(Form{term, ChooseCharset(nullptr, term), caps});
+      TermEnv env;
+      env.term = term;
+      TermProfile p = ResolveTermProfile(env);
+      if (!p.usable()) p.caps = XtermCaps();
+      f.push_back(Form{term, p.charset, p.caps});
     }
     return f;
   }());

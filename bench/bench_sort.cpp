@@ -103,7 +103,7 @@ class PtyConsole {
       while (::read(fd, buf, sizeof buf) > 0) {
       }
     });
-    TerminalOptions o;
+    TerminalOptions o = TerminalOptionsFromEnv();
     o.in_fd = slave_;
     o.out_fd = slave_;
     std::unique_ptr<Backend> backend = MakeTerminalBackendOn(o);

@@ -41,6 +41,27 @@ const char32_t kCp437Glyph[256] = {
 #undef H
 };
 
+namespace {
+constexpr Cp437Cases BuildCases() {
+  Cp437Cases t{};
+  for (int b = 0; b < 256; ++b) t.fold[b] = t.other[b] = static_cast<unsigned char>(b);
+  for (int b = 0; b < 256; ++b) {
+    char32_t g = b < 128 ? static_cast<char32_t>(b) : cp437_detail::kHigh[b - 128];
+    bool capital = (g >= 'A' && g <= 'Z') || (g >= 0xC0 && g <= 0xDE && g != 0xD7) ||
+                   (g >= 0x391 && g <= 0x3A9 && g != 0x3A2);
+    if (!capital) continue;
+    int small = cp437_detail::FromUnicode(g + 0x20);
+    if (small < 0) continue;
+    t.fold[b] = static_cast<unsigned char>(small);
+    t.other[b] = static_cast<unsigned char>(small);
+    t.other[small] = static_cast<unsigned char>(b);
+  }
+  return t;
+}
+}  // namespace
+
+constexpr Cp437Cases kCp437Cases = BuildCases();
+
 int Cp437FromUnicode(char32_t u) {
   // Typed text never carries control glyphs: only printable ASCII and the
   // upper half map back.

@@ -100,6 +100,18 @@ std::string operator""_cp() {
   return std::string(cp437_detail::kConverted<L>.buf, cp437_detail::kConverted<L>.len);
 }
 
+// The case pairs of code page 437 (A and a, É and é, Ç and ç, Σ and σ):
+// `fold` gives a byte's small letter, `other` the other letter of its pair;
+// every other byte is itself in both.
+struct Cp437Cases {
+  unsigned char fold[256];
+  unsigned char other[256];
+};
+extern const Cp437Cases kCp437Cases;
+inline unsigned char FoldCase(unsigned char c) {
+  return kCp437Cases.fold[c];
+}
+
 // The cp437 byte for a code point typed by the user, or -1 when it has none.
 int Cp437FromUnicode(char32_t u);
 

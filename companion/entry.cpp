@@ -4,7 +4,7 @@
 
 #include "common/cp437.h"
 #include "common/term/console.h"
-#include "common/term/term_render.h"
+#include "common/term/terminal.h"
 #include "common/text.h"
 #include "companion/config_dialog.h"
 #include "companion/help_menu.h"
@@ -33,7 +33,7 @@ std::string RefusalLine() {
 bool RefuseWithoutArgument(std::string_view arg, std::FILE* out) {
   if (ActionFor(arg) != CompanionAction::Refuse) return false;
   // In the encoding the screens would use: a cp437 terminal gets the bytes.
-  bool cp437 = ChooseCharset(std::getenv("VORLIX_CHARSET"), std::getenv("TERM")) == Charset::kCp437;
+  bool cp437 = UserTermProfile().charset == Charset::kCp437;
   std::fputs(((cp437 ? RefusalLine() : Cp437ToUtf8(RefusalLine())) + "\n").c_str(), out);
   std::fflush(out);
   return true;

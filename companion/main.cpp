@@ -81,7 +81,7 @@ int ReadOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (int status = ReadOptions(argc, argv); status >= 0) return status;
   g_arg = vore::MakeCompanionArg(CommandTail(argc - optind + 1, argv + optind - 1));
-  if (vore::RefuseWithoutArgument(g_arg, stdout)) return 0;
   SetTerminalLink(TerminalLinkFromEnv());  // vorlix's caller, when a door run started us
+  if (vore::RefuseWithoutArgument(g_arg, stdout)) return 0;
   RunOnTerminal("vx_vore", Body, nullptr);
 }

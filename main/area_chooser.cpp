@@ -4,9 +4,7 @@
 #include "main/area_chooser.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
-#include <string_view>
 
 #include "common/cp437.h"
 #include "common/numtext.h"
@@ -14,6 +12,7 @@
 #include "common/text.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
+#include "main/list_box.h"
 #include "main/listing.h"
 #include "main/scroll_list.h"
 #include "main/search.h"
@@ -23,26 +22,15 @@
 namespace {
 
 constexpr int kMenuCol = 15;
-constexpr int kListTop = 4, kTextCol = 4, kTextWidth = 69;
-constexpr int kScrollCol = 73;
-constexpr int kOkCol = 18, kCancelCol = 45, kButtonWidth = 15;
 
 // The state of one run of the chooser.
 struct Chooser {
-  float saved = 0;     // CurrentArea on entry, given back on cancel
-  int current = 1;     // the selected area
-  int top = 0;         // areas above the first visible row
-  int h = 0;           // visible rows, fixed for the run
-  int thumb = 0;       // row of the thumb last drawn
-  int clicks = 0;      // presses counted towards a double click
-  double down_at = 0;  // clock at the last poll that saw the left button down
+  float saved = 0;  // CurrentArea on entry, given back on cancel
+  ListBox box;      // box.current is the selected area
+  int h = 0;        // visible rows, fixed for the run
 };
 
 enum class Action { kNone, kMove, kChoose, kCancel, kSearch };
-
-int ListRows() {
-  return V.ScreenLines - 9;
-}
 
 void DrawAreaMenu() {
   PrintBoxRows(3, kMenuCol,
@@ -51,96 +39,37 @@ void DrawAreaMenu() {
 }
 
 // Every row with the selected area's text is reversed, not only the
-// selected row. A text wider than the row is cut where the row ends, so
-// the scroll column and the frame stay whole.
+// selected row.
 void DrawListRows(const Chooser& ch) {
-  Console& c = Con();
-  const std::string& selected = AreaText(static_cast<float>(ch.current));
+  const std::string& selected = AreaText(static_cast<float>(ch.box.current));
   for (int k = 0; k < ch.h; ++k) {
-    const std::string& text = AreaText(static_cast<float>(ch.top + k + 1));
-    if (text == selected) {
-      c.Color(V.BoxBg, V.BoxFg);
-    } else {
-      c.Color(V.BoxFg, V.BoxBg);
-    }
-    std::string_view shown = std::string_view(text).substr(0, kTextWidth);
-    c.Locate(kListTop + k, kTextCol);
-    c.Print(shown);
-    c.PrintBlanks(kTextWidth - static_cast<int>(shown.size()));
-    c.Locate(kListTop + k, kScrollCol);
-    c.Print("░"_cp);
+    const std::string& text = AreaText(static_cast<float>(ch.box.top + k + 1));
+    DrawListBoxRow(k, text, text == selected);
   }
-}
-
-void DrawScrollMarks(Chooser& ch) {
-  Console& c = Con();
-  c.Color(V.BoxFg, V.BoxBg);
-  int count = V.AreaCountInt;
-  if (count <= ListRows()) return;
-  c.Locate(kListTop, kScrollCol);
-  c.Print("\x18");
-  c.Locate(V.ScreenLines - 5, kScrollCol);
-  c.Print("\x19");
-  float g = static_cast<float>(ch.current - ch.h) / static_cast<float>(count - ch.h);
-  g = std::clamp(g, 0.0f, 1.0f);
-  ch.thumb = static_cast<int>(std::floor(5.0f + static_cast<float>(ch.h - 2) * g));
-  c.Locate(ch.thumb, kScrollCol);
-  c.Print("█"_cp);
 }
 
 void RedrawPass(Chooser& ch) {
   MouseHide();
-  BringIntoRange(ch.top, ch.current, V.AreaCountInt, ch.h);
+  BringIntoRange(ch.box.top, ch.box.current, V.AreaCountInt, ch.h);
   DrawListRows(ch);
-  DrawScrollMarks(ch);
-  ch.clicks = 0;
+  DrawListBoxScroll(ch.box, V.AreaCountInt, ch.h);
+  ch.box.clicks = 0;
   MouseShow();
 }
 
 Action PollOnce(Chooser& ch) {
-  MouseShow();
-  MousePoll(V);
-  std::string key = Con().InKey();
-  std::string upper = UpperAscii(key);
-  // Extended keys give their scan code here, and the letters with that
-  // code act like them.
-  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  int sl = V.ScreenLines;
-  bool left = V.MouseButtons == 1;
-
-  if (key == "/") return Action::kSearch;
-  Action action = ListDoubleClicked(Con().Timer(), left, ch.down_at, ch.clicks) ? Action::kChoose
-                                                                                : Action::kNone;
-  if (key == "\x1b") action = Action::kCancel;
-  if (key == "\r") action = Action::kChoose;
-  if (V.MouseButtons == 2) action = Action::kCancel;
-  if (left && V.MouseRow == sl - 4) {
-    if (V.MouseCol >= kOkCol && V.MouseCol < kOkCol + kButtonWidth) action = Action::kChoose;
-    if (V.MouseCol >= kCancelCol && V.MouseCol < kCancelCol + kButtonWidth)
-      action = Action::kCancel;
+  ListInput in = ReadListInput();
+  if (in.key == "/") return Action::kSearch;
+  switch (ListBoxPoll(ch.box, in, V.AreaCountInt)) {
+    case ListBoxAction::kOk:
+      return Action::kChoose;
+    case ListBoxAction::kCancel:
+      return Action::kCancel;
+    case ListBoxAction::kMove:
+      return Action::kMove;
+    default:
+      return Action::kNone;
   }
-  if (left && V.MouseRow == 1) action = Action::kCancel;
-  if (action != Action::kNone) return action;
-
-  // On the thumb row, and between the steps of a held press, a typed key
-  // still acts.
-  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
-    code = ScrollColumnKey(V.MouseRow, ch.thumb, kListTop, sl - 5, code);
-  if (left && V.MouseCol >= kTextCol && V.MouseCol < kTextCol + kTextWidth &&
-      V.MouseRow >= kListTop && V.MouseRow <= sl - 6) {
-    ch.current = V.MouseRow - kListTop + ch.top + 1;
-    return Action::kMove;
-  }
-
-  if (int jump = ListJump(key)) {
-    JumpList(jump, ch.top, ch.current, V.AreaCountInt);
-    return Action::kMove;
-  }
-  int step = ListStep(code, ListRows());
-  if (step == 0) return Action::kNone;
-  ch.top += step;
-  ch.current += step;
-  return Action::kMove;
 }
 
 void ClearDesk() {
@@ -153,34 +82,19 @@ void ClearDesk() {
 
 }  // namespace
 
-void DrawChooserBox() {
-  int sl = V.ScreenLines;
-  DrawShadow(4, 4, sl - 5, 72);
-  DrawFrame(3, 3, sl - 5, 72);
-  Console& c = Con();
-  c.Locate(sl - 4, kOkCol);
-  c.Print("<     O K     >");
-  c.Locate(sl - 4, kCancelCol);
-  c.Print("<   Annuler   >");
-  for (int r = kListTop; r <= sl - 5; ++r) {
-    c.Locate(r, kTextCol);
-    c.PrintBlanks(kTextWidth);
-  }
-}
-
 void ChooseArea(float& current, int* open_entry) {
   Chooser ch;
   ch.saved = current;
-  DrawChooserBox();
+  DrawListBox();
   MouseIgnoreHeld();
-  ch.h = std::min(static_cast<int>(V.AreaCountInt), ListRows());
+  ch.h = std::min(static_cast<int>(V.AreaCountInt), ListBoxRows());
   // The list always opens at its top with the first area selected.
-  ch.top = 0;
-  ch.current = 1;
+  ch.box.top = 0;
+  ch.box.current = 1;
   Action action;
   do {
     RedrawPass(ch);
-    current = static_cast<float>(ch.current);
+    current = static_cast<float>(ch.box.current);
     do {
       action = PollOnce(ch);
     } while (action == Action::kNone);
@@ -193,7 +107,7 @@ void ChooseArea(float& current, int* open_entry) {
         MouseHide();
         return;
       }
-      DrawChooserBox();
+      DrawListBox();
       MouseIgnoreHeld();
       action = Action::kMove;
     }

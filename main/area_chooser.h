@@ -11,8 +11,3 @@ void ShowAreaMenu();
 // "/" searches the listing: an entry opened there ends the chooser with
 // its area extracted and its index in `open_entry`.
 void ChooseArea(float& current, int* open_entry = nullptr);
-
-// The chooser's list box, empty: its shadowed frame (rows 3 to
-// ScreenLines - 5), the "< O K >" and "< Annuler >" buttons and blank list
-// rows. The search's results use the same box.
-void DrawChooserBox();

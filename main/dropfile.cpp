@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/text.h"
+
 namespace {
 
 // A drop file is a few hundred bytes; anything much larger is not one.
@@ -76,7 +78,7 @@ class Reader {
 
   bool Whole(Field f, long hi, int& out) {
     if (ReadWhole(lines_[f.line - 1], hi, out)) return true;
-    return Fail(f, "« " + Trim(lines_[f.line - 1]) + " » n'est pas " + f.what);
+    return Fail(f, "« " + VisibleEscapes(Trim(lines_[f.line - 1])) + " » n'est pas " + f.what);
   }
   bool Fail(Field f, const std::string& why) {
     error_ = ", ligne " + std::to_string(f.line) + " : " + why + " (" + form_ + ")";
@@ -118,7 +120,7 @@ bool ParseDoorSys(const std::vector<std::string>& lines, DropFile& d, std::strin
   } else if (strcasecmp(graphics.c_str(), "NG") == 0 || strcasecmp(graphics.c_str(), "7E") == 0) {
     d.ansi = false;
   } else {
-    return r.Fail({20, ""}, "« " + graphics + " » n'est ni GR ni NG");
+    return r.Fail({20, ""}, "« " + VisibleEscapes(graphics) + " » n'est ni GR ni NG");
   }
   if (!r.Whole({21, "une longueur de page"}, 999, d.page_length)) return false;
   if (!ReadWhole(lines[1], 100000000, d.baud)) d.baud = 0;
@@ -137,6 +139,10 @@ bool LooksLikeDoorSys(const std::string& first) {
 
 bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop,
                    std::string& error) {
+  // What the error line shows of the file's own text or name goes to a
+  // terminal (a stdio door's standard error is the caller's screen): its
+  // control bytes are made visible, never sent.
+  const std::string shown = VisibleEscapes(name);
   std::vector<std::string> lines = SplitLines(bytes);
   std::string_view base = BaseName(name);
   bool door32;
@@ -149,28 +155,29 @@ bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop
   } else if (!lines.empty() && lines.size() >= kDoor32Lines && lines.size() < kDoorSysLines) {
     door32 = true;
   } else {
-    error = "fichier drop " + std::string(name) + " : ni un DOOR32.SYS ni un DOOR.SYS";
+    error = "fichier drop " + shown + " : ni un DOOR32.SYS ni un DOOR.SYS";
     return false;
   }
   const char* form = door32 ? "DOOR32.SYS" : "DOOR.SYS";
   size_t need = door32 ? kDoor32Lines : kDoorSysLines;
   if (lines.size() < need) {
-    error = "fichier drop " + std::string(name) + " : " + std::to_string(lines.size()) +
-            " lignes ; un " + form + " en a au moins " + std::to_string(need);
+    error = "fichier drop " + shown + " : " + std::to_string(lines.size()) + " lignes ; un " +
+            form + " en a au moins " + std::to_string(need);
     return false;
   }
   DropFile d;
   if (!(door32 ? ParseDoor32(lines, d, error) : ParseDoorSys(lines, d, error))) {
-    error = "fichier drop " + std::string(name) + error;
+    error = "fichier drop " + shown + error;
     return false;
   }
   drop = d;
   return true;
 }
 
-bool ReadDropFile(const std::string& path, DropFile& drop, std::string& error) {
+bool ReadDropFile(const std::string& given, DropFile& drop, std::string& error) {
+  const std::string path = VisibleEscapes(given);  // as shown in the error lines
   // Not blocking on a FIFO or a device: only a regular file is read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = ::open(given.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     int err = errno;
     if (err == ENOENT || err == ENOTDIR)
@@ -206,5 +213,5 @@ bool ReadDropFile(const std::string& path, DropFile& drop, std::string& error) {
     }
   }
   ::close(fd);
-  return ParseDropFile(path, bytes, drop, error);
+  return ParseDropFile(given, bytes, drop, error);
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace {
 
 enum { kNode = 'n', kDropFile = 'd', kIdle = 'i', kHelp = 'h', kVersion = 'V' };
@@ -47,7 +49,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     switch (c) {
       case kNode:
         if (!ReadWhole(optarg, 0, kMaxNode, o.node)) {
-          error = "--node attend un numéro de nœud de 0 à 999, pas « " + std::string(optarg) + " »";
+          error =
+              "--node attend un numéro de nœud de 0 à 999, pas « " + VisibleEscapes(optarg) + " »";
           return false;
         }
         break;
@@ -60,8 +63,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         break;
       case kIdle:
         if (!ReadWhole(optarg, 0, 1440, o.idle)) {
-          error =
-              "--idle attend un nombre de minutes de 0 à 1440, pas « " + std::string(optarg) + " »";
+          error = "--idle attend un nombre de minutes de 0 à 1440, pas « " +
+                  VisibleEscapes(optarg) + " »";
           return false;
         }
         break;
@@ -72,15 +75,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
         o.version = true;
         break;
       case ':':
-        error = "l'option " + Written(argc, argv) + " demande une valeur";
+        error = "l'option " + VisibleEscapes(Written(argc, argv)) + " demande une valeur";
         return false;
       default:
-        error = "option inconnue : " + Written(argc, argv);
+        error = "option inconnue : " + VisibleEscapes(Written(argc, argv));
         return false;
     }
   }
   if (optind < argc) {
-    error = "argument inattendu : " + std::string(argv[optind]);
+    error = "argument inattendu : " + VisibleEscapes(argv[optind]);
     return false;
   }
   return true;

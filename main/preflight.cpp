@@ -133,6 +133,11 @@ std::string WriteProblem(const std::string& name, const std::string& what) {
   if (folder.empty()) folder = "/";
   std::string why;
   struct stat st;
+  // The working files are never opened through a link: one planted there
+  // would have vorlix overwrite (and erase at quit) whatever it points at.
+  if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return VisibleEscapes(name) + " (" + what + ") dans " + ShownFolder(folder) +
+           " est un lien symbolique";
   if (::stat(host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       why = "c'est un dossier"_cp;

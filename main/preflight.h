@@ -10,5 +10,6 @@ std::string ConfigProblem();
 
 // Why the tag list file or the area file (V.TagListName, V.AreaFileName:
 // "tagList" and "tmp", or a node's own) cannot be written in the start folder (another user's file,
-// a read-only file or folder), as cp437 text naming the file and the reason, or "" when both can.
+// a read-only file or folder, a symbolic link), as cp437 text naming the file and the reason, or
+// "" when both can.
 std::string WorkFilesProblem();

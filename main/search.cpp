@@ -14,11 +14,12 @@
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
-#include "main/area_chooser.h"
 #include "main/boxes.h"
 #include "main/entry_tables.h"
 #include "main/line_editor.h"
+#include "main/list_box.h"
 #include "main/listing.h"
+#include "main/listing_search.h"
 #include "main/scroll_list.h"
 #include "main/state.h"
 #include "main/taglist.h"
@@ -28,10 +29,6 @@ namespace {
 // The search line.
 constexpr int kLineTop = 10, kLineLeft = 11, kLineWidth = 58;
 constexpr int kFieldCol = 26, kFieldWidth = 40;
-// The list box, as the chooser's.
-constexpr int kListTop = 4, kTextCol = 4, kTextWidth = 69;
-constexpr int kScrollCol = 73;
-constexpr int kOkCol = 18, kCancelCol = 45, kButtonWidth = 15;
 constexpr size_t kMaxHits = 10000;
 // While the scan runs, the keyboard and the mouse are looked at this often
 // (clock seconds), each time without waiting for input, so Escape stops it
@@ -43,11 +40,7 @@ struct Results {
   std::vector<SearchHit> hits;
   bool more = false;     // more than kMaxHits were found
   bool stopped = false;  // Escape ended the scan before the end
-  int current = 1;
-  int top = 0;
-  int thumb = 0;
-  int clicks = 0;
-  double down_at = 0;
+  ListBox box;           // box.current is the selected hit
   int shown_percent = -1;
   size_t shown_hits = 0;
   int32_t block_area = 0;  // the area whose block this search wrote last
@@ -55,16 +48,12 @@ struct Results {
 
 enum class Action { kNone, kMove, kOpen, kLeave, kStop };
 
-int ListRows() {
-  return V.ScreenLines - 9;
-}
-
 int Count(const Results& r) {
   return static_cast<int>(r.hits.size());
 }
 
 int Visible(const Results& r) {
-  return std::min(Count(r), ListRows());
+  return std::min(Count(r), ListBoxRows());
 }
 
 // The search line box; the text typed, "" after Escape.
@@ -91,39 +80,19 @@ std::string HitRow(const SearchHit& h) {
   std::string row = PadTo("Zone " + std::to_string(h.area), 12) + PadTo(h.name, 12) +
                     std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + size + "  " +
                     h.description;
-  if (row.size() > static_cast<size_t>(kTextWidth)) row.resize(kTextWidth);
+  if (row.size() > static_cast<size_t>(kListBoxTextWidth)) row.resize(kListBoxTextWidth);
   return row;
 }
 
 namespace {
 
 void DrawRows(Results& r) {
-  Console& c = Con();
   int h = Visible(r);
   for (int k = 0; k < h; ++k) {
-    int index = r.top + k + 1;
-    if (index == r.current) {
-      c.Color(V.BoxBg, V.BoxFg);
-    } else {
-      c.Color(V.BoxFg, V.BoxBg);
-    }
-    c.Locate(kListTop + k, kTextCol);
-    c.Print(PadTo(HitRow(r.hits[static_cast<size_t>(index - 1)]), kTextWidth));
-    c.Locate(kListTop + k, kScrollCol);
-    c.Print("░"_cp);
+    int index = r.box.top + k + 1;
+    DrawListBoxRow(k, HitRow(r.hits[static_cast<size_t>(index - 1)]), index == r.box.current);
   }
-  c.Color(V.BoxFg, V.BoxBg);
-  int count = Count(r);
-  if (count <= ListRows()) return;
-  c.Locate(kListTop, kScrollCol);
-  c.Print("\x18");
-  c.Locate(V.ScreenLines - 5, kScrollCol);
-  c.Print("\x19");
-  float g = static_cast<float>(r.current - h) / static_cast<float>(count - h);
-  g = std::clamp(g, 0.0f, 1.0f);
-  r.thumb = static_cast<int>(std::floor(5.0f + static_cast<float>(h - 2) * g));
-  c.Locate(r.thumb, kScrollCol);
-  c.Print("█"_cp);
+  DrawListBoxScroll(r.box, Count(r), h);
 }
 
 int Percent(const Results& r) {
@@ -147,8 +116,8 @@ std::string ProgressText(const Results& r) {
 void DrawProgress(Results& r) {
   Console& c = Con();
   c.Color(V.BoxFg, V.BoxBg);
-  c.Locate(V.ScreenLines - 5, kTextCol);
-  c.Print(PadTo(ProgressText(r), kTextWidth));
+  c.Locate(V.ScreenLines - 5, kListBoxTextCol);
+  c.Print(PadTo(ProgressText(r), kListBoxTextWidth));
   r.shown_percent = Percent(r);
   r.shown_hits = r.hits.size();
 }
@@ -156,10 +125,10 @@ void DrawProgress(Results& r) {
 void Redraw(Results& r) {
   MouseHide();
   int h = Visible(r);
-  BringIntoRange(r.top, r.current, Count(r), h);
+  BringIntoRange(r.box.top, r.box.current, Count(r), h);
   DrawRows(r);
   DrawProgress(r);
-  r.clicks = 0;
+  r.box.clicks = 0;
   MouseShow();
 }
 
@@ -167,7 +136,7 @@ void Redraw(Results& r) {
 // area unless the block last written is that area's.
 void TagHit(Results& r) {
   if (r.hits.empty()) return;
-  const SearchHit& h = r.hits[static_cast<size_t>(r.current - 1)];
+  const SearchHit& h = r.hits[static_cast<size_t>(r.box.current - 1)];
   bool viewed = static_cast<float>(h.area) == V.CurrentArea;
   bool block = !(r.block_area == h.area || (r.block_area == 0 && viewed && V.TagState == 1));
   TagNamedEntry(AreaText(static_cast<float>(h.area)), h.name, h.size, block);
@@ -178,44 +147,20 @@ void TagHit(Results& r) {
 }
 
 Action Poll(Results& r) {
-  MouseShow();
-  MousePoll(V);
-  std::string key = Con().InKey();
-  std::string upper = UpperAscii(key);
-  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  int sl = V.ScreenLines;
-  bool left = V.MouseButtons == 1;
-
-  if (key == " ") TagHit(r);
-  Action action =
-      ListDoubleClicked(Con().Timer(), left, r.down_at, r.clicks) ? Action::kOpen : Action::kNone;
-  if (key == "\x1b") action = r.scan.done ? Action::kLeave : Action::kStop;
-  if (key == "\r") action = Action::kOpen;
-  if (V.MouseButtons == 2) action = Action::kLeave;
-  if (left && V.MouseRow == sl - 4) {
-    if (V.MouseCol >= kOkCol && V.MouseCol < kOkCol + kButtonWidth) action = Action::kOpen;
-    if (V.MouseCol >= kCancelCol && V.MouseCol < kCancelCol + kButtonWidth) action = Action::kLeave;
+  ListInput in = ReadListInput();
+  if (in.key == " ") TagHit(r);
+  switch (ListBoxPoll(r.box, in, Count(r))) {
+    case ListBoxAction::kOk:
+      return r.hits.empty() ? Action::kNone : Action::kOpen;
+    case ListBoxAction::kCancel:
+      // Escape while the scan runs stops it; the list stays.
+      if (in.key == "\x1b" && V.MouseButtons != 2 && !r.scan.done) return Action::kStop;
+      return Action::kLeave;
+    case ListBoxAction::kMove:
+      return Action::kMove;
+    default:
+      return Action::kNone;
   }
-  if (left && V.MouseRow == 1) action = Action::kLeave;
-  if (action == Action::kOpen && r.hits.empty()) action = Action::kNone;
-  if (action != Action::kNone) return action;
-
-  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
-    code = ScrollColumnKey(V.MouseRow, r.thumb, kListTop, sl - 5, code);
-  if (left && V.MouseCol >= kTextCol && V.MouseCol < kTextCol + kTextWidth &&
-      V.MouseRow >= kListTop && V.MouseRow <= sl - 6) {
-    r.current = V.MouseRow - kListTop + r.top + 1;
-    return Action::kMove;
-  }
-  if (int jump = ListJump(key)) {
-    JumpList(jump, r.top, r.current, Count(r));
-    return Action::kMove;
-  }
-  int step = ListStep(code, ListRows());
-  if (step == 0) return Action::kNone;
-  r.top += step;
-  r.current += step;
-  return Action::kMove;
 }
 
 void EndScan(Results& r) {
@@ -233,11 +178,11 @@ void ScanStep(Results& r) {
       r.more = true;
     }
   }
-  bool rows = r.hits.size() != before && before < static_cast<size_t>(ListRows());
+  bool rows = r.hits.size() != before && before < static_cast<size_t>(ListBoxRows());
   if (rows || r.scan.done || r.hits.size() != r.shown_hits || Percent(r) != r.shown_percent) {
     MouseHide();
-    if (rows || r.scan.done || Count(r) > ListRows()) {
-      BringIntoRange(r.top, r.current, Count(r), Visible(r));
+    if (rows || r.scan.done || Count(r) > ListBoxRows()) {
+      BringIntoRange(r.box.top, r.box.current, Count(r), Visible(r));
       DrawRows(r);
     }
     DrawProgress(r);
@@ -278,13 +223,13 @@ bool SearchListing(int& entry) {
   Results r;
   StartSearch(r.scan, text);
   r.scan.limit = kMaxHits + 1;
-  DrawChooserBox();
+  DrawListBox();
   MouseIgnoreHeld();
   Action a = RunList(r);
   EndScan(r);
   MouseHide();
   if (a != Action::kOpen) return false;
-  const SearchHit& h = r.hits[static_cast<size_t>(r.current - 1)];
+  const SearchHit& h = r.hits[static_cast<size_t>(r.box.current - 1)];
   float count = 0;
   V.CurrentArea = static_cast<float>(h.area);
   ExtractArea(V.CurrentArea, count);

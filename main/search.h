@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "main/listing.h"
+#include "main/listing_search.h"
 
 // True when the user opened an entry found: its area is extracted (its
 // number in CurrentArea, its entries in the tables and EntryCount) and

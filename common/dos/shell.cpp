@@ -22,7 +22,7 @@
 #include "common/dos/spawn.h"
 #include "common/errors.h"
 #include "common/term/console.h"
-#include "common/term/term_render.h"
+#include "common/term/terminal.h"
 #include "common/text.h"
 
 namespace {
@@ -106,8 +106,7 @@ bool IsProgramName(const std::string& name) {
 
 // A program's error output in the user's terminal encoding, as cp437.
 std::string FromUserText(std::string_view text) {
-  if (ChooseCharset(std::getenv("VORLIX_CHARSET"), std::getenv("TERM")) == Charset::kCp437)
-    return std::string(text);
+  if (UserTermProfile().charset == Charset::kCp437) return std::string(text);
   std::string out;
   for (size_t i = 0; i < text.size();) {
     unsigned char b = static_cast<unsigned char>(text[i]);

@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +12,9 @@
 #include <set>
 
 #include "common/dos/dosfs.h"
-#include "common/dos/line_end.h"
 #include "common/dos/printer.h"
 #include "common/dos/replace.h"
+#include "common/dos/text_search.h"
 #include "common/errors.h"
 
 namespace {
@@ -37,6 +34,7 @@ std::set<TextFile*>& OpenFiles() {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case ELOOP:  // a symbolic link where a working file is written
       Raise(ErrCode::PermissionDenied, name);
     case ENOSPC:
     case EDQUOT:
@@ -45,187 +43,6 @@ std::set<TextFile*>& OpenFiles() {
     default:
       Raise(ErrCode::DeviceUnavailable, name);
   }
-}
-
-// The marker search. Each step compares a whole register of bytes with the
-// needle's first byte, and the same width one needle length further on
-// with its last byte; only where both agree are the bytes between
-// compared. So the text is looked at once, a register at a time, whatever
-// its lines. The needle has two bytes or more here.
-//
-// With kUpToCtrlZ the same step also looks for a Ctrl-Z among the bytes it
-// reads, and the search returns the first Ctrl-Z when no match starts
-// before it: the reader learns where its text ends in the same pass. The
-// needle then holds no Ctrl-Z, so no match can reach over one.
-
-// The first hit (bit i: a candidate at p + i) whose inner bytes agree
-// before the first Ctrl-Z (bit i of z), else that Ctrl-Z; nullptr when
-// neither is there.
-inline const char* CheckHits(const char* p, uint64_t hits, uint64_t z, std::string_view needle) {
-  if (z) hits &= (z & (0 - z)) - 1;
-  for (; hits; hits &= hits - 1) {
-    const char* at = p + __builtin_ctzll(hits);
-    if (std::memcmp(at + 1, needle.data() + 1, needle.size() - 2) == 0) return at;
-  }
-  return z ? p + __builtin_ctzll(z) : nullptr;
-}
-
-// The bytes too few for a whole step.
-template <bool kUpToCtrlZ>
-const char* FindTail(const char* p, const char* end, std::string_view needle) {
-  if (kUpToCtrlZ)
-    if (const void* z = std::memchr(p, kCtrlZ, static_cast<size_t>(end - p)))
-      end = static_cast<const char*>(z);
-  const void* hit = memmem(p, static_cast<size_t>(end - p), needle.data(), needle.size());
-  return hit ? static_cast<const char*>(hit) : end;
-}
-
-#if defined(__x86_64__)
-template <bool kUpToCtrlZ>
-__attribute__((target("avx512f,avx512bw"))) const char* FindAvx512(const char* p, const char* end,
-                                                                   std::string_view needle) {
-  const __m512i first = _mm512_set1_epi8(needle.front());
-  const __m512i last = _mm512_set1_epi8(needle.back());
-  const __m512i ctrl_z = _mm512_set1_epi8(kCtrlZ);
-  const size_t off = needle.size() - 1;
-  // Two registers a step, one branch for both: candidates are rare.
-  for (; static_cast<size_t>(end - p) >= 128 + off; p += 128) {
-    __m512i a0 = _mm512_loadu_si512(p), a1 = _mm512_loadu_si512(p + 64);
-    uint64_t lo = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a0, first),
-                                              _mm512_loadu_si512(p + off), last);
-    uint64_t hi = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a1, first),
-                                              _mm512_loadu_si512(p + 64 + off), last);
-    uint64_t z_lo = kUpToCtrlZ ? _mm512_cmpeq_epi8_mask(a0, ctrl_z) : 0;
-    uint64_t z_hi = kUpToCtrlZ ? _mm512_cmpeq_epi8_mask(a1, ctrl_z) : 0;
-    if ((lo | hi | z_lo | z_hi) == 0) continue;
-    if (const char* at = CheckHits(p, lo, z_lo, needle)) return at;
-    if (const char* at = CheckHits(p + 64, hi, z_hi, needle)) return at;
-  }
-  for (; static_cast<size_t>(end - p) >= 64 + off; p += 64) {
-    __m512i a = _mm512_loadu_si512(p);
-    __m512i b = _mm512_loadu_si512(p + off);
-    uint64_t hits = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, last);
-    uint64_t z = kUpToCtrlZ ? _mm512_cmpeq_epi8_mask(a, ctrl_z) : 0;
-    if (hits | z)
-      if (const char* at = CheckHits(p, hits, z, needle)) return at;
-  }
-  return FindTail<kUpToCtrlZ>(p, end, needle);
-}
-
-template <bool kUpToCtrlZ>
-__attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* end,
-                                                     std::string_view needle) {
-  const __m256i first = _mm256_set1_epi8(needle.front());
-  const __m256i last = _mm256_set1_epi8(needle.back());
-  const __m256i ctrl_z = _mm256_set1_epi8(kCtrlZ);
-  const size_t off = needle.size() - 1;
-  // Two registers a step, one branch for both: candidates are rare.
-  for (; static_cast<size_t>(end - p) >= 64 + off; p += 64) {
-    __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + off));
-    __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 + off));
-    __m256i lo = _mm256_and_si256(_mm256_cmpeq_epi8(a0, first), _mm256_cmpeq_epi8(b0, last));
-    __m256i hi = _mm256_and_si256(_mm256_cmpeq_epi8(a1, first), _mm256_cmpeq_epi8(b1, last));
-    __m256i z_lo = kUpToCtrlZ ? _mm256_cmpeq_epi8(a0, ctrl_z) : _mm256_setzero_si256();
-    __m256i z_hi = kUpToCtrlZ ? _mm256_cmpeq_epi8(a1, ctrl_z) : _mm256_setzero_si256();
-    __m256i any = _mm256_or_si256(_mm256_or_si256(lo, hi), _mm256_or_si256(z_lo, z_hi));
-    if (_mm256_testz_si256(any, any)) continue;
-    auto bits = [](__m256i l, __m256i h) __attribute__((target("avx2"))) {
-      return static_cast<uint32_t>(_mm256_movemask_epi8(l)) |
-             static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(h))) << 32;
-    };
-    if (const char* at = CheckHits(p, bits(lo, hi), bits(z_lo, z_hi), needle)) return at;
-  }
-  for (; static_cast<size_t>(end - p) >= 32 + off; p += 32) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + off));
-    __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last));
-    uint64_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(both));
-    uint64_t z =
-        kUpToCtrlZ ? static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, ctrl_z))) : 0;
-    if (hits | z)
-      if (const char* at = CheckHits(p, hits, z, needle)) return at;
-  }
-  return FindTail<kUpToCtrlZ>(p, end, needle);
-}
-
-template <bool kUpToCtrlZ>
-const char* FindSse2(const char* p, const char* end, std::string_view needle) {
-  const __m128i first = _mm_set1_epi8(needle.front());
-  const __m128i last = _mm_set1_epi8(needle.back());
-  const __m128i ctrl_z = _mm_set1_epi8(kCtrlZ);
-  const size_t off = needle.size() - 1;
-  for (; static_cast<size_t>(end - p) >= 16 + off; p += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + off));
-    __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
-    uint64_t hits = static_cast<uint32_t>(_mm_movemask_epi8(both));
-    uint64_t z =
-        kUpToCtrlZ ? static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, ctrl_z))) : 0;
-    if (hits | z)
-      if (const char* at = CheckHits(p, hits, z, needle)) return at;
-  }
-  return FindTail<kUpToCtrlZ>(p, end, needle);
-}
-#endif
-
-using FindFn = const char* (*)(const char*, const char*, std::string_view);
-
-template <bool kUpToCtrlZ>
-FindFn FindFor(SearchPath path) {
-  switch (path) {
-#if defined(__x86_64__)
-    case SearchPath::kSse2:
-      return FindSse2<kUpToCtrlZ>;
-    case SearchPath::kAvx2:
-      return FindAvx2<kUpToCtrlZ>;
-    case SearchPath::kAvx512:
-      return FindAvx512<kUpToCtrlZ>;
-#endif
-    default:
-      return FindTail<kUpToCtrlZ>;
-  }
-}
-
-// The widest compare this processor has.
-SearchPath WidestPath() {
-#if defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512bw")) return SearchPath::kAvx512;
-  if (__builtin_cpu_supports("avx2")) return SearchPath::kAvx2;
-  return SearchPath::kSse2;
-#else
-  return SearchPath::kPlain;
-#endif
-}
-
-// Chosen once at the first search, unless a test forced a path before.
-FindFn g_find = nullptr;
-FindFn g_find_to_ctrl_z = nullptr;
-SearchPath g_path = SearchPath::kAuto;
-
-void ChoosePath(SearchPath path) {
-  g_path = path;
-  g_find = FindFor<false>(path);
-  g_find_to_ctrl_z = FindFor<true>(path);
-}
-
-// The first place in [p, end) where needle (not empty) starts, or end.
-const char* FindText(const char* p, const char* end, std::string_view needle) {
-  if (needle.size() == 1) {
-    const void* hit = std::memchr(p, needle[0], static_cast<size_t>(end - p));
-    return hit ? static_cast<const char*>(hit) : end;
-  }
-  if (!g_find) ChoosePath(WidestPath());
-  return g_find(p, end, needle);
-}
-
-// The same, stopping at the first Ctrl-Z when no match starts before it
-// (needle of two bytes or more, holding no Ctrl-Z).
-const char* FindTextToCtrlZ(const char* p, const char* end, std::string_view needle) {
-  if (!g_find) ChoosePath(WidestPath());
-  return g_find_to_ctrl_z(p, end, needle);
 }
 
 // Just after the last CR or LF in [from, n), or from when there is none.
@@ -250,35 +67,6 @@ bool WriteAll(int fd, const char* p, size_t n) {
 }
 }  // namespace
 
-bool SearchPathAvailable(SearchPath path) {
-  switch (path) {
-    case SearchPath::kAuto:
-    case SearchPath::kPlain:
-      return true;
-#if defined(__x86_64__)
-    case SearchPath::kSse2:
-      return true;
-    case SearchPath::kAvx2:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2");
-    case SearchPath::kAvx512:
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx512bw");
-#endif
-    default:
-      return false;
-  }
-}
-
-void ForceSearchPath(SearchPath path) {
-  ChoosePath(path == SearchPath::kAuto ? WidestPath() : path);
-}
-
-SearchPath ChosenSearchPath() {
-  if (!g_find) ChoosePath(WidestPath());
-  return g_path;
-}
-
 TextFile TextFile::Open(std::string_view name, FileMode mode) {
   TextFile f;
   f.name_ = std::string(name);
@@ -298,13 +86,15 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
       f.host_ = dos::ResolveExisting(name);
       flags |= O_RDONLY;
       break;
+    // What is written in place (the area file, the tag list) is never
+    // written through a link: a link planted there would redirect it.
     case FileMode::Output:
       f.host_ = dos::ResolveForCreate(name);
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
       break;
     case FileMode::Append:
       f.host_ = dos::ResolveForCreate(name);
-      flags |= O_WRONLY | O_CREAT | O_APPEND;
+      flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW;
       break;
     case FileMode::Replace:
       f.host_ = dos::ResolveForCreate(name);
@@ -519,8 +309,8 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
   for (;;) {
     const char* base = in_.get();
     size_t n = in_len_;
-    const char* hit = to_ctrl_z ? FindTextToCtrlZ(base + scan, base + n, needle)
-                                : FindText(base + scan, base + n, needle);
+    const char* hit = to_ctrl_z ? FindInTextToCtrlZ(base + scan, base + n, needle)
+                                : FindInText(base + scan, base + n, needle);
     if (to_ctrl_z) unchecked_ = std::max(unchecked_, static_cast<size_t>(hit - base));
     if (to_ctrl_z && hit != base + n && *hit == kCtrlZ) {
       CutAtCtrlZ(unchecked_ + 1);
@@ -587,10 +377,6 @@ bool TextFile::NextLines(std::string_view& lines, size_t at_least) {
     }
     if (!Fill() && pos_ >= in_len_) return false;
   }
-}
-
-const char* FindInText(const char* p, const char* end, std::string_view needle) {
-  return FindText(p, end, needle);
 }
 
 // Reads again, whole, the long line that starts at long_start_ in the file.

@@ -10,22 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/dos/text_search.h"
+
 enum class FileMode {
   Input,
-  Output,   // truncates
+  Output,   // truncates; like Append, never opened through a symbolic link
   Append,   // what is written between the open and Close lands whole or not at all
   Replace,  // written to a temporary beside, renamed over the old file on Close
             // (dos::BeginReplace: the file's mode kept, links written through)
 };
-
-// The compare widths of the marker search (NextLineContaining). The widest
-// the processor has is used; tests force each one in turn.
-enum class SearchPath { kAuto, kPlain, kSse2, kAvx2, kAvx512 };
-bool SearchPathAvailable(SearchPath path);
-void ForceSearchPath(SearchPath path);
-// The compare width in use (the widest there is, unless a test forced one):
-// the listing search's own compares follow it too.
-SearchPath ChosenSearchPath();
 
 class TextFile {
  public:
@@ -102,10 +95,6 @@ class TextFile {
   std::string line_;       // ReadLine's copy
   friend void CloseAllFiles();
 };
-
-// The first place in [p, end) where `needle` (not empty) starts, or end: the
-// marker search of NextLineContaining.
-const char* FindInText(const char* p, const char* end, std::string_view needle);
 
 // Closes every open file (the error trap), without raising.
 void CloseAllFiles();

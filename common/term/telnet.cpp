@@ -39,6 +39,7 @@ void TelnetStripInput(TelnetInput& st, std::string_view bytes, std::string& keys
           PutData(st, b, keys);
         } else if (b == kSb) {
           st.state = S::kSub;
+          st.sub_length = 0;
         } else if (b >= kWill && b <= kDont) {
           st.state = S::kOption;
         } else {
@@ -49,11 +50,17 @@ void TelnetStripInput(TelnetInput& st, std::string_view bytes, std::string& keys
         st.state = S::kData;  // the option byte of WILL/WONT/DO/DONT
         break;
       case S::kSub:
-        if (b == kIac) st.state = S::kSubIac;
+        if (b == kIac) {
+          st.state = S::kSubIac;
+        } else if (st.sub_length++ >= kMaxSubnegotiation) {
+          st.state = S::kData;  // no end came: this and what follows is the caller's input
+          PutData(st, b, keys);
+        }
         break;
       case S::kSubIac:
         // IAC SE ends it; IAC IAC is a 255 inside the parameters.
         st.state = b == kSe ? S::kData : S::kSub;
+        if (st.state == S::kSub && st.sub_length++ >= kMaxSubnegotiation) st.state = S::kData;
         break;
     }
   }

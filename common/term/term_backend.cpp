@@ -41,10 +41,11 @@ double MonotonicNow() {
 
 class TerminalBackend : public Backend {
  public:
-  TerminalBackend(const TerminalOptions& options, const TermCaps& caps)
+  explicit TerminalBackend(const TerminalOptions& options)
       : options_(options),
-        renderer_(options.charset, caps),
-        parser_(options.charset == Charset::kCp437, options.escape_joins_key) {
+        profile_(options_.profile),
+        renderer_(profile_.charset, profile_.caps),
+        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key) {
     UpdateSize();
   }
 
@@ -75,6 +76,7 @@ class TerminalBackend : public Backend {
   bool TooSmall(const Screen& screen) const;
 
   TerminalOptions options_;
+  const TermProfile& profile_;
   FrameRenderer renderer_;
   InputParser parser_;
   std::string frame_;
@@ -114,8 +116,8 @@ bool TerminalBackend::ApplyTerminalEvents() {
 }
 
 void TerminalBackend::UpdateSize() {
-  int rows = options_.stream_rows, cols = kCols;  // a stream's caller has no size to ask
-  if (!options_.stream && !TtySize(options_.out_fd, rows, cols))
+  int rows = profile_.stream_rows(), cols = kCols;  // a stream's caller has no size to ask
+  if (!profile_.stream() && !TtySize(options_.out_fd, rows, cols))
     rows = cols = 0;  // unknown: assume it fits
   term_rows_ = rows;
   term_cols_ = cols;
@@ -133,7 +135,7 @@ bool TerminalBackend::TooSmall(const Screen& screen) const {
 void TerminalBackend::Send(const std::string& bytes) {
   if (ended_ || bytes.empty()) return;
   const std::string* out = &bytes;
-  if (options_.telnet) {
+  if (profile_.link.telnet) {
     telnet_buf_.clear();
     TelnetDoubleOutput(bytes, telnet_buf_);
     out = &telnet_buf_;
@@ -144,7 +146,7 @@ void TerminalBackend::Send(const std::string& bytes) {
 // Bytes read from the caller: on a telnet socket only what is not a telnet
 // command reaches the keys.
 void TerminalBackend::FeedInput(std::string_view bytes) {
-  if (!options_.telnet) {
+  if (!profile_.link.telnet) {
     parser_.Feed(bytes, MonotonicNow());
     return;
   }
@@ -164,7 +166,7 @@ void TerminalBackend::Present(const Screen& screen) {
     notice_ = true;
     std::string text = SmallTerminalText(kCols, screen.rows, term_cols_, term_rows_);
     const TermCaps& caps = renderer_.caps();
-    std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, options_.charset,
+    std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, profile_.charset,
                                             (caps.sgr0 ? "\x1b[0m" : "") + caps.clear);
     if (notice != notice_sent_) Send(notice);
     notice_sent_ = notice;
@@ -187,6 +189,15 @@ void TerminalBackend::Tick(const Screen& screen) {
 }
 
 void TerminalBackend::ReadInput(int timeout_ms) {
+  // While the key queue is full nothing is read: what the caller sends waits
+  // in the kernel (a flood stalls the sender, not our memory). Only the
+  // signal pipe is looked at, for a quit.
+  if (parser_.Full()) {
+    if (SignalWakeFd() < 0) return;
+    pollfd sig = {SignalWakeFd(), POLLIN, 0};
+    if (poll(&sig, 1, 0) > 0 && (sig.revents & POLLIN)) DrainSignalWake();
+    return;
+  }
   // The signal pipe ends the wait for a signal that came before it began.
   pollfd pfd[2] = {{options_.in_fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
   int n = poll(pfd, pfd[1].fd >= 0 ? 2 : 1, timeout_ms);
@@ -198,8 +209,8 @@ void TerminalBackend::ReadInput(int timeout_ms) {
   if (got > 0) {
     FeedInput(std::string_view(buf, static_cast<size_t>(got)));
   } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-    ended_ = true;                // EOF or EIO: nobody will ever type again
-    if (options_.stream) return;  // a caller's hang-up sends no signal
+    ended_ = true;                  // EOF or EIO: nobody will ever type again
+    if (profile_.stream()) return;  // a caller's hang-up sends no signal
     // A closed terminal reads as ended just before its hang-up signal is
     // sent: give the signal a moment, so the exit status tells a hang-up.
     for (int i = 0; i < 20 && !QuitSignalNumber(); ++i) {
@@ -352,11 +363,7 @@ bool IsOff(const char* v) {
 
 TerminalOptions TerminalOptionsFromEnv() {
   TerminalOptions o;
-  const char* term = std::getenv("TERM");
-  o.charset = ChooseCharset(std::getenv("VORLIX_CHARSET"), term);
-  // GNU screen holds a lone Escape until the next key; BBS terminals send
-  // keys as they come over a link that may join them.
-  o.escape_joins_key = (term && std::strncmp(term, "screen", 6) == 0) || IsBbsTerm(term);
+  o.profile = ResolveTermProfile(TermEnvOfProcess());
   o.mouse = !IsOff(std::getenv("VORLIX_MOUSE"));
   const char* shared = std::getenv(kSharedScreenVar);
   o.shared_screen = shared && std::string(shared) == "1";
@@ -364,46 +371,43 @@ TerminalOptions TerminalOptionsFromEnv() {
 }
 
 std::string TerminalRefusal(const TerminalOptions& options, const char* program) {
-  const char* term = std::getenv("TERM");
-  if (LoadTermCaps(term, options.bbs).usable) return "";
-  return TermRefusal(program, term);
+  if (options.profile.usable()) return "";
+  return TermRefusal(program, std::getenv("TERM"));
 }
 
 namespace {
 
-// A door's caller on a pipe or a socket: the same back end without the
-// terminal's settings. A caller gone makes writes fail, not kill the process.
-std::unique_ptr<Backend> MakeStreamBackend(const TerminalOptions& options, const TermCaps& caps) {
-  if (fcntl(options.in_fd, F_GETFD) < 0 || fcntl(options.out_fd, F_GETFD) < 0) return nullptr;
-  InstallTermSignals();
-  signal(SIGPIPE, SIG_IGN);
+TtyModes ModesOf(const TerminalOptions& options) {
   TtyModes modes;
   modes.mouse = options.mouse;
   modes.shared_screen = options.shared_screen;
-  modes.caps = caps;
-  modes.rows = options.stream_rows;
+  modes.caps = options.profile.caps;
+  modes.clear_first = options.profile.leave == ScreenLeave::kClearThenAltScreen;
+  return modes;
+}
+
+// A door's caller on a pipe or a socket: the same back end without the
+// terminal's settings. A caller gone makes writes fail, not kill the process.
+std::unique_ptr<Backend> MakeStreamBackend(const TerminalOptions& options) {
+  if (fcntl(options.in_fd, F_GETFD) < 0 || fcntl(options.out_fd, F_GETFD) < 0) return nullptr;
+  InstallTermSignals();
+  signal(SIGPIPE, SIG_IGN);
+  TtyModes modes = ModesOf(options);
+  modes.rows = options.profile.stream_rows();
   TtyBeginStream(options.in_fd, options.out_fd, modes);
-  return std::make_unique<TerminalBackend>(options, caps);
+  return std::make_unique<TerminalBackend>(options);
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& given) {
-  TerminalOptions options = given;
-  // A BBS caller's terminal speaks cp437 unless the site says otherwise.
-  const char* charset = std::getenv("VORLIX_CHARSET");
-  if (options.bbs && !(charset && *charset)) options.charset = Charset::kCp437;
-  TermCaps caps = LoadTermCaps(std::getenv("TERM"), options.bbs);
-  if (!caps.usable) return nullptr;
-  if (options.stream) return MakeStreamBackend(options, caps);
+std::unique_ptr<Backend> MakeTerminalBackendOn(const TerminalOptions& options) {
+  if (!options.profile.usable()) return nullptr;
+  if (options.profile.stream()) return MakeStreamBackend(options);
   if (!isatty(options.in_fd) || !isatty(options.out_fd)) return nullptr;
   InstallTermSignals();
-  TtyModes modes;
-  modes.mouse = options.mouse;
-  modes.shared_screen = options.shared_screen;
-  modes.caps = caps;
+  TtyModes modes = ModesOf(options);
   int rows = 0, cols = 0;
   if (TtySize(options.out_fd, rows, cols)) modes.rows = rows;
   if (!TtyBegin(options.in_fd, options.out_fd, modes)) return nullptr;
-  return std::make_unique<TerminalBackend>(options, caps);
+  return std::make_unique<TerminalBackend>(options);
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kBbsTerms[] = {"ansi", "ansi-bbs", "pcansi", "syncterm"};
-
 void SetAnsiColours(TermCaps& c, int count) {
   for (int i = 0; i < 16; ++i) {
     bool bright = i >= 8;
@@ -94,7 +92,7 @@ bool ScrollsByLines() {
          Gives("dl1", {}, "\x1b[M");
 }
 
-TermCaps FromEntry(const char* term) {
+TermCaps FromEntry() {
   TermCaps c;
   c.cuf1 = Gives("cuf1", {}, "\x1b[C");
   c.cuf = Gives("cuf", {5}, "\x1b[5C");
@@ -125,9 +123,7 @@ TermCaps FromEntry(const char* term) {
   c.paste_on = Str("BE");
   c.paste_off = Str("BD");
   if (c.paste_on.empty() || c.paste_off.empty()) c.paste_on = c.paste_off = "";
-  // The Linux console lists a mouse key but answers none of xterm's mouse
-  // modes.
-  c.mouse = !Str("kmous").empty() && std::strncmp(term, "linux", 5) != 0;
+  c.mouse = !Str("kmous").empty();
   c.usable = Gives("cup", {4, 9}, "\x1b[5;10H") && !c.clear.empty();
   return c;
 }
@@ -184,35 +180,21 @@ TermCaps BbsCaps(bool bright_bg) {
   return c;
 }
 
-bool IsBbsTerm(const char* term) {
-  if (!term) return false;
-  for (const char* name : kBbsTerms)
-    if (std::strcmp(term, name) == 0) return true;
-  return false;
-}
-
-TermCaps LoadTermCaps(const char* term, bool bbs) {
-  if (bbs || IsBbsTerm(term)) {
-    // syncterm and ansi-bbs name the BBS clients; ansi and pcansi the
-    // consoles of ANSI.SYS's kind, which know none of the private modes.
-    bool client = bbs || std::strcmp(term, "syncterm") == 0 || std::strcmp(term, "ansi-bbs") == 0;
-    TermCaps c = BbsCaps(client);
-    // A door's caller is not the terminal TERM names: only a BBS TERM's
-    // own entry speaks for the terminal.
-    if (!bbs && SetUpEntry(term)) {
-      c.scroll = ScrollsByLines();
-      c.bce = Flag("bce");
-      if (c.wrap_off.empty()) c.last_cell_scrolls = Flag("am") && !Flag("xenl");
-      DropEntry();
-    }
-    return c;
-  }
+TermCaps EntryCaps(const char* term) {
   TermCaps none;
   none.usable = false;
   if (!term || !*term || !SetUpEntry(term)) return none;
-  TermCaps c = FromEntry(term);
+  TermCaps c = FromEntry();
   DropEntry();
   return c;
+}
+
+void TakeBbsEntry(TermCaps& c, const char* term) {
+  if (!term || !*term || !SetUpEntry(term)) return;
+  c.scroll = ScrollsByLines();
+  c.bce = Flag("bce");
+  if (c.wrap_off.empty()) c.last_cell_scrolls = Flag("am") && !Flag("xenl");
+  DropEntry();
 }
 
 std::string TermRefusal(const char* program, const char* term) {

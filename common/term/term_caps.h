@@ -57,17 +57,12 @@ TermCaps XtermCaps();
 // SyncTERM and the BBS clients of its kind do.
 TermCaps BbsCaps(bool bright_bg);
 
-// TERM names a PC/BBS ANSI terminal: ansi, ansi-bbs, pcansi, syncterm.
-// `term` may be null.
-bool IsBbsTerm(const char* term);
-
-// The capabilities of `term` (may be null: unset) from the installed
-// terminfo database. A BBS TERM gives the PC-ANSI form (with its scroll
-// region, line insert/delete, bce and margin wrap as the entry says, where
-// there is one); `bbs` (a
-// door's caller, whatever TERM says) the PC-ANSI form alone. Unusable: TERM unset, unknown, dumb,
-// or without ANSI cursor addressing.
-TermCaps LoadTermCaps(const char* term, bool bbs);
+// The forms the installed terminfo entry of `term` lists (null: unset);
+// unusable without an entry or without ANSI cursor addressing.
+TermCaps EntryCaps(const char* term);
+// A BBS TERM's own entry, where there is one, says whether the terminal
+// scrolls a region, erases in colour (bce) and wraps at the last cell.
+void TakeBbsEntry(TermCaps& caps, const char* term);
 
 // The line that refuses an unusable TERM, without its line end.
 std::string TermRefusal(const char* program, const char* term);

@@ -190,7 +190,7 @@ void InputParser::ResolveTimedOut(double now) {
   // ESC ESC (Alt+Escape) or a broken character goes. A sequence that has
   // begun waits for its end.
   if (buf_.empty() || paste_ || SequenceBegun() || now < last_feed_ + kEscapeWait) return;
-  if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) keys_.push_back("\x1b");
+  if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) PushKey("\x1b");
   buf_.clear();
 }
 
@@ -249,6 +249,14 @@ size_t InputParser::ParseOne(std::string_view s) {
   return ParseUtf8(s, true);
 }
 
+void InputParser::PushKey(std::string key) {
+  if (Full()) {
+    bool quit = key == "\x1b" || key == "q" || key == "Q";
+    if (!quit || keys_.size() >= kMaxKeys + kQuitReserve) return;
+  }
+  keys_.push_back(std::move(key));
+}
+
 void InputParser::PushByte(unsigned char b) {
   if (muted_) return;
   switch (b) {
@@ -256,20 +264,20 @@ void InputParser::PushByte(unsigned char b) {
       return;
     case '\n':  // some terminals send LF for Enter
     case '\r':
-      keys_.push_back("\r");
+      PushKey("\r");
       return;
     case 0x7F:  // DEL and ^H are both Backspace
     case 0x08:
-      keys_.push_back("\b");
+      PushKey("\b");
       return;
     default:
-      keys_.push_back(std::string(1, static_cast<char>(b)));
+      PushKey(std::string(1, static_cast<char>(b)));
   }
 }
 
 void InputParser::PushExtended(int scan) {
   if (scan == 0 || muted_) return;
-  keys_.push_back(std::string(1, '\0') + static_cast<char>(scan));
+  PushKey(std::string(1, '\0') + static_cast<char>(scan));
 }
 
 size_t InputParser::ParseEscape(std::string_view s) {
@@ -282,7 +290,7 @@ size_t InputParser::ParseEscape(std::string_view s) {
   // byte as a key of its own, or a second Escape.
   bool printable = b >= 0x20 && b != 0x7F && (b < 0x80 || cp437_input_);
   if (escape_joins_key_ && (printable || b == kEsc)) {
-    if (!muted_) keys_.push_back("\x1b");
+    if (!muted_) PushKey("\x1b");
     return 1;
   }
   // Anything else after ESC is an Alt chord: one key that no screen acts
@@ -295,7 +303,7 @@ size_t InputParser::ParseEscape(std::string_view s) {
     int kind = ClassifySequence(s.substr(1));
     if (kind < 0) return 0;
     if (kind > 0) {
-      if (!muted_) keys_.push_back("\x1b");
+      if (!muted_) PushKey("\x1b");
       return 1;
     }
     // Alt with a cursor or function key: the whole sequence goes.
@@ -426,6 +434,13 @@ void InputParser::MouseEvent(int code, int col, int row, bool sgr, bool release)
   Report r;
   r.state = MouseState{target_buttons_, (col - 1) * 8, (row - 1) * 8};
   r.button_change = target_buttons_ != before;
+  ++reports_taken_;
+  if (Full()) {
+    // Keys are being dropped: the report is not kept either, only its state.
+    reports_.clear();
+    mouse_ = r.state;
+    return;
+  }
   if (reports_.size() >= kMaxReports) {
     // Nobody reads the mouse (a line editor is open): the oldest report
     // is applied unseen rather than kept without bound.
@@ -433,7 +448,6 @@ void InputParser::MouseEvent(int code, int col, int row, bool sgr, bool release)
     reports_.pop_front();
   }
   reports_.push_back(r);
-  ++reports_taken_;
 }
 
 size_t InputParser::ParsePaste(std::string_view s) {

@@ -43,6 +43,9 @@ class InputParser {
   void SettleMouse();
   const MouseState& mouse() const { return mouse_; }
   bool HasKey() const { return !keys_.empty(); }
+  // The key queue is full: what comes now is dropped (but a quit key), so
+  // the caller reads no more input until a key is taken out.
+  bool Full() const { return keys_.size() >= kMaxKeys; }
   // A key or a mouse report is waiting (an unfinished sequence is not).
   bool HasPending() const { return !keys_.empty() || !reports_.empty(); }
   bool HasReports() const { return !reports_.empty(); }
@@ -61,6 +64,12 @@ class InputParser {
   // Reports kept for a loop that does not read the mouse; older ones are
   // applied unseen.
   static constexpr size_t kMaxReports = 64;
+  // Unread keys held, as a PC's keyboard buffer held 15: a key that comes
+  // while the queue is full is dropped, so no flood grows memory.
+  static constexpr size_t kMaxKeys = 256;
+  // Room kept beyond that for Escape and Q, so a quit typed after a flood
+  // is never lost to it.
+  static constexpr size_t kQuitReserve = 16;
 
  private:
   struct Report {
@@ -85,6 +94,7 @@ class InputParser {
   // +64 wheel); `release`: an SGR release. X10 and 1015 forms say 3 for a
   // release of whichever button.
   void MouseEvent(int code, int col, int row, bool sgr, bool release);
+  void PushKey(std::string key);
   void PushByte(unsigned char b);
   void PushExtended(int scan);
   bool SequenceBegun() const;

@@ -1,7 +1,5 @@
 #include "common/term/term_render.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -76,12 +74,6 @@ bool LooksSame(Cell a, Cell b) {
 }
 
 }  // namespace
-
-Charset ChooseCharset(const char* vorlix_charset, const char* term) {
-  if (vorlix_charset && *vorlix_charset)
-    return strcasecmp(vorlix_charset, "cp437") == 0 ? Charset::kCp437 : Charset::kUtf8;
-  return IsBbsTerm(term) ? Charset::kCp437 : Charset::kUtf8;
-}
 
 const std::string& CellBytes(unsigned char ch, Charset charset) {
   static const std::array<std::string, 256> cp437 = BuildCp437Table();

@@ -15,11 +15,6 @@
 
 enum class Charset { kUtf8, kCp437 };
 
-// The output encoding the user's terminal wants: cp437 when
-// VORLIX_CHARSET=cp437 or TERM names a PC/BBS ANSI terminal, UTF-8 otherwise.
-// Either argument may be null (unset).
-Charset ChooseCharset(const char* vorlix_charset, const char* term);
-
 // The bytes that show a cell's cp437 byte: its glyph in UTF-8, or in cp437
 // a printable byte (control bytes become look-alikes). Never a control byte.
 const std::string& CellBytes(unsigned char ch, Charset charset);

@@ -168,15 +168,14 @@ std::string TtyRestoreSequence(const TtyModes& modes, bool screen) {
     for (int i = 2; i >= 0; --i) s += std::string("\x1b[?") + kMouseModes[i] + "l";
   s += c.wrap_on;
   if (screen && !modes.shared_screen) {
-    if (!c.alt_off.empty()) {
-      s += c.alt_off;  // main screen
-    } else {
-      // No screen to go back to: the shell goes on below a blank screen,
-      // not in the middle of the last frame.
+    if (c.alt_off.empty() || modes.clear_first) {
+      // No screen to go back to (or one the terminal may ignore): the shell
+      // goes on below a blank screen, not in the middle of the last frame.
       if (c.sgr0) s += "\x1b[0m";
       s += c.clear;
       if (modes.rows > 0) s += "\x1b[" + std::to_string(modes.rows) + ";1H";
     }
+    s += c.alt_off;  // main screen
   }
   s += c.cursor_on;
   s += c.bright_bg_off;

@@ -13,13 +13,16 @@ struct TtyModes {
   bool shared_screen = false;   // a parent owns the alternate screen: leave it alone
   TermCaps caps = XtermCaps();  // the terminal's own mode strings
   int rows = 0;                 // the terminal's height; 0 unknown
+  // Clear the screen before leaving the alternate screen (GNU screen
+  // ignores the switch unless `altscreen on` is set).
+  bool clear_first = false;
 };
 
 // The bytes that set the terminal up for the console, and that undo it (in
 // the reverse order), each mode only where the terminal has it.
 // `screen`: include the alternate screen switch; without an alternate
-// screen the restore clears the screen to the terminal's own colours and
-// leaves the cursor on the last row instead.
+// screen (or with `clear_first`) the restore clears the screen to the
+// terminal's own colours and leaves the cursor on the last row.
 std::string TtySetupSequence(const TtyModes& modes, bool screen);
 std::string TtyRestoreSequence(const TtyModes& modes, bool screen);
 

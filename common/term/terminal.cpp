@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "common/cp437.h"
@@ -43,34 +44,26 @@ void RegisterLastResorts() {
   std::set_terminate(OnTerminate);
 }
 
-// The encoding of the user's screens: cp437 for a BBS caller unless
-// VORLIX_CHARSET says otherwise.
-Charset UserCharset() {
-  const char* asked = std::getenv("VORLIX_CHARSET");
-  if (g_link.bbs && !(asked && *asked)) return Charset::kCp437;
-  return ChooseCharset(asked, std::getenv("TERM"));
-}
+// The profile the program's terminal was set up with, once it is.
+std::unique_ptr<TermProfile> g_profile;
 
 // Text for the user's own terminal, in the encoding its screens get too.
 std::string ForUser(std::string_view cp437) {
-  if (UserCharset() == Charset::kCp437) return std::string(cp437);
+  if (UserTermProfile().charset == Charset::kCp437) return std::string(cp437);
   return Cp437ToUtf8(cp437);
 }
 
 // The options the environment asks for, on the link set for this run.
 TerminalOptions LinkOptions() {
   TerminalOptions o = TerminalOptionsFromEnv();
+  o.profile = UserTermProfile();
   if (g_link.fd >= 0) o.in_fd = o.out_fd = g_link.fd;
-  o.stream = g_link.stream || g_link.telnet;
-  o.telnet = g_link.telnet;
-  if (g_link.rows == 43 || g_link.rows == 50) o.stream_rows = g_link.rows;
-  if (g_link.door) o.escape_joins_key = true;
-  if (g_link.bbs) {
-    o.bbs = true;
-    o.escape_joins_key = true;
-    o.charset = UserCharset();
-  }
   return o;
+}
+
+// From now on the program's terminal is the one resolved here.
+void PinProfile(const TermProfile& profile) {
+  g_profile = std::make_unique<TermProfile>(profile);
 }
 
 bool ParseNumber(std::string_view text, int& value) {
@@ -112,8 +105,14 @@ void AwaitRelease() {
 
 }  // namespace
 
+TermProfile UserTermProfile() {
+  if (g_profile) return *g_profile;
+  return ResolveTermProfile(TermEnvOfProcess(), g_link);
+}
+
 void SetTerminalLink(const TerminalLink& link) {
   g_link = link;
+  g_profile.reset();
   std::string text = TerminalLinkText(link);
   if (text.empty()) {
     unsetenv(kLinkVar);
@@ -172,8 +171,12 @@ TerminalLink TerminalLinkFromEnv() {
 }
 
 std::unique_ptr<Backend> MakeTerminalBackend() {
-  auto backend = MakeTerminalBackendOn(LinkOptions());
-  if (backend) RegisterLastResorts();
+  TerminalOptions options = LinkOptions();
+  auto backend = MakeTerminalBackendOn(options);
+  if (backend) {
+    PinProfile(options.profile);
+    RegisterLastResorts();
+  }
   return backend;
 }
 
@@ -187,7 +190,7 @@ namespace {
 // link that is not open, no terminal at all, or a TERM that cannot show the
 // screens (told what to set instead).
 std::string NoBackendReason(const TerminalOptions& options, const char* program) {
-  if (options.stream) {
+  if (options.profile.stream()) {
     if (fcntl(options.in_fd, F_GETFD) < 0)
       return std::string(program) + ": pas de liaison avec l'appelant (descripteur " +
              std::to_string(options.in_fd) + " fermé)";
@@ -208,6 +211,7 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
     std::fprintf(stderr, "%s\n", NoBackendReason(options, program).c_str());
     Leave(1);
   }
+  PinProfile(options.profile);
   RegisterLastResorts();
   InstallConsole(std::move(backend));
   try {

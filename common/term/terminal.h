@@ -14,23 +14,15 @@
 #include <string_view>
 
 #include "common/term/console.h"
+#include "common/term/term_profile.h"
 
-// How the program reaches its user. The default is the controlling
-// terminal on standard input and output; a door run may be handed a pipe or
-// a socket instead (a BBS's "stdio" door, a DOOR32 telnet socket handle).
-struct TerminalLink {
-  int fd = -1;          // the caller's descriptor for both ways; -1: standard input and output
-  bool stream = false;  // they need not be a terminal: no termios (a door's caller)
-  bool telnet = false;  // a telnet socket: IAC doubled out, telnet commands stripped in
-  int rows = 0;         // screen rows on a stream (0: 25)
-  bool bbs = false;     // the PC-ANSI BBS form in cp437 (the caller's emulation is ANSI)
-  // A door's caller, whose link may join Escape and the next key in one
-  // read: they are read as two keys, never as an Alt chord.
-  bool door = false;
-};
 void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
 // The link set for this run (the default link when none was set).
 const TerminalLink& CurrentTerminalLink();
+
+// The profile of the user's terminal on the link set: resolved once when
+// the program's terminal is set up, from the environment before that.
+TermProfile UserTermProfile();
 
 // A link travels to a child program (vx_vore started by vorlix) in the
 // environment variable VORLIX_LINK, which SetTerminalLink sets: the child

@@ -277,6 +277,53 @@ TEST_F(DoorLinkE2E, StalledOutputOnASocketWaitsButNeverHoldsAQuit) {
   EXPECT_TRUE(fs::exists(Path("TAGLIST.003")));
 }
 
+// A figure of /proc/PID/status in kB (VmHWM: the peak resident size).
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, field.size(), field) == 0) return std::stol(line.substr(field.size()));
+  return -1;
+}
+
+// A caller who sends keys far faster than they are handled: the unread
+// keys are bounded, so memory stays flat and an Escape sent after the flood
+// is answered at once.
+TEST_F(DoorLinkE2E, AKeyFloodKeepsMemoryFlatAndEscapeStillActs) {
+  MakeDoorFolder();
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+  SocketCaller c(VorlixOn({"--dropfile", Path("DOOR32.SYS")}));
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
+  long before = StatusKb(c.pid(), "VmHWM:");
+  std::string chunk;
+  while (chunk.size() < (1 << 16)) chunk += "\x1b[B\x1b[Axx";
+  for (int i = 0; i < 256; ++i) ASSERT_TRUE(c.Send(chunk));  // 16 MB
+  long after = StatusKb(c.pid(), "VmHWM:");
+  EXPECT_LT(after - before, 8 * 1024) << "kB grown by the flood: " << before << " to " << after;
+  c.Send("\x1b");
+  EXPECT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump() << Slurp("stderr");
+  EXPECT_FALSE(fs::exists(Path("TMP.003")));
+}
+
+// A subnegotiation whose end never comes is given up after a few hundred
+// bytes: the keys after it act.
+TEST_F(DoorLinkE2E, ASubnegotiationWithoutItsEndSwallowsNoKeys) {
+  MakeDoorFolder();
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+  SocketCaller c(VorlixOn({"--dropfile", Path("DOOR32.SYS")}));
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
+  c.Send("\xff\xfa\x18"s + std::string(2000, '\0') + "\x1b[B");
+  EXPECT_TRUE(c.WaitForRowText(5, "Fichier    : ANNUDOS.ZIP")) << c.Dump();
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump() << Slurp("stderr");
+}
+
 // The idle limit passes while the output waits for a caller who reads
 // nothing: the run ends by itself, as on a hang-up.
 TEST_F(DoorLinkE2E, TheIdleLimitEndsARunWhoseOutputStalled) {

@@ -457,6 +457,72 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReadOnlyStart,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
+// A working file planted as a symbolic link
+
+namespace {
+
+struct LinkCase {
+  const char* name;
+  const char* link;  // the working file planted as a link
+  bool node;         // run on node 3, whose files carry its number
+  const char* said;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+}  // namespace
+
+class PlantedLink : public FaultsE2E, public ::testing::WithParamInterface<LinkCase> {};
+
+// A link where the tag list or the area file goes, pointing at a file the
+// user may write: vorlix refuses in one line and touches neither the link
+// nor what it points at. As root the run drops to nobody, owner of the file
+// pointed at, as the door's user would be.
+TEST_P(PlantedLink, IsRefusedAtStartAndNothingIsWritten) {
+  const LinkCase& c = GetParam();
+  UseDoorMode();
+  fs::create_directory(dir_ + "/AUTRE");
+  const std::string victim = dir_ + "/AUTRE/precieux";
+  WriteFile("AUTRE/precieux", "à garder\r\n");
+  fs::create_symlink(victim, dir_ + "/" + c.link);
+  e2e::PtyOptions o = Options();
+  if (c.node) o.args = {"--node", "3"};
+  if (::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "no setpriv to drop root";
+    fs::create_directory(dir_ + "/BIN");
+    fs::copy_file(o.program, dir_ + "/BIN/vorlix");
+    std::vector<std::string> args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                     dir_ + "/BIN/vorlix"};
+    args.insert(args.end(), o.args.begin(), o.args.end());
+    o.args = args;
+    o.program = "/usr/bin/setpriv";
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0) << e.path();
+    ASSERT_EQ(::chown(dir_.c_str(), 65534, 65534), 0);
+  }
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.AltScreenSwitches(), 0) << "the screen was never set up";
+  const std::string said =
+      "vorlix : " + std::string(c.said) + " dans " + dir_ + " est un lien symbolique\r\n";
+  EXPECT_NE(s.Raw().find(said), std::string::npos) << s.Raw();
+  EXPECT_EQ(ReadFile("AUTRE/precieux"), "à garder\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ + "/" + c.link)) << "the link stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PlantedLink,
+    ::testing::Values(
+        LinkCase{"TagList", "tagList", false, "tagList (la liste des fichiers marqués)"},
+        LinkCase{"AreaFile", "tmp", false, "tmp (le répertoire affiché)"},
+        LinkCase{"NodeTagList", "TAGLIST.003", true, "TAGLIST.003 (la liste des fichiers marqués)"},
+        LinkCase{"NodeAreaFile", "TMP.003", true, "TMP.003 (le répertoire affiché)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
 // The terminal goes away
 
 namespace {

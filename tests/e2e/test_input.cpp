@@ -119,7 +119,7 @@ TEST_F(InputE2E, PastesAndReportsInTheViewerAreNeverCommands) {
   s.Pump(0.12);
   s.Send("M\x1b[<0;30;5m");
   s.Send("\x1b[M >%\x1b[M#>%");  // X10 press and release at row 5, column 30
-  s.Send(e2e::kDown);  // the first command after all that
+  s.Send(e2e::kDown);            // the first command after all that
   ASSERT_TRUE(s.WaitForRowText(5, kSecondEntry)) << s.Dump();
   s.Pump(0.2);
   EXPECT_TRUE(s.WaitForRowText(5, kSecondEntry, 0)) << s.Dump();
@@ -135,6 +135,30 @@ TEST_F(InputE2E, PastesAndReportsInTheViewerAreNeverCommands) {
   EXPECT_EQ(ReadFile("tagList"), tags);
   s.Send("q");
   EXPECT_EQ(s.WaitExit(), 0);
+}
+
+// tmux holds a lone Escape for its escape-time and sends it with the next
+// key in one read: inside tmux that is Escape, then the key. From the
+// viewer, Escape and R together leave it and open the Répertoire menu.
+TEST_F(InputE2E, InsideTmuxEscapeAndAKeyInOneReadAreBoth) {
+  e2e::PtyOptions o = Options();
+  o.env.push_back("TMUX=/tmp/tmux-1000/default,4242,0");
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.WaitForRowText(1, kNormalBar)) << s.Dump();
+  s.MouseClick(1, 5);  // "Fichier"
+  ASSERT_TRUE(s.WaitForRowText(6, "│1 FICHIERS.LST")) << s.Dump();
+  s.MouseClick(6, 10);  // slot 1: the viewer
+  ASSERT_TRUE(s.WaitForRowText(5, kFirstEntry)) << s.Dump();
+  s.Send(
+      "\x1b"
+      "r");
+  ASSERT_TRUE(s.WaitForRowText(5, "│ Choisir    │")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(1, kNormalBar, 0)) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(5).find("Choisir") == std::string::npos; }))
+      << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
 }
 
 TEST_F(InputE2E, WheelMovesTheViewer) {

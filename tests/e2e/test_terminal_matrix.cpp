@@ -733,28 +733,38 @@ class GnuScreen : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
+  // Starts screen on `command` in the test's folder and waits for vorlix's
+  // desk; `ready_` stays false (the test skipped or failed) when it cannot.
+  void StartScreen(const std::vector<std::string>& command) {
+    const char* screen = "/usr/bin/screen";
+    if (::access(screen, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
+    e2e::PtyOptions o;
+    o.program = screen;
+    o.args = {"-U", "-c", dir_ + "/screenrc", "-S", "vx"};
+    o.args.insert(o.args.end(), command.begin(), command.end());
+    o.cwd = dir_;
+    o.env = {"SCREENDIR=" + sockets_, "HOME=" + dir_, "VORLIX_DRIVES=C=" + dir_,
+             "VORLIX_PRINTER=" + dir_ + "/printed"};
+    session_ = std::make_unique<PtySession>(o);
+    PtySession& s = *session_;
+    ASSERT_TRUE(s.Started()) << s.Error();
+    if (!s.WaitForRowText(1, kBar)) {
+      if (s.Exited() && s.Raw().find("Fichier") == std::string::npos)
+        GTEST_SKIP() << "GNU screen cannot start here:\n" << s.Raw();
+      FAIL() << s.Dump();
+    }
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Colours(12, 40).bg == 1; })) << "the desk\n" << s.Dump();
+    ready_ = true;
+  }
+  bool ready_ = false;
   std::string dir_, sockets_;
   std::unique_ptr<PtySession> session_;
 };
 
 TEST_F(GnuScreen, EscapeClosesTheFileMenuAndTheDeskIsBlue) {
-  const char* screen = "/usr/bin/screen";
-  if (::access(screen, X_OK) != 0) GTEST_SKIP() << "GNU screen is not installed";
-  e2e::PtyOptions o;
-  o.program = screen;
-  o.args = {"-U", "-c", dir_ + "/screenrc", "-S", "vx", e2e::BuildPath("vorlix")};
-  o.cwd = dir_;
-  o.env = {"SCREENDIR=" + sockets_, "HOME=" + dir_, "VORLIX_DRIVES=C=" + dir_,
-           "VORLIX_PRINTER=" + dir_ + "/printed"};
-  session_ = std::make_unique<PtySession>(o);
+  StartScreen({e2e::BuildPath("vorlix")});
+  if (!ready_) return;
   PtySession& s = *session_;
-  ASSERT_TRUE(s.Started()) << s.Error();
-  if (!s.WaitForRowText(1, kBar)) {
-    if (s.Exited() && s.Raw().find("Fichier") == std::string::npos)
-      GTEST_SKIP() << "GNU screen cannot start here:\n" << s.Raw();
-    FAIL() << s.Dump();
-  }
-  EXPECT_TRUE(s.WaitUntil([&] { return s.Colours(12, 40).bg == 1; })) << "the desk\n" << s.Dump();
   s.Send("f");
   ASSERT_TRUE(s.WaitForText("Quitter")) << s.Dump();
   // screen holds a lone Escape until the next key comes, and hands both
@@ -768,6 +778,28 @@ TEST_F(GnuScreen, EscapeClosesTheFileMenuAndTheDeskIsBlue) {
   })) << s.Dump();
   EXPECT_TRUE(s.WaitUntil([&] { return s.Colours(20, 40).bg == 1; })) << "the desk\n" << s.Dump();
   // screen would keep the next Escape too: the test's end quits screen.
+}
+
+// Debian's screenrc leaves `altscreen` off: screen then ignores the switch
+// back to the main screen, so vorlix clears the screen and puts the cursor
+// on the last row before it; the shell goes on below a blank screen.
+TEST_F(GnuScreen, WithAltscreenOffQuittingLeavesABlankScreen) {
+  std::FILE* rc = std::fopen((dir_ + "/screenrc").c_str(), "a");
+  ASSERT_NE(rc, nullptr);
+  std::fputs("altscreen off\n", rc);
+  std::fclose(rc);
+  StartScreen(
+      {"/bin/sh", "-c", "'" + e2e::BuildPath("vorlix") + "'; echo VX-ENDED; exec sleep 60"});
+  if (!ready_) return;
+  PtySession& s = *session_;
+  s.Send("q");
+  // The line printed after vorlix ended lands on the last row (scrolled up
+  // one by its own line end), below a screen with nothing of vorlix left.
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(24).find("VX-ENDED") != std::string::npos; }))
+      << s.Dump();
+  std::string text = s.ScreenText();
+  EXPECT_EQ(text.find("Fichier"), std::string::npos) << s.Dump();
+  EXPECT_NE(s.Colours(12, 40).bg, 1) << "the desk stayed\n" << s.Dump();
 }
 
 // ---- Terminals that cannot show the screens ----

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/term/script_backend.h"
+#include "common/term/term_profile.h"
 
 // Makes a fresh temporary folder the current folder and maps drive C: to it
 // (VORLIX_DRIVES, put back afterwards), so DOS names read "C:\..." whatever
@@ -44,3 +45,11 @@ class ShellRecorder {
   std::vector<std::string> commands;
   std::function<void(const std::string&)> on_command;
 };
+
+// The profile of TERM `term` (may be null) outside tmux and screen, with
+// VORLIX_CHARSET unset, on the default link.
+inline TermProfile ProfileOfTerm(const char* term) {
+  TermEnv env;
+  env.term = term;
+  return ResolveTermProfile(env);
+}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "main/dropfile.h"
 #include "support/fixtures.h"
 
@@ -134,7 +135,13 @@ const BadCase kBad[] = {
     {"DoorSysPage", "DOOR.SYS", Join(DoorSys("2", "44", "GR", ""), "\r\n"), "ligne 21"},
     {"UnknownForm", "drop.txt", "hello\r\n", "ni un DOOR32.SYS ni un DOOR.SYS"},
     {"BinaryNoise", "DOOR32.SYS", std::string("\x00\xff\x01\r\n", 5) + Join(Door32Cut(10), "\r\n"),
-     "ligne 1"},
+     "ligne 1 : « \\x00\xff\\x01 »"},
+    {"EscapesInAField", "DOOR32.SYS",
+     Join(Door32("2", "\x1b]0;PWNED\x07\x1b[2J", "45", "1", "3"), "\r\n"),
+     "ligne 2 : « \\x1b]0;PWNED\\x07\\x1b[2J » n'est pas un numéro de descripteur"},
+    {"EscapesInTheGraphics", "DOOR.SYS", Join(DoorSys("2", "44", "\x1b[5mGR", "25"), "\r\n"),
+     "ligne 20 : « \\x1b[5mGR »"},
+    {"EscapesInTheName", "drop\x1b[2J.txt", "hello\r\n", "drop\\x1b[2J.txt : ni un"},
 };
 
 class BadDropFile : public ::testing::TestWithParam<BadCase> {};
@@ -146,7 +153,9 @@ TEST_P(BadDropFile, IsRefusedWithItsLine) {
   std::string error;
   EXPECT_FALSE(ParseDropFile(c.file, c.bytes, d, error));
   EXPECT_NE(error.find(c.error), std::string::npos) << error;
-  EXPECT_NE(error.find(c.file), std::string::npos) << error;
+  EXPECT_NE(error.find(VisibleEscapes(c.file)), std::string::npos) << error;
+  EXPECT_EQ(error.find_first_of(std::string("\x00\x01\x07\x1b\r\n\x7f", 7)), std::string::npos)
+      << "the line goes to a terminal: " << error;
   EXPECT_EQ(d.node, 77);
 }
 

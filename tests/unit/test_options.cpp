@@ -82,6 +82,9 @@ const BadCase kBad[] = {
     {"IdleTooLong", {"--idle", "1441"}, "--idle attend"},
     {"EmptyDropFile", {"--dropfile", ""}, "--dropfile attend"},
     {"StrayArgument", {"listing.lst"}, "argument inattendu : listing.lst"},
+    {"EscapesInAValue", {"--node", "\x1b]0;PWNED\x07"}, "« \\x1b]0;PWNED\\x07 »"},
+    {"EscapesInAnOption", {"--\x1b[2J"}, "option inconnue : --\\x1b[2J"},
+    {"EscapesInAnArgument", {"\x1b[2J"}, "argument inattendu : \\x1b[2J"},
 };
 
 class BadOptions : public ::testing::TestWithParam<BadCase> {};
@@ -92,6 +95,7 @@ TEST_P(BadOptions, AreNamed) {
   std::string error;
   EXPECT_FALSE(Parse(c.words, o, error));
   EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  EXPECT_EQ(error.find_first_of("\x07\x1b\r\n"), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, BadOptions, ::testing::ValuesIn(kBad),

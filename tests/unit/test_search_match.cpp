@@ -12,6 +12,7 @@
 #include "common/cp437.h"
 #include "common/dos/textfile.h"
 #include "main/listing.h"
+#include "main/listing_search.h"
 #include "main/state.h"
 #include "support/fixtures.h"
 

@@ -72,6 +72,27 @@ TEST_F(SymlinkTest, OpeningALoopOrADanglingLinkRaises) {
   EXPECT_EQ(OpenError("HERE\\HERE\\REAL\\FILES.LST"), std::nullopt);
 }
 
+// The files written in place (the area file, the tag list) are never
+// written through a link, also one planted while the program runs: the
+// open fails and the file pointed at is as it was. A listing read through a
+// link still opens.
+TEST_F(SymlinkTest, WritingInPlaceNeverFollowsALink) {
+  for (FileMode mode : {FileMode::Output, FileMode::Append}) {
+    std::optional<ErrCode> code;
+    try {
+      TextFile f = TextFile::Open("alias.lst", mode);
+      f.WriteLine("écrasé");
+      f.Close();
+    } catch (const RunError& e) {
+      code = e.code;
+    }
+    EXPECT_EQ(code, ErrCode::PermissionDenied);
+  }
+  EXPECT_EQ(OpenError("ALIAS.LST"), std::nullopt);
+  TextFile f = TextFile::Open("real/files.lst", FileMode::Input);
+  EXPECT_EQ(f.ReadLine(), "Zone 1");
+}
+
 // Walking into a link to "." or ".." again and again goes deeper in DOS
 // terms; it ends where the host stops following links (40 in one path),
 // never in a loop.

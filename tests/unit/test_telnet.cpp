@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "common/term/telnet.h"
 
@@ -90,6 +91,24 @@ TEST(TelnetInputFilter, BinaryKeepsEveryDataByte) {
       TelnetStripInput(st, std::string_view(c.in).substr(0, cut), bytes);
       TelnetStripInput(st, std::string_view(c.in).substr(cut), bytes);
       EXPECT_EQ(bytes, c.keys) << "case of " << c.in.size() << " bytes cut at " << cut;
+    }
+  }
+}
+
+TEST(TelnetInputFilter, ASubnegotiationWithoutItsEndIsGivenUp) {
+  // Within the bound (a 255 inside counted too) it is still one command;
+  // past it, what follows is the caller's input again, however it is read.
+  std::string within =
+      "\xff\xfa\x18" + std::string(kMaxSubnegotiation - 2, 'a') + "\xff\xff" + "\xff\xf0k";
+  std::string endless = "\xff\xfa" + std::string(kMaxSubnegotiation, 'a') + "xy";
+  for (size_t chunk : {size_t{1}, size_t{7}, size_t{4096}}) {
+    for (const auto& [in, want] : {std::pair{within, "k"s}, std::pair{endless, "xy"s}}) {
+      TelnetInput st;
+      std::string keys;
+      for (size_t at = 0; at < in.size(); at += chunk)
+        TelnetStripInput(st, std::string_view(in).substr(at, chunk), keys);
+      EXPECT_EQ(keys, want) << "read " << chunk << " bytes at a time";
+      EXPECT_EQ(st.state, TelnetInput::State::kData);
     }
   }
 }

@@ -5,6 +5,7 @@
 
 #include "common/term/term_caps.h"
 #include "common/term/term_render.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ TEST(TermCaps, FormsFollowTheTerminfoEntry) {
            Case{"linux", true, true, true, true, false, false, false, 8},
            Case{"vt220", false, true, false, true, false, false, false, 0},
        }) {
-    TermCaps k = LoadTermCaps(c.term, false);
+    TermCaps k = ProfileOfTerm(c.term).caps;
     EXPECT_TRUE(k.usable) << c.term;
     EXPECT_FALSE(k.bbs) << c.term;
     EXPECT_EQ(k.bce, c.bce) << c.term;
@@ -35,11 +36,11 @@ TEST(TermCaps, FormsFollowTheTerminfoEntry) {
     EXPECT_EQ(k.colours, c.colours) << c.term;
     EXPECT_FALSE(k.last_cell_scrolls) << c.term;
   }
-  TermCaps xterm = LoadTermCaps("xterm-256color", false);
+  TermCaps xterm = ProfileOfTerm("xterm-256color").caps;
   EXPECT_EQ(xterm.fg[9], "91");
   EXPECT_EQ(xterm.bg[4], "44");
   EXPECT_EQ(xterm.alt_on, "\x1b[?1049h\x1b[22;0;0t");
-  EXPECT_EQ(LoadTermCaps("screen", false).fg[12], "");  // 8 colours only
+  EXPECT_EQ(ProfileOfTerm("screen").caps.fg[12], "");  // 8 colours only
 }
 
 // The BBS TERMs keep the built-in PC-ANSI form with or without an entry
@@ -56,7 +57,11 @@ TEST(TermCaps, BbsTermsKeepThePcAnsiForm) {
         Case{"syncterm", false, true}, Case{"dumb", true, true}, Case{nullptr, true, true},
         Case{"xterm-256color", true, true}}) {
     std::string name = c.term ? c.term : "(unset)";
-    TermCaps k = LoadTermCaps(c.term, c.force);
+    TermEnv env;
+    env.term = c.term;
+    TerminalLink link;
+    link.bbs = c.force;
+    TermCaps k = ResolveTermProfile(env, link).caps;
     EXPECT_TRUE(k.usable) << name;
     EXPECT_TRUE(k.bbs) << name;
     EXPECT_EQ(k.colours, 8) << name;
@@ -72,7 +77,7 @@ TEST(TermCaps, BbsTermsKeepThePcAnsiForm) {
 
 TEST(TermCaps, TerminalsThatCannotShowTheScreens) {
   for (const char* term : {static_cast<const char*>(nullptr), "", "dumb", "no-such-terminal-xyz"})
-    EXPECT_FALSE(LoadTermCaps(term, false).usable) << (term ? term : "(unset)");
+    EXPECT_FALSE(ProfileOfTerm(term).caps.usable) << (term ? term : "(unset)");
   std::string dumb = TermRefusal("vorlix", "dumb");
   EXPECT_NE(dumb.find("vorlix : "), std::string::npos) << dumb;
   EXPECT_NE(dumb.find("TERM=dumb"), std::string::npos) << dumb;
@@ -93,10 +98,10 @@ TEST(FrameRendererShown, ColoursTheTerminalLacks) {
     TermCaps caps;
     uint8_t attr, shown;
   };
-  TermCaps mono = LoadTermCaps("vt220", false);
+  TermCaps mono = ProfileOfTerm("vt220").caps;
   for (const Case& c : {
            Case{"16 colours keep all", XtermCaps(), 0xE9, 0xE9},
-           Case{"8: bright background to its dark pair", LoadTermCaps("screen", false), 0xE9, 0x69},
+           Case{"8: bright background to its dark pair", ProfileOfTerm("screen").caps, 0xE9, 0x69},
            Case{"BBS console: the dark pair too", BbsCaps(false), 0xBF, 0x3F},
            Case{"BBS client: blink shows it", BbsCaps(true), 0xBF, 0xBF},
            Case{"no colour: light background reversed", mono, 0x30, 0x70},
@@ -114,7 +119,7 @@ TEST(FrameRendererShown, ColoursTheTerminalLacks) {
 TEST(FrameRendererShown, ErasesOnlyWhereTheyShowTheBackground) {
   Screen s;
   for (const char* term : {"screen", "linux"}) {
-    FrameRenderer r(Charset::kUtf8, LoadTermCaps(term, false));
+    FrameRenderer r(Charset::kUtf8, ProfileOfTerm(term).caps);
     r.SetTerminalSize(25, 80);
     std::string out;
     r.Render(s, out);
@@ -127,7 +132,7 @@ TEST(FrameRendererShown, ErasesOnlyWhereTheyShowTheBackground) {
     EXPECT_EQ(out.find(std::string(80, ' ')) != std::string::npos, !bce) << term;
   }
   // A PC ANSI terminal without bce still erases to its own black.
-  FrameRenderer ansi(Charset::kCp437, LoadTermCaps("ansi", false));
+  FrameRenderer ansi(Charset::kCp437, ProfileOfTerm("ansi").caps);
   ansi.SetTerminalSize(25, 80);
   Screen text = s;
   for (int c = 1; c <= 80; ++c) text.At(4, c) = Cell{'x', 0x1F};

@@ -186,6 +186,26 @@ TEST(InputParser, EndlessSequenceIsDropped) {
   EXPECT_EQ(p.NextKey(0.02), "");
 }
 
+TEST(InputParser, AFloodKeepsABoundedQueueAndAQuitTypedAfterIt) {
+  InputParser p;
+  std::string flood;
+  for (int i = 0; i < 2000; ++i) flood += i % 2 ? "x" : "\x1b[B";
+  p.Feed(flood, 0.0);
+  EXPECT_TRUE(p.Full());
+  p.Feed("zQ\x1b[D", 0.0);      // only the quit key finds room
+  p.Feed("\x1b[<0;3;4M", 0.0);  // nor is a mouse report queued
+  EXPECT_FALSE(p.HasReports());
+  std::vector<std::string> keys;
+  for (std::string k = p.NextKey(1.0); !k.empty(); k = p.NextKey(1.0)) keys.push_back(k);
+  ASSERT_EQ(keys.size(), InputParser::kMaxKeys + 1);
+  EXPECT_EQ(keys[0], Ext(80));
+  EXPECT_EQ(keys[1], "x");
+  EXPECT_EQ(keys.back(), "Q");
+  EXPECT_FALSE(p.Full());
+  p.Feed("a", 1.0);
+  EXPECT_EQ(p.NextKey(1.0), "a") << "room again once the keys were read";
+}
+
 // Mouse -----------------------------------------------------------------
 
 std::string Press(int col, int row, int button = 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/term/term_render.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -520,7 +521,7 @@ TEST_P(DecodedFrames, TheTerminalShowsTheScreen) {
       static_cast<uint32_t>(c.rows * 131 + c.cols + std::string(c.term).size() * 7 + int(c.cs)));
   TermCaps caps = std::string(c.term) == "xterm" ? XtermCaps()
                   : std::string(c.term) == "bbs" ? BbsCaps(true)
-                                                 : LoadTermCaps(c.term, false);
+                                                 : ProfileOfTerm(c.term).caps;
   ASSERT_TRUE(caps.usable) << c.term;
   Decoder d(c.rows, c.cols, c.cs, caps);
   FrameRenderer r(c.cs, caps);
@@ -642,24 +643,6 @@ TEST(FrameRenderer, RepaintsInFullWhenInvalidatedResizedOrHeightChanges) {
   Screen tall = BlankScreen(50);
   EXPECT_EQ(Frame(r, tall).rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_EQ(Frame(r, tall), "");
-}
-
-TEST(ChooseCharset, EnvironmentPicksTheEncoding) {
-  struct Case {
-    const char* charset;
-    const char* term;
-    Charset want;
-  };
-  for (const Case& c :
-       {Case{nullptr, nullptr, Charset::kUtf8}, Case{nullptr, "xterm-256color", Charset::kUtf8},
-        Case{"cp437", "xterm", Charset::kCp437}, Case{"CP437", nullptr, Charset::kCp437},
-        Case{nullptr, "ansi", Charset::kCp437}, Case{nullptr, "ansi-bbs", Charset::kCp437},
-        Case{nullptr, "pcansi", Charset::kCp437}, Case{nullptr, "syncterm", Charset::kCp437},
-        Case{nullptr, "ansi-m", Charset::kUtf8}, Case{"utf-8", "syncterm", Charset::kUtf8},
-        Case{"", "ansi", Charset::kCp437}}) {
-    EXPECT_EQ(ChooseCharset(c.charset, c.term), c.want)
-        << (c.charset ? c.charset : "-") << " / " << (c.term ? c.term : "-");
-  }
 }
 
 }  // namespace

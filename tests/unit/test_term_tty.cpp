@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/term/term_tty.h"
+#include "support/fixtures.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ namespace {
 // Each mode only where the terminal has it, in the terminal's own strings.
 TEST(TtySequences, ModesFollowTheTerminal) {
   TtyModes linux_console;
-  linux_console.caps = LoadTermCaps("linux", false);
+  linux_console.caps = ProfileOfTerm("linux").caps;
   linux_console.rows = 30;
   std::string setup = TtySetupSequence(linux_console, true);
   EXPECT_EQ(setup, "\x1b[?25l\x1b[?1c\x1b[?7l");  // no mouse, no paste, no alternate screen
@@ -73,11 +74,19 @@ TEST(TtySequences, ModesFollowTheTerminal) {
   EXPECT_EQ(TtyRestoreSequence(linux_console, false).find("\x1b[J"), std::string::npos);
 
   TtyModes screen;
-  screen.caps = LoadTermCaps("screen", false);
+  screen.caps = ProfileOfTerm("screen").caps;
   setup = TtySetupSequence(screen, true);
   EXPECT_EQ(setup.rfind("\x1b[?1049h", 0), 0u);
   EXPECT_NE(setup.find("\x1b[?1000h"), std::string::npos);
   EXPECT_EQ(setup.find("2004"), std::string::npos);  // screen lists no bracketed paste
+  // GNU screen may ignore the switch back (altscreen off): cleared first,
+  // the cursor on the last row; a hand-over to a child clears nothing.
+  screen.clear_first = true;
+  screen.rows = 25;
+  EXPECT_NE(TtyRestoreSequence(screen, true).find("\x1b[0m\x1b[H\x1b[J\x1b[25;1H\x1b[?1049l"),
+            std::string::npos)
+      << TtyRestoreSequence(screen, true);
+  EXPECT_EQ(TtyRestoreSequence(screen, false).find("\x1b[J"), std::string::npos);
 
   // A BBS client: blink as a bright background from the start, undone at
   // every restore; a console of ANSI.SYS's kind gets no private mode.
@@ -90,7 +99,7 @@ TEST(TtySequences, ModesFollowTheTerminal) {
     EXPECT_EQ(r.find("100"), std::string::npos) << whole;
   }
   TtyModes ansi;
-  ansi.caps = LoadTermCaps("ansi", false);
+  ansi.caps = ProfileOfTerm("ansi").caps;
   EXPECT_EQ(TtySetupSequence(ansi, true), "");
   EXPECT_EQ(TtyRestoreSequence(ansi, false), "\x1b[0m");
 }

@@ -1,0 +1,54 @@
+// Searching text a register of bytes at a time: the line-end scan, the
+// marker search of the text files and the index, and the search blind to
+// letter case of the listing search. All of the program's vector code is
+// here and in text_search.cpp.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The first CR or LF at or after i, or n; 16 bytes at a time where SSE2 is
+// there. Inline: the text files and the listing search call it once a line.
+inline size_t FindLineEnd(const char* p, size_t i, size_t n) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= n; i += 16) {
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr)));
+    if (hits) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+  }
+#endif
+  while (i < n && p[i] != '\n' && p[i] != '\r') ++i;
+  return i;
+}
+
+// The compare widths of the searches. The widest the processor has is
+// used; tests force each one in turn.
+enum class SearchPath { kAuto, kPlain, kSse2, kAvx2, kAvx512 };
+bool SearchPathAvailable(SearchPath path);
+void ForceSearchPath(SearchPath path);
+// The compare width in use (the widest there is, unless a test forced one).
+SearchPath ChosenSearchPath();
+
+// The first place in [p, end) where `needle` (not empty) starts, or end:
+// the marker search.
+const char* FindInText(const char* p, const char* end, std::string_view needle);
+// The same, stopping at the first Ctrl-Z when no match starts before it
+// (a needle of two bytes or more, holding no Ctrl-Z): a reader learns where
+// its text ends in the same pass.
+const char* FindInTextToCtrlZ(const char* p, const char* end, std::string_view needle);
+
+// A needle for the folded search: its text folded (FoldCase), and the two
+// places of it compared first, a <= b, besides its last byte.
+struct FoldedNeedle {
+  std::string_view text;
+  size_t a, b;
+};
+
+// The first place in [p, end) where the text, letter case aside, matches
+// the needle, or end.
+const char* FindFolded(const char* p, const char* end, const FoldedNeedle& n);

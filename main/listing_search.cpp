@@ -1,0 +1,280 @@
+// The search of the whole listing. It reads the listing a run of lines at a
+// time and looks at it as the index does: the marker search finds the
+// header lines, and a second search of the same kind, blind to letter case,
+// finds the text. Only the lines around a find are cut and counted one by
+// one (to number the entry and check that the area file keeps it), and the
+// tail of the last area of each run, so a search that finds little costs
+// about a read of the file.
+#include "main/listing_search.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/cp437.h"
+#include "common/dos/dosfs.h"
+#include "common/dos/text_search.h"
+#include "common/dos/textfile.h"
+#include "common/numtext.h"
+#include "common/text.h"
+#include "main/listing.h"
+#include "main/state.h"
+
+namespace {
+
+constexpr int kDetailLineLimit = 50;  // lines of an entry the viewer keeps
+// The bytes a run holds at least: the lines of the area a run ends in are
+// walked one by one, so runs longer than one read keep that share small.
+constexpr size_t kRunBytes = 1 << 18;
+constexpr size_t kNameWidth = 12;
+
+inline bool IsLineEnd(char c) {
+  return c == '\n' || c == '\r';
+}
+
+// The start of the line after the one whose text ends at e.
+size_t NextLineStart(const char* p, size_t e, size_t n) {
+  if (e >= n) return n;
+  if (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n') return e + 2;
+  return e + 1;
+}
+
+// The start of the line that holds byte i, not before `from` (a line start).
+size_t LineStartOf(const char* p, size_t from, size_t i) {
+  while (i > from && !IsLineEnd(p[i - 1])) --i;
+  return i;
+}
+
+FoldedNeedle NeedleOf(const ListingSearch& s) {
+  return FoldedNeedle{s.text, s.probe_a, s.probe_b};
+}
+
+// How common a folded byte is in a listing: the blank, digits and the
+// usual small letters of French descriptions first; any other byte is
+// taken for rare.
+int Commonness(unsigned char c) {
+  static const std::string kCommon = " e0a1i2s9n3r4t5u8o6l7c-dm.p/év'q,fb:gh"_cp;
+  size_t at = kCommon.find(static_cast<char>(c));
+  return at == std::string::npos ? 0 : static_cast<int>(kCommon.size() - at);
+}
+
+// The two places of the needle with its least common bytes.
+void PickProbes(ListingSearch& s) {
+  const std::string& t = s.text;
+  size_t a = 0;
+  for (size_t i = 1; i < t.size(); ++i)
+    if (Commonness(static_cast<unsigned char>(t[i])) < Commonness(static_cast<unsigned char>(t[a])))
+      a = i;
+  size_t b = a == 0 ? t.size() - 1 : 0;
+  for (size_t i = 0; i < t.size(); ++i)
+    if (i != a &&
+        Commonness(static_cast<unsigned char>(t[i])) < Commonness(static_cast<unsigned char>(t[b])))
+      b = i;
+  s.probe_a = std::min(a, b);
+  s.probe_b = std::max(a, b);
+}
+
+// The start of the next header line at or after pos (a line start), or n.
+size_t NextHeader(const char* p, size_t pos, size_t n) {
+  const std::string& marker = V.AreaMarker;
+  if (marker.empty()) {
+    while (pos < n && IsLineEnd(p[pos])) pos = NextLineStart(p, pos, n);
+    return pos;
+  }
+  // A marker that holds a line end is in no line.
+  if (marker.find_first_of("\r\n") != std::string::npos) return n;
+  const char* hit = FindInText(p + pos, p + n, marker);
+  return hit == p + n ? n : LineStartOf(p, pos, static_cast<size_t>(hit - p));
+}
+
+void StartArea(ListingSearch& s) {
+  ++s.area;
+  s.lines = 0;
+  s.entries = 0;
+  s.past_limit = false;
+  s.in_entry = false;
+}
+
+// Counts one line of the current area; true when it is an entry line the
+// area file keeps.
+bool WalkLine(ListingSearch& s, std::string_view line) {
+  if (s.past_limit) return false;
+  if (++s.lines > kAreaLineLimit) {
+    s.past_limit = true;
+    return false;
+  }
+  if (IsEntryLine(line)) {
+    ++s.entries;
+    s.in_entry = true;
+    s.lines_after = 0;
+    s.entry_line = line;
+    return true;
+  }
+  if (s.in_entry) ++s.lines_after;
+  return false;
+}
+
+// Counts the lines from `walked` up to `to` (a line start).
+void WalkTo(ListingSearch& s, const char* p, size_t to) {
+  size_t i = s.walked;
+  while (i < to && !s.past_limit) {
+    size_t e = FindLineEnd(p, i, to);
+    WalkLine(s, std::string_view(p + i, e - i));
+    i = NextLineStart(p, e, to);
+  }
+  s.walked = to;
+}
+
+void AddHit(ListingSearch& s, std::vector<SearchHit>& hits) {
+  s.hit_area = s.area;
+  s.hit_entry = s.entries;
+  std::string_view line = s.entry_line;
+  SearchHit h;
+  h.area = s.area;
+  h.entry = s.entries;
+  h.name = std::string(line.substr(0, kNameWidth));
+  h.size = line.size() > kNameWidth ? ReadNumber(line.substr(kNameWidth, 8)) : 0.0;
+  if (line.size() > 20) {
+    line.remove_prefix(20);
+    size_t a = line.find_first_not_of(' ');
+    h.description = a == std::string_view::npos ? std::string() : std::string(line.substr(a));
+  }
+  hits.push_back(std::move(h));
+}
+
+bool SameAsLastHit(const ListingSearch& s) {
+  return s.hit_area == s.area && s.hit_entry == s.entries;
+}
+
+// True when the needle stands within the name (an entry line's columns 1
+// to 12) or within the slice the viewer shows.
+bool MatchesShownText(std::string_view line, bool entry, const FoldedNeedle& needle) {
+  size_t m = needle.text.size();
+  size_t from = 0, to = 0;
+  if (V.LineStart >= 1 && V.LineLength >= 0) {
+    from = static_cast<size_t>(V.LineStart - 1);
+    to = from + static_cast<size_t>(V.LineLength);
+  }
+  const char* p = line.data();
+  const char* end = p + line.size();
+  for (const char* at = FindFolded(p, end, needle); at != end;
+       at = FindFolded(at + 1, end, needle)) {
+    size_t k = static_cast<size_t>(at - p);
+    if (entry && k + m <= kNameWidth) return true;
+    if (k >= from && k + m <= to) return true;
+  }
+  return false;
+}
+
+// The text search over a whole run, in one pass of the needle search from
+// find to find; the headers up to each find are counted on the way.
+void SearchText(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit>& hits) {
+  FoldedNeedle needle = NeedleOf(s);
+  size_t body = 0;                      // the current area's lines start here
+  size_t header = NextHeader(p, 0, n);  // the next header line
+  size_t c = 0;                         // the search goes on here, a line start
+  while (hits.size() < s.limit) {
+    // Before the first area and beyond the lines the area file keeps there
+    // is nothing to find.
+    if (s.area == 0 || s.past_limit) c = std::max(c, header);
+    const char* at = c < n ? FindFolded(p + c, p + n, needle) : p + n;
+    size_t ls = at == p + n ? n : LineStartOf(p, c, static_cast<size_t>(at - p));
+    while (header < n && header <= ls) {
+      StartArea(s);
+      body = NextLineStart(p, FindLineEnd(p, header, n), n);
+      s.walked = body;
+      header = NextHeader(p, body, n);
+    }
+    if (at == p + n) break;
+    if (ls < body) {  // in a header line
+      c = body;
+      continue;
+    }
+    size_t le = FindLineEnd(p, ls, n);
+    size_t next = NextLineStart(p, le, n);
+    WalkTo(s, p, ls);
+    s.walked = next;
+    std::string_view line(p + ls, le - ls);
+    bool entry = WalkLine(s, line);
+    if (s.in_entry && !s.past_limit && s.lines_after < kDetailLineLimit && !SameAsLastHit(s) &&
+        MatchesShownText(line, entry, needle))
+      AddHit(s, hits);
+    c = next;
+  }
+  // The last area goes on in the next run: its lines are counted.
+  if (s.area > 0 && !s.past_limit) WalkTo(s, p, n);
+}
+
+// The wildcard search: every entry line of [pos, seg) by its name.
+void SearchNames(ListingSearch& s, const char* p, size_t seg, std::vector<SearchHit>& hits) {
+  size_t i = s.walked;
+  while (i < seg && !s.past_limit && hits.size() < s.limit) {
+    size_t e = FindLineEnd(p, i, seg);
+    std::string_view line(p + i, e - i);
+    if (WalkLine(s, line) &&
+        dos::WildcardMatch(s.text, TrimBlanks(std::string(line.substr(0, kNameWidth)))))
+      AddHit(s, hits);
+    i = NextLineStart(p, e, seg);
+  }
+  s.walked = seg;
+}
+
+// The wildcard search over a whole run, area by area.
+void SearchNameRun(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit>& hits) {
+  size_t pos = 0;
+  for (;;) {
+    size_t seg = NextHeader(p, pos, n);
+    if (s.area > 0 && !s.past_limit) SearchNames(s, p, seg, hits);
+    if (seg == n) return;
+    StartArea(s);
+    pos = NextLineStart(p, FindLineEnd(p, seg, n), n);
+    s.walked = pos;
+  }
+}
+
+}  // namespace
+
+bool IsWildcardSearch(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+void StartSearch(ListingSearch& s, std::string_view text) {
+  s = ListingSearch{};
+  s.wildcard = IsWildcardSearch(text);
+  s.text = std::string(text);
+  if (!s.wildcard) {
+    for (char& ch : s.text) ch = static_cast<char>(FoldCase(static_cast<unsigned char>(ch)));
+    PickProbes(s);
+  }
+  s.in = TextFile::Open(V.ListingPath, FileMode::Input);
+  struct stat st {};
+  if (::stat(dos::ResolveExisting(V.ListingPath).c_str(), &st) == 0) s.size = st.st_size;
+}
+
+bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
+  if (s.done) return false;
+  std::string_view run;
+  if (hits.size() >= s.limit || !s.in.NextLines(run, kRunBytes)) {
+    s.in.Close();
+    s.done = true;
+    return false;
+  }
+  const char* p = run.data();
+  size_t n = run.size();
+  s.walked = 0;
+  if (s.wildcard) {
+    SearchNameRun(s, p, n, hits);
+  } else {
+    SearchText(s, p, n, hits);
+  }
+  // The next run replaces this one: the last entry line is kept.
+  if (s.in_entry && s.entry_line.data() >= p && s.entry_line.data() < p + n) {
+    s.kept_line.assign(s.entry_line);
+    s.entry_line = s.kept_line;
+  }
+  s.read += static_cast<int64_t>(n);
+  return true;
+}

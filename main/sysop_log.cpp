@@ -1,0 +1,93 @@
+#include "main/sysop_log.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/cp437.h"
+#include "common/text.h"
+
+namespace {
+
+struct LogTarget {
+  bool on = false;
+  std::string path;
+  int node = -1;
+  std::string alias;  // UTF-8, control bytes escaped
+};
+LogTarget g_log;
+
+// An alias longer than any BBS allows is cut: a line stays one line.
+constexpr size_t kMaxAlias = 60;
+constexpr size_t kMaxEvent = 2000;
+
+bool ValidUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80                 ? 1
+                 : c >= 0xC2 && c <= 0xDF ? 2
+                 : c >= 0xE0 && c <= 0xEF ? 3
+                 : c >= 0xF0 && c <= 0xF4 ? 4
+                                          : 0;
+    if (len == 0 || i + len > s.size()) return false;
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += len;
+  }
+  return true;
+}
+
+// A name from a drop file as the sysop's terminal shows it.
+std::string ReadableAlias(std::string_view raw) {
+  std::string cut(raw.substr(0, kMaxAlias));
+  std::string utf8 = ValidUtf8(cut) ? cut : Cp437ToUtf8(cut);
+  return VisibleEscapes(TrimBlanks(utf8));
+}
+
+}  // namespace
+
+void StartSysopLog(const std::string& folder, int node, std::string_view alias) {
+  g_log.on = true;
+  g_log.path = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  g_log.path += kSysopLogName;
+  g_log.node = node;
+  g_log.alias = ReadableAlias(alias);
+}
+
+void SetSysopLogNode(int node) {
+  g_log.node = node;
+}
+
+bool SysopLogOn() {
+  return g_log.on;
+}
+
+std::string SysopLogLine(const std::tm& when, int node, std::string_view alias,
+                         std::string_view event) {
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &when);
+  std::string line = date;
+  line += node >= 0 ? " nœud " + std::to_string(node) : std::string(" nœud -");
+  line += " « " + std::string(alias.empty() ? "?" : alias) + " » ";
+  line += VisibleEscapes(event.substr(0, kMaxEvent));
+  return line;
+}
+
+void SysopLog(std::string_view event) {
+  if (!g_log.on) return;
+  std::time_t now = std::time(nullptr);
+  std::tm when{};
+  ::localtime_r(&now, &when);
+  std::string line = SysopLogLine(when, g_log.node, g_log.alias, event) + "\n";
+  // Opened for each event, in append mode, and written in one write: the
+  // nodes' lines never mix, and the sysop may move the file away at any
+  // time. Never through a link, as the door's other files.
+  int fd = ::open(g_log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return;
+  ssize_t n;
+  do {
+    n = ::write(fd, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+}

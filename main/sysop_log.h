@@ -1,0 +1,30 @@
+// The sysop's log of a door: one line per event (start, a drop-file field
+// that took its default, a refusal, a run-time error, the end and its
+// cause) appended to VORLIX.LOG in the door folder, which every node of
+// the door shares. Outside door mode nothing is written. Writing the log
+// never stops the door: a log that cannot be written is silently skipped.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// The log's name in the door folder (a valid DOS name).
+constexpr const char* kSysopLogName = "VORLIX.LOG";
+
+// From now on events go to VORLIX.LOG in `folder` (a host path), each line
+// naming `node` (-1: none) and the caller's `alias` (bytes of the drop
+// file: UTF-8 or cp437).
+void StartSysopLog(const std::string& folder, int node, std::string_view alias);
+// The node changed after the start (the drop file's own, once it is read).
+void SetSysopLogNode(int node);
+bool SysopLogOn();
+
+// Appends one event (UTF-8 text, one line: a control byte in it is written
+// as a visible escape). Does nothing before StartSysopLog; never throws.
+void SysopLog(std::string_view event);
+
+// The line as it goes to the file, without its line end: the date and
+// time, the node, the alias, then the event.
+std::string SysopLogLine(const std::tm& when, int node, std::string_view alias,
+                         std::string_view event);
