@@ -374,6 +374,8 @@ void SendFiles(Downloads& d, const std::string& sz) {
   child.inherit = b.fds;
   child.stderr_fd = ::memfd_create("vx_sz", MFD_CLOEXEC);
   child.seconds = Con().SessionTimeLeft();
+  // ZMODEM's "over and out", which the receiver waits for after the end.
+  child.bytes_after = "OO";
   d.message = "Transfert ZMODEM : lancez la réception (Ctrl-X cinq fois pour annuler)"_cp;
   DrawStatus(d);
   SysopLog("téléchargement : " + Plural(static_cast<int>(b.names.size()), "fichier") +

@@ -32,6 +32,12 @@ constexpr double kStopGrace = 2.0;
 // out to a caller who reads them, for at most this long.
 constexpr double kFlushGrace = 5.0;
 constexpr size_t kChunk = 64 * 1024;
+// A transfer program's peer may still send after it ended (a last ZFIN,
+// its retries): read as keys they would act on the screen (a CR is Enter).
+// What comes until the link has been quiet this long is dropped, for at
+// most kLateInputLimit.
+constexpr double kLateInputQuiet = 0.5;
+constexpr double kLateInputLimit = 2.0;
 
 bool ChildHasEnded(int pid) {
   siginfo_t info{};
@@ -128,6 +134,34 @@ RelayEnd WatchDirect(int in_fd, int out_fd, int pid, int pidfd, double deadline)
     if ((p[0].revents & POLLIN) || ChildHasEnded(pid)) return RelayEnd::kChildDone;
     if ((p[2].revents & (POLLHUP | POLLERR | POLLRDHUP)) || (p[3].revents & (POLLHUP | POLLERR)))
       return RelayEnd::kHangUp;
+  }
+}
+
+void SendAll(int fd, const std::string& bytes) {
+  Pending out{bytes, 0};
+  double until = LinkClock() + kFlushGrace;
+  while (!out.empty() && LinkClock() < until) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 100) < 0 && errno != EINTR) return;
+    if ((p.revents & (POLLERR | POLLHUP)) || !out.SendTo(fd, false)) return;
+  }
+}
+
+void DropLateInput(int fd) {
+  bool sock = IsSocket(fd);
+  char buf[4096];
+  double start = LinkClock(), quiet_from = start;
+  for (;;) {
+    double now = LinkClock();
+    if (now - quiet_from >= kLateInputQuiet || now - start >= kLateInputLimit) return;
+    if (QuitSignalNumber() != 0) return;
+    pollfd p{fd, POLLIN, 0};
+    int ms = static_cast<int>((kLateInputQuiet - (now - quiet_from)) * 1000) + 1;
+    int n = ::poll(&p, 1, ms);
+    if (n < 0 && errno != EINTR) return;
+    if (n <= 0) continue;
+    if (!(p.revents & POLLIN) || ReadSome(fd, sock, buf, sizeof buf) <= 0) return;
+    quiet_from = LinkClock();
   }
 }
 
@@ -270,7 +304,17 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
     if (r == RelayEnd::kChildDone) {
       result.end = LinkChildEnd::kExited;
       result.status = WaitStatus(pid);
+      if (!link.telnet && WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0 &&
+          ::isatty(setup.stdout_fd))
+        SendAll(setup.stdout_fd, child.bytes_after);
+      DropLateInput(link.telnet ? link.fd : setup.stdin_fd);
     } else {
+      // A relayed child blocked on output to a caller who is gone ends at
+      // once when its end of the pair has no reader any more.
+      if (r == RelayEnd::kHangUp && pair[0] >= 0) {
+        ::close(pair[0]);
+        pair[0] = -1;
+      }
       result.end = r == RelayEnd::kHangUp   ? LinkChildEnd::kHangUp
                    : r == RelayEnd::kTimeUp ? LinkChildEnd::kTimeUp
                                             : LinkChildEnd::kSignal;

@@ -17,6 +17,9 @@ struct LinkChild {
   int stderr_fd = -1;             // its error output (-1: /dev/null)
   std::vector<int> inherit;       // descriptors it keeps (close-on-exec here)
   double seconds = -1;            // how long it may run; < 0: no limit
+  // Sent to the caller when it ended with status 0 directly on a terminal
+  // (its last bytes may be lost there: sz flushes the terminal as it ends).
+  std::string bytes_after;
 };
 
 enum class LinkChildEnd {
