@@ -89,6 +89,7 @@ struct Pending {
   bool empty() const { return from >= bytes.size(); }
   // False when the other side is gone.
   bool SendTo(int fd, bool sock) {
+    if (empty()) return true;
     ssize_t n = WriteSome(fd, sock, bytes.data() + from, bytes.size() - from);
     if (Again(n)) return true;
     if (n <= 0) return false;
@@ -241,18 +242,24 @@ RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadl
         stripped.clear();
         TelnetStripInput(in, std::string_view(buf, static_cast<size_t>(got)), stripped);
         to_child.bytes += stripped;
+        if (child_open && !to_child.SendTo(child_fd, true)) child_open = false;
       }
     } else if (p[0].revents & (POLLHUP | POLLERR | POLLRDHUP)) {
       return RelayEnd::kHangUp;
     }
     if ((p[0].revents & POLLOUT) && !to_link.SendTo(link_fd, link_sock)) return RelayEnd::kHangUp;
-    if (p[1].revents & POLLIN) {
+    // The child's output: read and sent on at once while the link takes it
+    // all, a few rounds before the next poll (fewer system calls a chunk).
+    for (int round = 0; round < 8 && (p[1].revents & POLLIN) && to_link.empty(); ++round) {
       ssize_t got = ReadSome(child_fd, true, buf, sizeof buf);
-      if (got > 0) {
-        TelnetDoubleOutput(std::string_view(buf, static_cast<size_t>(got)), to_link.bytes);
-      } else if (!Again(got)) {
+      if (Again(got)) break;
+      if (got <= 0) {
         child_open = false;  // it closed its output: its end is near
+        break;
       }
+      TelnetDoubleOutput(std::string_view(buf, static_cast<size_t>(got)), to_link.bytes);
+      if (!to_link.SendTo(link_fd, link_sock)) return RelayEnd::kHangUp;
+      if (static_cast<size_t>(got) < sizeof buf) break;  // all there was
     }
     if ((p[1].revents & POLLOUT) && !to_child.SendTo(child_fd, true)) child_open = false;
     if (p[1].revents & (POLLHUP | POLLERR)) child_open = false;
