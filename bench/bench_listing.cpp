@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
+#include "common/cp437.h"
 #include "common/errors.h"
 #include "common/numtext.h"
 #include "common/term/console.h"
@@ -48,6 +50,8 @@ struct Options {
   long areas = 20000;
 };
 Options g_opt;
+std::string g_utf8;  // the listing in UTF-8, written beside it by the first benchmark on it
+void PrepareUtf8Copy();
 std::string g_scratch;  // the current folder of the run: tagList and tmp
 long g_area_count = 0;  // areas of the listing, found by the first index
 
@@ -137,6 +141,23 @@ void BM_WcLines(benchmark::State& state) {
   for (auto _ : state) RunTool({"wc", "-l", g_opt.listing});
 }
 
+// The same on the UTF-8 copy of the listing.
+void BM_WcLinesUtf8(benchmark::State& state) {
+  PrepareUtf8Copy();
+  for (auto _ : state) RunTool({"wc", "-l", g_utf8});
+}
+
+// The index of the UTF-8 copy: it finds the set in its own pass and
+// decodes what it reads.
+void BM_IndexAreasUtf8(benchmark::State& state) {
+  PrepareUtf8Copy();
+  ResetState(g_utf8);
+  float count = 0;
+  for (auto _ : state) IndexAreas(count);
+  state.counters["areas"] = count;
+  state.counters["utf8"] = V.ListingCharset == TextCharset::kUtf8;
+}
+
 void BM_IndexAreas(benchmark::State& state) {
   ResetState(g_opt.listing);
   float count = 0;
@@ -181,11 +202,21 @@ size_t Search(const char* text, size_t limit = 10001) {
   return hits.size();
 }
 
-void SearchBenchmark(benchmark::State& state, const char* text) {
-  ResetState(g_opt.listing);
+void SearchBenchmark(benchmark::State& state, const char* text, bool utf8 = false) {
+  if (utf8) PrepareUtf8Copy();
+  ResetState(utf8 ? g_utf8 : g_opt.listing);
+  if (utf8) V.ListingCharset = TextCharset::kUtf8;  // as its index found
   size_t hits = 0;
   for (auto _ : state) hits = Search(text);
   state.counters["hits"] = static_cast<double>(hits);
+}
+
+// The name wildcard as an extended regular expression on the name
+// columns, for grep.
+const char* const kNameRegex = "^A..\\.ZIP ";
+
+void BM_GrepNameWildcard(benchmark::State& state) {
+  for (auto _ : state) RunTool({"grep", "-c", "-i", "-E", kNameRegex, g_opt.listing});
 }
 
 void BM_GrepIgnoreCaseMiss(benchmark::State& state) {
@@ -198,6 +229,14 @@ void BM_GrepIgnoreCaseDesc(benchmark::State& state) {
 
 void BM_SearchMiss(benchmark::State& state) {
   SearchBenchmark(state, kMissText);
+}
+
+void BM_SearchMissUtf8(benchmark::State& state) {
+  SearchBenchmark(state, kMissText, true);
+}
+
+void BM_SearchDescriptionUtf8(benchmark::State& state) {
+  SearchBenchmark(state, kDescText, true);
 }
 
 void BM_SearchDescription(benchmark::State& state) {
@@ -226,6 +265,15 @@ void BM_SearchMemory(benchmark::State& state) {
 
 void BM_ExtractLastArea(benchmark::State& state) {
   ResetState(g_opt.listing);
+  float count = 0;
+  for (auto _ : state) ExtractArea(static_cast<float>(g_area_count), count);
+  state.counters["entries"] = count;
+}
+
+void BM_ExtractLastAreaUtf8(benchmark::State& state) {
+  PrepareUtf8Copy();
+  ResetState(g_utf8);
+  V.ListingCharset = TextCharset::kUtf8;
   float count = 0;
   for (auto _ : state) ExtractArea(static_cast<float>(g_area_count), count);
   state.counters["entries"] = count;
@@ -320,13 +368,42 @@ void PrepareListing() {
   }
 }
 
+// The UTF-8 copy of the listing, beside it: every cp437 byte as the
+// character it shows. Read once before it is timed, as the listing is.
+void PrepareUtf8Copy() {
+  if (!g_utf8.empty()) return;
+  g_utf8 = g_opt.listing + ".utf8";
+  if (fs::exists(g_utf8)) {
+    RunTool({"wc", "-l", g_utf8});
+    return;
+  }
+  std::string part = g_utf8 + ".part";
+  std::ifstream in(g_opt.listing, std::ios::binary);
+  std::ofstream out(part, std::ios::binary);
+  std::vector<char> buf(1 << 20);
+  while (in.read(buf.data(), static_cast<std::streamsize>(buf.size())) || in.gcount() > 0)
+    out << Cp437ToUtf8(std::string_view(buf.data(), static_cast<size_t>(in.gcount())));
+  out.close();
+  if (!out || std::rename(part.c_str(), g_utf8.c_str()) != 0) {
+    std::perror(g_utf8.c_str());
+    std::exit(1);
+  }
+  RunTool({"wc", "-l", g_utf8});
+}
+
 }  // namespace
 
 BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WcLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexAreas)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WcLinesUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexAreasUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractLastAreaUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchMissUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchDescriptionUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractLastArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GrepNameWildcard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepIgnoreCaseMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepIgnoreCaseDesc)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -370,7 +447,13 @@ int main(int argc, char** argv) {
       {"BM_SearchDescription", "search, descriptions", "BM_WcLines", "wc -l", ""},
       {"BM_SearchDescription", "search, descriptions", "BM_GrepIgnoreCaseDesc", "grep -c -i -F",
        ""},
-      {"BM_SearchNameWildcard", "search, name wildcard", "BM_WcLines", "wc -l", ""},
+      {"BM_SearchNameWildcard", "search, name wildcard", "BM_WcLines", "wc -l", "1.5"},
+      {"BM_SearchNameWildcard", "search, name wildcard", "BM_GrepNameWildcard", "grep -c -E", ""},
+      {"BM_IndexAreasUtf8", "IndexAreas, UTF-8", "BM_WcLinesUtf8", "wc -l, UTF-8", "1.5"},
+      {"BM_IndexAreasUtf8", "IndexAreas, UTF-8", "BM_IndexAreas", "IndexAreas", ""},
+      {"BM_ExtractLastAreaUtf8", "ExtractArea, UTF-8", "BM_WcLinesUtf8", "wc -l, UTF-8", ""},
+      {"BM_SearchMissUtf8", "search a miss, UTF-8", "BM_WcLinesUtf8", "wc -l, UTF-8", "1.5"},
+      {"BM_SearchDescriptionUtf8", "search desc., UTF-8", "BM_WcLinesUtf8", "wc -l, UTF-8", ""},
   };
   for (auto& p : kPairs) {
     if (!t.count(p[0]) || !t.count(p[2]) || t[p[2]] <= 0) continue;

@@ -96,7 +96,7 @@ bool SendOnce(bool relayed) {
     pid_t rz = Start("rz", {"rz", "-q"}, c[1], f.dst);
     ::close(a[1]);
     ::close(c[1]);
-    int sz_fd = OpenProcessFd(sz), rz_fd = OpenProcessFd(rz);
+    int sz_fd = OpenPidFd(sz), rz_fd = OpenPidFd(rz);
     std::thread door([&] { RelayTelnet(b[0], a[0], sz, sz_fd, -1); });
     std::thread client([&] { RelayTelnet(b[1], c[0], rz, rz_fd, -1); });
     door.join();

@@ -1,8 +1,13 @@
 // vx_probe: figures of the real vorlix in a pseudo-terminal, for bench/run.
 //
-//   vx_probe idle [SECONDS]    CPU and wake-ups at the main menu and in the
-//                              viewer (door mode on the demo listing), and
-//                              of less on the demo listing beside them
+//   vx_probe idle [SECONDS]    CPU and wake-ups at the main menu, in the
+//                              viewer (door mode on the demo listing) and
+//                              with the help of vx_vore open, and of less on
+//                              the demo listing beside them
+//   vx_probe writes            writes and bytes to the terminal for one
+//                              screen change (one Down in the viewer, the
+//                              Outils box opened, the menu's return from
+//                              it), for each TERM form
 //   vx_probe start LISTING     time to the first frame of the menu, and of
 //                              the viewer in door mode on LISTING
 //   vx_probe peak LISTING      peak resident size of vorlix in door mode on
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -143,6 +149,19 @@ void Idle(double seconds) {
     else
       MeasureIdle(s, "in the viewer", seconds);
   }
+  {
+    // vorlix waits for vx_vore, which shows the help text meanwhile.
+    Scratch dir;
+    e2e::PtySession s(dir.Options());
+    bool help = s.Started() && s.WaitForRowText(1, kMenuBar);
+    if (help) s.Send("?");
+    help = help && s.WaitForText("Propos");
+    if (help) s.Send("a");
+    if (!help || !s.WaitForRowText(1, "Retour"))
+      Failed("idle CPU with the help open", "no help");
+    else
+      MeasureIdle(s, "of vorlix with the help open", seconds);
+  }
   // The yardstick: less, idle on the same listing.
   if (::access("/usr/bin/less", X_OK) != 0) {
     std::printf("idle less on FICHIERS.LST: n/a (no /usr/bin/less)\n");
@@ -158,6 +177,74 @@ void Idle(double seconds) {
     Failed("idle less", "no screen");
   else
     MeasureIdle(s, "of less on FICHIERS.LST", seconds, "less");
+}
+
+// Write calls and bytes a process has made so far (/proc/PID/io).
+struct Written {
+  long calls = 0, bytes = 0;
+};
+
+Written ReadWritten(pid_t pid) {
+  Written w;
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") w.calls = value;
+    if (key == "wchar:") w.bytes = value;
+  }
+  return w;
+}
+
+// Sends `keys`, waits until `ready` holds and the output has settled, and
+// prints the writes it took.
+bool MeasureChange(e2e::PtySession& s, const char* term, const char* change, std::string_view keys,
+                   const std::function<bool()>& ready) {
+  s.Pump(0.3);
+  Written a = ReadWritten(s.pid());
+  s.Send(keys);
+  if (!s.WaitUntil(ready)) {
+    Failed(change, std::string(term) + ": the screen never came");
+    return false;
+  }
+  s.Pump(0.3);  // a late second write would come now
+  Written b = ReadWritten(s.pid());
+  std::printf("  %-15s %-34s %ld write(s), %4ld bytes\n", term, change, b.calls - a.calls,
+              b.bytes - a.bytes);
+  return true;
+}
+
+// Door mode on the user's terminal (TERM's own forms), at the viewer.
+void Writes() {
+  std::printf("writes and bytes per screen change, door mode on the demo listing at 80x25:\n");
+  for (const char* term :
+       {"xterm-256color", "tmux-256color", "screen", "linux", "vt220", "ansi", "syncterm"}) {
+    Scratch dir("FICHIERS.LST");
+    e2e::PtyOptions o = dir.Options();
+    o.env.push_back(std::string("TERM=") + term);
+    e2e::PtySession s(o);
+    if (!s.Started() || !s.WaitForText("CATDISK3.ZIP")) {
+      Failed("writes", std::string(term) + ": no viewer");
+      continue;
+    }
+    auto row_has = [&](int row, const char* text) {
+      return [&s, row, text] { return s.Row(row).find(text) != std::string::npos; };
+    };
+    auto row_lacks = [&](int row, const char* text) {
+      return [&s, row, text] { return s.Row(row).find(text) == std::string::npos; };
+    };
+    s.Send(e2e::kEscape);  // to the menu
+    if (!s.WaitUntil(row_has(1, "Quitter")) || !s.WaitUntil(row_lacks(5, "CATDISK3"))) {
+      Failed("writes", std::string(term) + ": no menu");
+      continue;
+    }
+    MeasureChange(s, term, "box open (Outils)", "o", row_has(5, "Tri par taille")) &&
+        MeasureChange(s, term, "menu return (Escape from Outils)", e2e::kEscape,
+                      row_lacks(5, "Tri par taille")) &&
+        MeasureChange(s, term, "box open (Repertoire)", "r", row_has(5, "Choisir")) &&
+        MeasureChange(s, term, "viewer (Afficher: extraction)", "a", row_has(5, "CATDISK3.ZIP")) &&
+        MeasureChange(s, term, "one Down in the viewer", e2e::kDown, row_has(5, "ANNUDOS.ZIP"));
+  }
 }
 
 void Start(const std::string& listing) {
@@ -200,7 +287,8 @@ void Peak(const std::string& listing) {
 
 }  // namespace
 
-constexpr const char* kUsage = "usage: vx_probe idle [SECONDS] | start LISTING | peak LISTING\n";
+constexpr const char* kUsage =
+    "usage: vx_probe idle [SECONDS] | writes | start LISTING | peak LISTING\n";
 
 int main(int argc, char** argv) {
   std::string cmd = argc > 1 ? argv[1] : "";
@@ -216,6 +304,8 @@ int main(int argc, char** argv) {
   }
   if (cmd == "idle" && argc <= 3) {
     Idle(argc == 3 ? std::atof(argv[2]) : 5.0);
+  } else if (cmd == "writes" && argc == 2) {
+    Writes();
   } else if ((cmd == "start" || cmd == "peak") && argc == 3) {
     if (!fs::is_regular_file(argv[2])) {
       std::fprintf(stderr, "vx_probe: no listing %s\n", argv[2]);

@@ -56,6 +56,16 @@ constexpr Cp437Cases BuildCases() {
     t.other[b] = static_cast<unsigned char>(small);
     t.other[small] = static_cast<unsigned char>(b);
   }
+  // The letters of U+00C0 to U+00FF without their accents ('?': no such
+  // letter).
+  constexpr char kLatin1Bare[] = "AAAAAA?CEEEEIIII?NOOOOO?OUUUUY??aaaaaa?ceeeeiiii?nooooo?ouuuuy?y";
+  for (int b = 0; b < 256; ++b) {
+    t.bare[b] = t.fold[b];
+    char32_t g = b < 128 ? static_cast<char32_t>(b) : cp437_detail::kHigh[b - 128];
+    if (g < 0xC0 || g > 0xFF || kLatin1Bare[g - 0xC0] == '?') continue;
+    char letter = kLatin1Bare[g - 0xC0];
+    t.bare[b] = static_cast<unsigned char>(letter | 0x20);
+  }
   return t;
 }
 }  // namespace

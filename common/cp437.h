@@ -102,14 +102,23 @@ std::string operator""_cp() {
 
 // The case pairs of code page 437 (A and a, É and é, Ç and ç, Σ and σ):
 // `fold` gives a byte's small letter, `other` the other letter of its pair;
-// every other byte is itself in both.
+// every other byte is itself in both. `bare` is the small letter without
+// its accent (é, É, è and ê give e; ç and Ç give c), for the letters of the
+// Latin alphabet; any other byte's `bare` is its `fold`.
 struct Cp437Cases {
   unsigned char fold[256];
   unsigned char other[256];
+  unsigned char bare[256];
 };
 extern const Cp437Cases kCp437Cases;
 inline unsigned char FoldCase(unsigned char c) {
   return kCp437Cases.fold[c];
+}
+// Whether text byte `c` matches byte `n` of a folded needle: letter case
+// aside, and a letter without accent in the needle matches that letter with
+// any accent ("e" finds "é", "é" finds only "é" and "É").
+inline bool FoldedMatch(unsigned char n, unsigned char c) {
+  return kCp437Cases.fold[c] == n || kCp437Cases.bare[c] == n;
 }
 
 // The cp437 byte for a code point typed by the user, or -1 when it has none.

@@ -33,6 +33,20 @@ class RunError : public std::runtime_error {
 
 [[noreturn]] void Raise(ErrCode code, const std::string& what_failed = "");
 
+// Why a program ended, as its exit status says (the README and --help
+// list them, as door kits list theirs). Ended by a signal, a program ends
+// by that same signal instead.
+enum ExitStatus : int {
+  kExitQuit = 0,         // the user quit (Quitter)
+  kExitCannotStart = 1,  // the folder, a configuration file, the lock, the terminal
+  kExitUsage = 2,        // the command line
+  kExitTimeLimit = 3,    // a door's time left ran out
+  kExitIdleLimit = 4,    // a door's caller did nothing for too long
+  kExitHangUp = 5,       // the caller's link ended (hang-up, end of input)
+  kExitDropFile = 6,     // the drop file cannot be read at all
+  kExitRunError = 7,     // a run-time error that no trap served
+};
+
 // Thrown by the console when the program must end at once: hang-up, end of
 // input, SIGTERM, Ctrl-C, or Escape or Q under the small-terminal notice
 // (status 0). Not a run-time error: the error trap never takes it.

@@ -22,3 +22,10 @@ void MouseIgnoreHeld() {
 bool ScrollStepDue() {
   return Con().ScrollStepDue();
 }
+
+bool BarPressCloses(const UserState& s, double opened, double guard) {
+  if (s.MouseButtons != 1 || s.MouseRow != 1) return false;
+  if (Con().SecondsSince(opened) > guard) return true;
+  Con().WakeAt(ClockAfter(opened, guard + 0.01));
+  return false;
+}

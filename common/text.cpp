@@ -47,3 +47,7 @@ std::string VisibleEscapes(std::string_view s) {
   }
   return out;
 }
+
+std::string LinesText(size_t n) {
+  return std::to_string(n) + (n >= 2 ? " lignes" : " ligne");
+}

@@ -18,3 +18,6 @@ std::vector<std::string> SplitOn(std::string_view s, char separator);
 // neither break the message's line nor reach the terminal as a command.
 // Every other byte is kept.
 std::string VisibleEscapes(std::string_view s);
+// "0 ligne", "1 ligne", "2 lignes": a count of lines in French, the plural
+// from 2 on.
+std::string LinesText(size_t n);

@@ -1,5 +1,6 @@
 #include "common/dos/textfile.h"
 #include "common/numtext.h"
+#include "common/term/console.h"
 #include "common/user_state.h"
 
 int LinesForChoice(int choice) {
@@ -27,7 +28,9 @@ void ReadUserSettings(UserState& s) {
   for (int i = 1; i <= 5; ++i) s.ListingSlots[i] = f.ReadLine();
   for (int i = 0; i < 3; ++i) f.ReadLine();
   f.Close();
-  if (int lines = LinesForChoice(s.LinesChoice); lines != 0)
-    s.ScreenLines = static_cast<int16_t>(lines);
+  if (int lines = LinesForChoice(s.LinesChoice); lines != 0) {
+    s.ChosenLines = static_cast<int16_t>(lines);
+    s.ScreenLines = static_cast<int16_t>(HaveConsole() ? Con().RowsFor(lines) : lines);
+  }
   ApplyColourScheme(s);
 }

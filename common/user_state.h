@@ -14,6 +14,11 @@ struct UserState {
   int32_t CpsChoice = 0;
   float ProgramVersion = 0;
   std::array<std::string, 6> ListingSlots;  // 1 to 5 used
+  // The screen height the settings chose, 25, 43 or 50 (0 until read), and
+  // ScreenLines, the rows it gets on the terminal: the same, or the
+  // terminal's own rows when it has fewer (never under 24). The screens
+  // set ChosenLines and lay themselves out for ScreenLines.
+  int16_t ChosenLines = 0;
   int16_t ScreenLines = 0;
 
   // Colour variables, set from the colour scheme.
@@ -41,9 +46,14 @@ void MouseIgnoreHeld();
 // the press, then after about 0.4 s held, about 12 times a second. Callers
 // ask it on each pass that sees the button there and step only when true.
 bool ScrollStepDue();
+// A left press on the menu bar (row 1) closes a menu once `guard` seconds
+// have passed since it opened at the clock reading `opened`: the press that
+// opened it may still be down before that. A press held there meanwhile is
+// looked at again when the guard ends.
+bool BarPressCloses(const UserState& s, double opened, double guard);
 
-// Reads "vx_dat.cfg" (17 lines), sets the settings, ScreenLines (for
-// LinesChoice 0 to 2 only) and applies the colour scheme.
+// Reads "vx_dat.cfg" (17 lines), sets the settings, ChosenLines and
+// ScreenLines (for LinesChoice 0 to 2 only) and applies the colour scheme.
 void ReadUserSettings(UserState& s);
 
 // ScreenLines for a LinesChoice, or 0 for a choice outside 0 to 2.

@@ -121,9 +121,10 @@ void ConfigDialog() {
     int row = VX.MouseRow, col = VX.MouseCol;
     if (row == 1) break;
     if (row == kOkRow && col >= kOkFirst && col <= kOkLast) {
-      VX.ScreenLines = pending_lines;
+      // ScreenLines follows: the rows the chosen height gets.
+      VX.ChosenLines = pending_lines;
       MouseHide();
-      c.SetHeight(VX.ScreenLines);
+      c.SetHeight(VX.ChosenLines);
       WriteCompanionSettings();
       MouseShow();
       break;

@@ -41,13 +41,14 @@ bool RefuseWithoutArgument(std::string_view arg, std::FILE* out) {
 
 void CompanionStartUp(std::string_view arg) {
   VX.CompanionArg = std::string(arg);
+  Con().TrackScreenLines(&VX.ScreenLines);
   ReadUserSettings(VX);
 
-  // An empty menu bar; a LinesChoice outside 0 to 2 left ScreenLines at 0,
+  // An empty menu bar; a LinesChoice outside 0 to 2 left ChosenLines at 0,
   // which the height change refuses before anything is drawn.
   Console& c = Con();
   c.Color(VX.MenuFg, VX.MenuBg);
-  c.SetHeight(VX.ScreenLines);
+  c.SetHeight(VX.ChosenLines);
   c.Locate(1, 1);
   c.PrintBlanks(80);
   c.Locate(1, 1);

@@ -13,12 +13,6 @@ namespace vore {
 
 namespace {
 
-// Seconds from one clock reading to a later one, also across midnight.
-double Since(double from, double now) {
-  double d = now - from;
-  return d < 0 ? d + 86400.0 : d;
-}
-
 void DrawHelpAboutBox() {
   static const std::string kRows[4] = {
       "┌───────────────────┐"_cp,
@@ -55,7 +49,7 @@ void HelpAboutMenu() {
       if (VX.MouseRow == 5) key = "A";
       if (VX.MouseRow == 6) key = "P";
     }
-    if (left && VX.MouseRow == 1 && Since(opened, c.Timer()) > kMenuBarGuard) break;
+    if (BarPressCloses(VX, opened, kMenuBarGuard)) break;
     if (key == "A") {
       ViewHelp();
       break;

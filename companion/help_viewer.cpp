@@ -6,8 +6,8 @@
 #include "common/cp437.h"
 #include "common/dos/textfile.h"
 #include "common/errors.h"
+#include "common/list_input.h"
 #include "common/term/console.h"
-#include "common/text.h"
 #include "companion/state.h"
 
 namespace vore {
@@ -28,7 +28,8 @@ struct HelpView {
   int64_t n = 0;          // lines in the file
   int64_t VisibleRows = 0;
   int64_t FirstLine = 1;
-  int ThumbRow = 0;  // 0 until a scroll bar is drawn
+  int ThumbRow = 0;     // 0 until a scroll bar is drawn
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
 int64_t CountLines() {
@@ -154,28 +155,39 @@ bool Move(HelpView& h, int code) {
   return true;
 }
 
+// The frame and the page for the screen's height as it is now; the first
+// line shown stays as far as the text allows.
+void LayOut(HelpView& h) {
+  h.layout = Con().HeightChanges();
+  h.VisibleRows = std::min<int64_t>(h.n, VX.ScreenLines - 4);
+  Con().Color(VX.DeskFg, VX.BoxBg);
+  DrawFrame();
+  DrawPage(h, false);
+}
+
 void RunViewer(HelpView& h) {
   Console& c = Con();
   for (;;) {
-    MousePoll(VX);
     // Only the last character counts: an extended key acts as the letter
     // of its scan code ("P" is Down, "M" is Right).
-    std::string raw = c.InKey();
-    int code =
-        raw.empty() ? 0 : static_cast<unsigned char>(UpperAscii(raw.substr(raw.size() - 1))[0]);
+    ListInput in = ReadListInput(VX);
+    if (h.layout != c.HeightChanges()) {
+      MouseHide();
+      LayOut(h);
+      MouseShow();
+    }
+    int code = in.code;
     if (code == 27) return;
-    // Only the real Home and End keys: a typed "G" or "O" ends with the
-    // same code.
-    if (raw == std::string_view("\0G", 2) || raw == std::string_view("\0O", 2)) {
-      h.FirstLine = raw[1] == 'G' ? 1 : h.n;
+    if (int jump = ListJump(in.key)) {
+      h.FirstLine = jump < 0 ? 1 : h.n;
       DrawPage(h, false);
       continue;
     }
-    bool left = VX.MouseButtons == 1;
+    bool left = in.left;
     if (left && VX.MouseRow == 1 && VX.MouseCol >= 3 && VX.MouseCol <= 13) code = 'M';
     if (code == 'M') return;
     // A held button steps at the press, then repeats after a pause.
-    if (left && VX.MouseCol == kScrollCol && ScrollStepDue())
+    if (ScrollColumnStep(in, VX, kScrollCol))
       if (int k = ScrollColumnKey(h)) code = k;
     if (code != 0) Move(h, code);
   }
@@ -210,11 +222,8 @@ void ViewHelp() {
   h.n = CountLines();
   SizeTable(h);
   LoadLines(h);
-  h.VisibleRows = std::min<int64_t>(h.n, VX.ScreenLines - 4);
   h.FirstLine = 1;
-
-  DrawFrame();
-  DrawPage(h, false);
+  LayOut(h);
   MouseShow();
   RunViewer(h);
 }

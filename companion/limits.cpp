@@ -3,6 +3,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
+#include "common/term/handover.h"
 
 namespace vore {
 
@@ -10,6 +11,7 @@ void ArmHandedLimits() {
   SessionLimits limits;
   if (!SessionLimitsFromEnv(limits)) return;
   limits.notice = " Il vous reste 1 minute "_cp;
+  limits.idle_notice = " Sans activité : fin dans 1 minute "_cp;
   limits.on_end = EndOnLimit;
   Con().SetLimits(limits);
 }
@@ -19,7 +21,7 @@ void EndOnLimit() {
   c.SetNotice(" Temps écoulé "_cp);
   c.WaitSeconds(2);
   c.SetNotice("");
-  throw ProgramEnd{kLimitReachedStatus, "", false};
+  throw ProgramEnd{c.EndedByIdle() ? kExitIdleLimit : kExitTimeLimit, "", false};
 }
 
 }  // namespace vore

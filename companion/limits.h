@@ -10,7 +10,7 @@ namespace vore {
 void ArmHandedLimits();
 
 // The end on a limit: the notice for 2 s, then the program ends with
-// kLimitReachedStatus.
+// kExitTimeLimit or kExitIdleLimit.
 [[noreturn]] void EndOnLimit();
 
 }  // namespace vore

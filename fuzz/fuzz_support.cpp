@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/dos/dosfs.h"
+#include "common/dos/textfile.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,8 @@ std::vector<std::string> ModelLines(std::string_view bytes) {
     }
   }
   if (!cur.empty()) lines.push_back(cur);
+  for (std::string& l : lines)
+    if (l.size() > TextFile::kMaxLine) l.resize(TextFile::kMaxLine);
   return lines;
 }
 

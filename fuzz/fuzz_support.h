@@ -30,7 +30,8 @@ std::string ReadBytes(const std::string& path);
 void MapDrives(const std::string& folder, const std::string& map);
 
 // The lines of a text file by the platform's rules: CR LF, LF or CR end a
-// line, a Ctrl-Z byte ends the file, a last line without an end counts.
+// line, a Ctrl-Z byte ends the file, a last line without an end counts;
+// each is cut to what the platform keeps of a line (TextFile::kMaxLine).
 std::vector<std::string> ModelLines(std::string_view bytes);
 
 // Bytes with escapes for messages: "\x1b" shown as \x1b.

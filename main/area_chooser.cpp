@@ -14,6 +14,7 @@
 #include "main/entry_tables.h"
 #include "main/list_box.h"
 #include "main/listing.h"
+#include "main/news_list.h"
 #include "main/scroll_list.h"
 #include "main/search.h"
 #include "main/state.h"
@@ -25,12 +26,13 @@ constexpr int kMenuCol = 15;
 
 // The state of one run of the chooser.
 struct Chooser {
-  float saved = 0;  // CurrentArea on entry, given back on cancel
-  ListBox box;      // box.current is the selected area
-  int h = 0;        // visible rows, fixed for the run
+  float saved = 0;      // CurrentArea on entry, given back on cancel
+  ListBox box;          // box.current is the selected area
+  int h = 0;            // visible rows, fixed for the run
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
-enum class Action { kNone, kMove, kChoose, kCancel, kSearch };
+enum class Action { kNone, kMove, kChoose, kCancel, kSearch, kNews };
 
 void DrawAreaMenu() {
   PrintBoxRows(3, kMenuCol,
@@ -57,9 +59,28 @@ void RedrawPass(Chooser& ch) {
   MouseShow();
 }
 
+// Lays the chooser out for the screen's height as it is now: the desk
+// cleared, the box drawn, its rows counted again with the selection kept on
+// view.
+void LayOut(Chooser& ch) {
+  ch.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawListBox();
+  ch.h = std::min(static_cast<int>(V.AreaCountInt), ListBoxRows());
+  KeepInView(ch.box.top, ch.box.current, ch.h);
+}
+
 Action PollOnce(Chooser& ch) {
-  ListInput in = ReadListInput();
+  ListInput in = ReadListInput(V);
+  // The terminal's height changed: the chooser follows it at once, and the
+  // key is then taken on the new screen.
+  if (ch.layout != Con().HeightChanges()) {
+    LayOut(ch);
+    RedrawPass(ch);
+  }
   if (in.key == "/") return Action::kSearch;
+  if (in.key == "n" || in.key == "N") return Action::kNews;
   switch (ListBoxPoll(ch.box, in, V.AreaCountInt)) {
     case ListBoxAction::kOk:
       return Action::kChoose;
@@ -72,19 +93,12 @@ Action PollOnce(Chooser& ch) {
   }
 }
 
-void ClearDesk() {
-  Console& c = Con();
-  c.Color(V.DeskFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
-}
-
 }  // namespace
 
 void ChooseArea(float& current, int* open_entry) {
   Chooser ch;
   ch.saved = current;
+  ch.layout = Con().HeightChanges();
   DrawListBox();
   MouseIgnoreHeld();
   ch.h = std::min(static_cast<int>(V.AreaCountInt), ListBoxRows());
@@ -98,16 +112,17 @@ void ChooseArea(float& current, int* open_entry) {
     do {
       action = PollOnce(ch);
     } while (action == Action::kNone);
-    if (action == Action::kSearch) {
+    if (action == Action::kSearch || action == Action::kNews) {
       int entry = 1;
-      if (SearchListing(entry)) {
-        // The search extracted the area of the entry it found.
+      if (action == Action::kSearch ? SearchListing(entry) : ShowNews(entry)) {
+        // The search (or the list) extracted the area of the entry opened.
         current = V.CurrentArea;
         if (open_entry) *open_entry = entry;
         MouseHide();
         return;
       }
-      DrawListBox();
+      // Drawn again over what the search left, at the height of now.
+      LayOut(ch);
       MouseIgnoreHeld();
       action = Action::kMove;
     }
@@ -143,6 +158,7 @@ void ShowAreaMenu() {
     }
     if (key != "A") continue;
     MouseHide();
+    Con().Color(V.DeskFg, V.DeskBg);
     ClearDesk();
     ViewEntries(V.CurrentArea, entry);
     return;

@@ -4,6 +4,13 @@
 #include "common/term/console.h"
 #include "main/state.h"
 
+void ClearDesk() {
+  Console& c = Con();
+  c.SetRegion(2, V.ScreenLines - 1);
+  c.ClearRegion();
+  c.SetRegion(1, V.ScreenLines);
+}
+
 void DrawShadow(int top, int left, int height, int width) {
   Console& c = Con();
   c.Color(V.ShadowFg, V.ShadowBg);
@@ -63,4 +70,5 @@ void AdvanceSpinner(int& step, int row, int col) {
   if (++step > 4) step = 1;
   Con().Locate(row, col);
   Con().Print(std::string(1, kGlyph[step - 1]));
+  Con().ShowProgress();
 }

@@ -15,6 +15,10 @@ void DrawShadowedBox(int top, int left, int height, int width);
 std::string TopBorder(int width);
 std::string BottomBorder(int width);
 
+// The desk, rows 2 to ScreenLines - 1, cleared in the colours in force;
+// the text region is the whole screen again after it.
+void ClearDesk();
+
 // Prints the rows of a drawn box, one under the other from (top, col), in
 // BoxFg on BoxBg, each without a line feed.
 void PrintBoxRows(int top, int col, std::initializer_list<std::string> rows);

@@ -1,9 +1,12 @@
 #include "main/door.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +15,11 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
+#include "common/term/term_profile.h"
 #include "main/site_config.h"
 #include "main/startup.h"
 #include "main/state.h"
+#include "main/sysop_log.h"
 
 DoorRun Door;
 
@@ -22,10 +27,44 @@ namespace {
 
 constexpr int kDoorIdleMinutes = 5;
 
-int Complain(const std::string& line, bool usage) {
-  std::fprintf(stderr, "vorlix : %s\n", line.c_str());
-  if (usage) std::fprintf(stderr, "%s\n", UsageLine().c_str());
-  return usage ? 2 : 1;
+// Standard error as it was before a stdio door silenced it; -1: not silenced.
+int g_first_stderr = -1;
+
+// On a stdio door standard error is the caller's screen: what would go
+// there (in UTF-8, drawn over by the BBS) goes to the sysop's log instead.
+void SilenceStandardError() {
+  if (g_first_stderr >= 0) return;
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  g_first_stderr = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  ::dup2(null, 2);  // dup2's copy is inherited: a child's errors go too
+  ::close(null);
+}
+
+int Complain(const std::string& line, int status) {
+  TellSysop(line, status);
+  if (status == kExitUsage) std::fprintf(stderr, "%s\n", UsageLine().c_str());
+  return status;
+}
+
+std::string CurrentFolder() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
+}
+
+// A DOOR32.SYS that asks for a socket or a serial line it does not hand
+// over (ENiGMA's stdio doors write 2 and -1), or names a terminal as its
+// telnet socket: the door runs on standard input and output, as door kits
+// do.
+void FallBackToStdio(DropFile& d) {
+  std::string fd = "le descripteur " + std::to_string(d.handle);
+  std::string why = d.handle < 0 ? "sans descripteur (" + std::to_string(d.handle) + ")"
+                    : ::isatty(d.handle) == 1 ? fd + " est un terminal, pas un socket"
+                                              : fd + " n'est pas ouvert";
+  SysopLog("repli : DOOR32.SYS, liaison " + std::to_string(d.comm_type) + " " + why +
+           " : porte sur l'entrée et la sortie standard");
+  d.comm_type = 0;
+  d.handle = -1;
 }
 
 // The test-only length of a minute of the limits, in seconds.
@@ -68,10 +107,21 @@ bool DescriptorOpen(int fd) {
 
 }  // namespace
 
+void TellSysop(const std::string& line, int status) {
+  std::string said = "vorlix : " + line + "\n";
+  if (SysopLog("refus : " + line + ", statut " + std::to_string(status)) || g_first_stderr < 0) {
+    std::fputs(said.c_str(), stderr);
+    return;
+  }
+  // The log cannot be written (a folder nobody may write in): the one line
+  // goes where it went before, or nobody would ever learn why.
+  if (::write(g_first_stderr, said.data(), said.size()) < 0) return;
+}
+
 int ReadDoorCommandLine(int argc, char** argv) {
   Door = DoorRun{};
   std::string error;
-  if (!ParseOptions(argc, argv, Door.options, error)) return Complain(error, true);
+  if (!ParseOptions(argc, argv, Door.options, error)) return Complain(error, kExitUsage);
   if (Door.options.help) {
     std::fputs(HelpText().c_str(), stdout);
     return 0;
@@ -81,20 +131,37 @@ int ReadDoorCommandLine(int argc, char** argv) {
     return 0;
   }
   if (!Door.options.dropfile.empty()) {
-    if (!ReadDropFile(Door.options.dropfile, Door.drop, error)) return Complain(error, false);
+    // A drop file makes this a door run: the log starts with it.
+    StartSysopLog(CurrentFolder(), Door.options.node, "");
+    if (!ReadDropFile(Door.options.dropfile, Door.drop, error)) {
+      SilenceStandardError();  // most likely a stdio door: not a word on the caller's screen
+      return Complain(error, kExitDropFile);
+    }
     Door.have_drop = true;
-    if (Door.drop.comm_type != 0 && !DescriptorOpen(Door.drop.handle))
-      return Complain("DOOR32.SYS : le descripteur " + std::to_string(Door.drop.handle) +
-                          " de la liaison n'est pas ouvert",
-                      false);
-    if (!Door.drop.ansi) {
+    DropFile& d = Door.drop;
+    StartSysopLog(CurrentFolder(),
+                  Door.options.node >= 0 ? Door.options.node
+                  : d.node >= 0          ? d.node
+                                         : 0,
+                  d.alias);
+    for (const std::string& note : d.defaulted) SysopLog("défaut : " + note);
+    // A serial line (comm type 1) is a terminal; a telnet socket never is.
+    if (d.comm_type != 0 &&
+        (!DescriptorOpen(d.handle) || (d.comm_type == 2 && ::isatty(d.handle) == 1)))
+      FallBackToStdio(d);
+    if (d.comm_type == 0) SilenceStandardError();
+    if (!d.ansi) {
       // The caller reads this line, on a terminal that knows no colours
       // and no cursor moves: plain ASCII.
+      SysopLog("refus : l'appelant n'a pas d'émulation ANSI, statut 0");
       TellCaller("Vorlix demande un terminal ANSI : choisissez l'emulation ANSI et revenez.\r\n");
       return 0;
     }
   }
-  Door.node = Door.options.node >= 0 ? Door.options.node : Door.have_drop ? Door.drop.node : -1;
+  // A drop file whose node cannot be read gives node 0.
+  Door.node = Door.options.node >= 0 ? Door.options.node
+              : Door.have_drop       ? std::max(Door.drop.node, 0)
+                                     : -1;
   return -1;
 }
 
@@ -105,20 +172,29 @@ int PrepareDoorRun() {
     return Complain(
         "un fichier drop est donné mais vorlix.cfg n'est pas en mode porte "
         "([DOOR_BBS] à 1, [FICHIER_DOOR] le listing)",
-        false);
+        kExitCannotStart);
   Door.door = site_door;
+  TerminalLink link;
+  if (Door.door) {
+    if (!SysopLogOn()) StartSysopLog(CurrentFolder(), Door.node, "");
+    link = ChooseTerminalLink(true, Door.have_drop ? &Door.drop : nullptr, ::isatty(0) == 1,
+                              std::getenv("VORLIX_CHARSET"), Door.options.rows,
+                              Door.options.raw_socket);
+    if (link.fd < 0) SilenceStandardError();
+  }
   if (Door.node >= 0) {
     V.AreaFileName = NodeFileName("TMP", Door.node);
     V.TagListName = NodeFileName("TAGLIST", Door.node);
   }
   std::string error;
-  if (!LockWorkingFiles(Door.node, error)) return Complain(error, false);
+  if (!LockWorkingFiles(Door.node, error)) return Complain(error, kExitCannotStart);
   Door.minute = MinuteSeconds();
   Door.idle_minutes = Door.options.idle >= 0 ? Door.options.idle : Door.door ? kDoorIdleMinutes : 0;
   Door.time_left_minutes = Door.have_drop ? Door.drop.minutes_left : -1;
-  if (Door.door)
-    SetTerminalLink(ChooseTerminalLink(true, Door.have_drop ? &Door.drop : nullptr,
-                                       ::isatty(0) == 1, std::getenv("VORLIX_CHARSET")));
+  if (Door.door) {
+    SetTerminalLink(link);
+    SysopLog(DoorStartText(link));
+  }
   return -1;
 }
 
@@ -165,7 +241,7 @@ bool LockWorkingFiles(int node, std::string& error) {
 }
 
 TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_terminal,
-                                const char* charset_setting) {
+                                const char* charset_setting, int rows_option, bool raw_socket) {
   TerminalLink link;
   if (!door) return link;
   link.door = true;
@@ -174,11 +250,13 @@ TerminalLink ChooseTerminalLink(bool door, const DropFile* drop, bool stdin_is_t
     // serial line it has set up.
     link.fd = drop->handle;
     link.stream = true;
-    link.telnet = drop->comm_type == 2;
+    // A bridge that does the telnet itself hands over a plain stream.
+    link.telnet = drop->comm_type == 2 && !raw_socket;
   } else if (!stdin_is_terminal) {
     link.stream = true;
   }
-  if (drop && (drop->page_length == 43 || drop->page_length == 50)) link.rows = drop->page_length;
+  if (drop && drop->page_length >= kMinRows) link.rows = std::min(drop->page_length, kMaxRows);
+  if (rows_option > 0) link.rows = rows_option;
   bool charset_free =
       !charset_setting || !*charset_setting || !std::strcmp(charset_setting, "cp437");
   link.bbs = drop && drop->ansi && charset_free;
@@ -191,8 +269,53 @@ SessionLimits DoorLimits(int time_left_minutes, int idle_minutes, double minute)
   l.idle = idle_minutes > 0 ? idle_minutes * minute : -1;
   l.warn_before = minute;
   l.notice = " Il vous reste 1 minute "_cp;
+  // A key or a click keeps the door open: the caller must be able to tell.
+  l.idle_notice = " Sans activité : fin dans 1 minute "_cp;
   l.on_end = EndDoorOnLimit;
   return l;
+}
+
+std::string DoorStartText(const TerminalLink& link) {
+  std::string text = "début : ";
+  if (Door.have_drop) {
+    const DropFile& d = Door.drop;
+    text += "fichier drop " + Door.options.dropfile + " (" +
+            (d.kind == DropFile::Kind::kDoor32 ? "DOOR32.SYS" : "DOOR.SYS") + ")";
+  } else {
+    text += "sans fichier drop";
+  }
+  if (link.fd >= 0)
+    text += std::string(", liaison ") + (link.telnet ? "telnet" : "socket sans telnet") +
+            " sur le descripteur " + std::to_string(link.fd);
+  else
+    text += std::string(", liaison stdio") + (link.stream ? " (flux)" : " (terminal)");
+  int rows = link.rows ? link.rows : 25;
+  winsize ws{};
+  if (!link.stream && ::ioctl(0, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) rows = ws.ws_row;
+  text += ", " + std::to_string(rows) + " lignes";
+  bool cp437 = ResolveTermProfile(TermEnvOfProcess(), link).charset == Charset::kCp437;
+  text += cp437 ? ", cp437" : ", UTF-8";
+  text += Door.time_left_minutes >= 0
+              ? ", " + std::to_string(Door.time_left_minutes) + " min restantes"
+              : std::string(", pas de limite de temps");
+  if (Door.idle_minutes > 0) text += ", inactivité " + std::to_string(Door.idle_minutes) + " min";
+  return text;
+}
+
+std::string DoorEndText(int status, int signal) {
+  if (signal > 0) {
+    const char* name = sigabbrev_np(signal);
+    return "fin : arrêtée par le signal SIG" + std::string(name ? name : "?") +
+           (signal == SIGHUP ? " (l'appelant a raccroché)" : "") + ", statut " +
+           std::to_string(128 + signal);
+  }
+  const char* cause = status == kExitQuit        ? "quitter"
+                      : status == kExitTimeLimit ? "temps écoulé"
+                      : status == kExitIdleLimit ? "inactivité"
+                      : status == kExitHangUp    ? "l'appelant a raccroché (fin de la liaison)"
+                      : status == kExitRunError  ? "erreur d'exécution"
+                                                 : "arrêt";
+  return std::string("fin : ") + cause + ", statut " + std::to_string(status);
 }
 
 void EndDoorOnLimit() {
@@ -203,5 +326,5 @@ void EndDoorOnLimit() {
     c.WaitSeconds(2);
     c.SetNotice("");
   }
-  QuitProgram();
+  QuitProgram(c.EndedByIdle() ? kExitIdleLimit : kExitTimeLimit);
 }

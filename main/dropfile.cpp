@@ -65,69 +65,110 @@ bool SameName(std::string_view a, const char* b) {
          strcasecmp(std::string(a).c_str(), b) == 0;
 }
 
-// What field `n` of the form must be, for the error line.
-struct Field {
-  int line;
-  const char* what;
-};
-
-class Reader {
- public:
-  Reader(const char* form, const std::vector<std::string>& lines, std::string& error)
-      : form_(form), lines_(lines), error_(error) {}
-
-  bool Whole(Field f, long hi, int& out) {
-    if (ReadWhole(lines_[f.line - 1], hi, out)) return true;
-    return Fail(f, "« " + VisibleEscapes(Trim(lines_[f.line - 1])) + " » n'est pas " + f.what);
-  }
-  bool Fail(Field f, const std::string& why) {
-    error_ = ", ligne " + std::to_string(f.line) + " : " + why + " (" + form_ + ")";
-    return false;
-  }
-  const std::string& Line(int n) const { return lines_[n - 1]; }
-
- private:
-  const char* form_;
-  const std::vector<std::string>& lines_;
-  std::string& error_;
-};
-
-bool ParseDoor32(const std::vector<std::string>& lines, DropFile& d, std::string& error) {
-  Reader r("DOOR32.SYS", lines, error);
-  int emulation = 0;
-  if (!r.Whole({1, "un type de liaison (0 local, 1 série, 2 telnet)"}, 2, d.comm_type))
-    return false;
-  if (!r.Whole({2, "un numéro de descripteur"}, 1 << 20, d.handle)) return false;
-  if (!r.Whole({9, "un nombre de minutes"}, 1000000, d.minutes_left)) return false;
-  if (!r.Whole({10, "une émulation (0 ASCII, 1 ANSI...)"}, 99, emulation)) return false;
-  if (!r.Whole({11, "un numéro de nœud de 0 à 999"}, 999, d.node)) return false;
-  // The speed only sets the download time estimate: one that cannot be
-  // read is the configured one.
-  if (!ReadWhole(lines[2], 100000000, d.baud)) d.baud = 0;
-  d.kind = DropFile::Kind::kDoor32;
-  d.ansi = emulation != 0;
-  d.page_length = 0;
-  return true;
+// A field's text as the sysop's log shows it: blanks trimmed, control
+// bytes visible, cut to a length that keeps the line readable.
+std::string Shown(const std::string& field) {
+  std::string t = Trim(field);
+  if (t.size() > 40) t = t.substr(0, 40) + "...";
+  return VisibleEscapes(t);
 }
 
-bool ParseDoorSys(const std::vector<std::string>& lines, DropFile& d, std::string& error) {
-  Reader r("DOOR.SYS", lines, error);
-  if (!r.Whole({4, "un numéro de nœud de 0 à 999"}, 999, d.node)) return false;
-  if (!r.Whole({19, "un nombre de minutes"}, 1000000, d.minutes_left)) return false;
-  std::string graphics = Trim(r.Line(20));
-  if (strcasecmp(graphics.c_str(), "GR") == 0 || strcasecmp(graphics.c_str(), "RIP") == 0) {
-    d.ansi = true;
-  } else if (strcasecmp(graphics.c_str(), "NG") == 0 || strcasecmp(graphics.c_str(), "7E") == 0) {
-    d.ansi = false;
-  } else {
-    return r.Fail({20, ""}, "« " + VisibleEscapes(graphics) + " » n'est ni GR ni NG");
+// Reads the fields of one form; a field that cannot be read takes its
+// default, and the note for the log says which and what was taken.
+class Reader {
+ public:
+  Reader(const std::vector<std::string>& lines, DropFile& d) : lines_(lines), d_(d) {}
+
+  bool Has(int line) const { return static_cast<size_t>(line) <= lines_.size(); }
+  std::string Line(int line) const { return Has(line) ? Trim(lines_[line - 1]) : ""; }
+
+  // A whole number from 0 to hi on `line`, else `fallback` and a note
+  // that `what` was not there and what `instead` means.
+  int Whole(int line, long hi, const char* what, int fallback, const char* instead) {
+    int v = fallback;
+    if (Has(line) && ReadWhole(lines_[line - 1], hi, v)) return v;
+    Default(line, what, instead);
+    return fallback;
   }
-  if (!r.Whole({21, "une longueur de page"}, 999, d.page_length)) return false;
-  if (!ReadWhole(lines[1], 100000000, d.baud)) d.baud = 0;
+  void Default(int line, const char* what, const char* instead) {
+    std::string where = "ligne " + std::to_string(line);
+    if (!Has(line))
+      d_.defaulted.push_back(where + " absente (" + what + ") : " + instead);
+    else
+      d_.defaulted.push_back(where + " : « " + Shown(lines_[line - 1]) + " » n'est pas " + what +
+                             " : " + instead);
+  }
+  // A user record number, -1 when the line has none: a BBS that keeps no
+  // numbers leaves the caller known by name.
+  int Record(int line) const {
+    int v = -1;
+    return Has(line) && ReadWhole(lines_[line - 1], 999999999, v) ? v : -1;
+  }
+  // A line speed in bits per second, 0 when the line has none (a local
+  // caller, or not a number): it only sets the download time estimate.
+  int Speed(int line) const {
+    int v = 0;
+    return Has(line) && ReadWhole(lines_[line - 1], 100000000, v) ? v : 0;
+  }
+  // The first of the lines that is not empty, as the file has it.
+  std::string FirstName(int line, int other) const {
+    std::string name = Line(line);
+    return name.empty() ? Line(other) : name;
+  }
+
+ private:
+  const std::vector<std::string>& lines_;
+  DropFile& d_;
+};
+
+constexpr const char* kNodeWhat = "un numéro de nœud de 0 à 999";
+constexpr const char* kNodeInstead = "nœud de --node, sinon 0";
+constexpr const char* kMinutesWhat = "un nombre de minutes";
+constexpr const char* kMinutesInstead = "pas de limite de temps, sauf l'inactivité";
+
+void ParseDoor32(const std::vector<std::string>& lines, DropFile& d) {
+  Reader r(lines, d);
+  d.kind = DropFile::Kind::kDoor32;
+  d.comm_type = r.Whole(1, 2, "un type de liaison (0 local, 1 série, 2 telnet)", 0, "porte stdio");
+  // -1 is how a BBS says it hands over no descriptor (ENiGMA's stdio doors).
+  std::string handle = r.Line(2);
+  if (handle == "-1") {
+    d.handle = -1;
+  } else if (d.comm_type != 0) {
+    d.handle = r.Whole(2, 1 << 20, "un numéro de descripteur", -1, "porte stdio");
+  } else {
+    int h = -1;
+    d.handle = ReadWhole(handle, 1 << 20, h) ? h : -1;
+  }
+  d.alias = r.FirstName(7, 6);
+  d.user_record = r.Record(5);
+  d.minutes_left = r.Whole(9, 1000000, kMinutesWhat, -1, kMinutesInstead);
+  d.ansi = r.Whole(10, 99, "une émulation (0 ASCII, 1 ANSI...)", 1, "ANSI") != 0;
+  d.node = r.Whole(11, 999, kNodeWhat, -1, kNodeInstead);
+  d.page_length = 0;
+  d.baud = r.Speed(3);
+}
+
+void ParseDoorSys(const std::vector<std::string>& lines, DropFile& d) {
+  Reader r(lines, d);
   d.kind = DropFile::Kind::kDoorSys;
   d.comm_type = 0;
   d.handle = -1;
-  return true;
+  d.node = r.Whole(4, 999, kNodeWhat, -1, kNodeInstead);
+  d.alias = r.FirstName(36, 10);
+  d.user_record = r.Record(26);
+  d.last_scan = r.Line(43);
+  d.minutes_left = r.Whole(19, 1000000, kMinutesWhat, -1, kMinutesInstead);
+  std::string graphics = r.Line(20);
+  if (strcasecmp(graphics.c_str(), "NG") == 0 || strcasecmp(graphics.c_str(), "7E") == 0) {
+    d.ansi = false;
+  } else {
+    d.ansi = true;
+    if (strcasecmp(graphics.c_str(), "GR") != 0 && strcasecmp(graphics.c_str(), "RIP") != 0)
+      r.Default(20, "un mode graphique (GR ou NG)", "ANSI");
+  }
+  d.page_length = r.Whole(21, 999, "une longueur de page", 0, "25 lignes");
+  d.baud = r.Speed(2);
 }
 
 bool LooksLikeDoorSys(const std::string& first) {
@@ -139,9 +180,8 @@ bool LooksLikeDoorSys(const std::string& first) {
 
 bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop,
                    std::string& error) {
-  // What the error line shows of the file's own text or name goes to a
-  // terminal (a stdio door's standard error is the caller's screen): its
-  // control bytes are made visible, never sent.
+  // What the error line shows of the file's name goes to the sysop's log
+  // or a terminal: its control bytes are made visible, never sent.
   const std::string shown = VisibleEscapes(name);
   std::vector<std::string> lines = SplitLines(bytes);
   std::string_view base = BaseName(name);
@@ -158,18 +198,15 @@ bool ParseDropFile(std::string_view name, std::string_view bytes, DropFile& drop
     error = "fichier drop " + shown + " : ni un DOOR32.SYS ni un DOOR.SYS";
     return false;
   }
-  const char* form = door32 ? "DOOR32.SYS" : "DOOR.SYS";
-  size_t need = door32 ? kDoor32Lines : kDoorSysLines;
-  if (lines.size() < need) {
-    error = "fichier drop " + shown + " : " + std::to_string(lines.size()) + " lignes ; un " +
-            form + " en a au moins " + std::to_string(need);
+  if (lines.empty()) {
+    error = "fichier drop " + shown + " : vide";
     return false;
   }
   DropFile d;
-  if (!(door32 ? ParseDoor32(lines, d, error) : ParseDoorSys(lines, d, error))) {
-    error = "fichier drop " + shown + error;
-    return false;
-  }
+  if (door32)
+    ParseDoor32(lines, d);
+  else
+    ParseDoorSys(lines, d);
   drop = d;
   return true;
 }

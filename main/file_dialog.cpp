@@ -12,6 +12,7 @@
 
 #include "common/cp437.h"
 #include "common/dos/shell.h"
+#include "common/errors.h"
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
@@ -41,7 +42,8 @@ struct Dialog {
   int first = 0;
   int clicks = 0;
   double click_time = 0;
-  int thumb = 0;  // row of the thumb last drawn; kept across listings
+  int thumb = 0;        // row of the thumb last drawn; kept across listings
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
 int ScreenLines() {
@@ -92,7 +94,7 @@ void DrawBackground() {
   int sl = ScreenLines();
   c.ClearScreen();
   c.Color(V.MenuFg, V.MenuBg);
-  c.SetHeight(sl);
+  c.SetHeight(V.ChosenLines);
   c.Locate(1, 1);
   c.PrintBlanks(80);
   c.Locate(1, 1);
@@ -188,22 +190,31 @@ void DrawList(Dialog& d) {
   MouseShow();
 }
 
+// The dialog drawn for the screen's height as it is now, its selection
+// kept on view.
+void DrawDialog(Dialog& d) {
+  d.layout = Con().HeightChanges();
+  Con().Color(0, 0);  // the last row as the listing left it, black
+  DrawBackground();
+  DrawDialogBox(d);
+  DrawListBox();
+  KeepInView(d.first, d.sel, Visible(d));
+  DrawList(d);
+}
+
 // Lists the directory for the mask, reads the cells back, draws the dialog.
 void ListAndDraw(Dialog& d) {
   Console& c = Con();
   MouseHide();
   c.Color(0, 0);
-  c.SetHeight(ScreenLines());
+  c.SetHeight(V.ChosenLines);
   c.SetRegion(1, ScreenLines());
   c.ClearScreen();
   d.items = DirItems(ListDirectory(d.mask));
-  DrawBackground();
-  DrawDialogBox(d);
-  DrawListBox();
   MouseIgnoreHeld();
   d.first = 0;
   d.sel = 1;
-  DrawList(d);
+  DrawDialog(d);
 }
 
 // ---------------------------------------------------------------------------
@@ -228,14 +239,28 @@ void EnterFolder(Dialog& d, const std::string& command) {
   ListAndDraw(d);
 }
 
+// Why the settings could not be saved, for the last row.
+std::string SaveFailureText(const RunError& e) {
+  std::string why = e.code == ErrCode::DeviceFault        ? "le disque est plein"
+                    : e.code == ErrCode::PermissionDenied ? "l'écriture est refusée"_cp
+                                                          : "le disque ne répond pas"_cp;
+  return "Listing non retenu : vx_dat.cfg n'a pas pu être enregistré, "_cp + why + " (" +
+         ErrMessage(e.code) + ")";
+}
+
 // The chosen file becomes the listing: remembered in slot 1 when no slot
-// holds it yet, then loaded.
+// holds it yet, then loaded. A save that fails (a full disk) is said on the
+// last row; the listing opens all the same, remembered for this run only.
 void OpenListing(const std::string& path) {
   auto& slots = V.ListingSlots;
   if (std::find(slots.begin() + 1, slots.begin() + 6, path) == slots.begin() + 6) {
     for (int i = 5; i >= 2; --i) slots[i] = slots[i - 1];
     slots[1] = path;
-    WriteUserSettings();
+    try {
+      WriteUserSettings();
+    } catch (const RunError& e) {
+      ShowLastRowReport(SaveFailureText(e));
+    }
   }
   V.ListingPath = path;
   LoadListing();
@@ -270,19 +295,20 @@ enum class Action { kNone, kOk, kCancel };
 // One pass of the input loop; true when the dialog ends.
 bool Pass(Dialog& d) {
   Console& c = Con();
-  MouseShow();
-  MousePoll(V);
-  std::string k = c.InKey();
-  std::string upper = UpperAscii(k);
-  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  bool left = V.MouseButtons == 1;
+  ListInput in = ReadListInput(V);
+  const std::string& k = in.key;
+  // The terminal's height changed: the dialog follows it at once, and the
+  // key is then taken on the new screen.
+  if (d.layout != c.HeightChanges()) DrawDialog(d);
+  int code = in.code;
+  bool left = in.left;
   int row = V.MouseRow, col = V.MouseCol;
   int sl = ScreenLines();
   Action action = Action::kNone;
 
   // A second press soon after the first is OK on the selection.
   if (left) {
-    double since = c.Timer() - d.click_time;
+    double since = c.SecondsSince(d.click_time);
     if (since > kDoubleClickMin && since < kDoubleClickMax) ++d.clicks;
     if (d.clicks == 0) d.click_time = c.Timer();
     if (d.clicks == 1) action = Action::kOk;
@@ -318,7 +344,7 @@ bool Pass(Dialog& d) {
 
   // The scroll column acts as a key; a held press repeats at the console's
   // beat, and between its steps a typed key still acts.
-  if (left && col == kScrollCol && ScrollStepDue())
+  if (ScrollColumnStep(in, V, kScrollCol))
     code = ScrollColumnKey(row, d.thumb, kListTop, sl - 7, code);
 
   if (left && col >= kItemCol && col <= 26 && row >= kListTop && row <= sl - 8) {

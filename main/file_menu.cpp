@@ -10,11 +10,13 @@
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
+#include "main/boxes.h"
 #include "main/file_dialog.h"
 #include "main/listing.h"
 #include "main/startup.h"
 #include "main/state.h"
 #include "main/viewer.h"
+#include "main/visits.h"
 
 namespace {
 
@@ -24,12 +26,6 @@ constexpr int kMinWidth = 29;
 // deeper path would wrap the rows and break the frame.
 constexpr int kMaxWidth = 80 - kMenuCol - 3;
 constexpr double kBarGuard = 0.25;  // the press that opened the menu may still be down
-
-// Seconds from a clock reading to now, also across midnight.
-double SecondsSince(double from) {
-  double d = Con().Timer() - from;
-  return d < 0 ? d + 86400.0 : d;
-}
 
 // W, the inner width: 29, or the longest slot text, at most what the
 // screen holds.
@@ -103,7 +99,7 @@ void ShowFileMenu() {
     if (key == "\x1b") return;
     std::string clicked = ClickedKey(w);
     if (!clicked.empty()) key = clicked;
-    if (V.MouseButtons == 1 && V.MouseRow == 1 && SecondsSince(t0) > kBarGuard) return;
+    if (BarPressCloses(V, t0, kBarGuard)) return;
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '5') {
       const std::string& slot = V.ListingSlots[key[0] - '0'];
       if (slot.empty()) continue;
@@ -143,19 +139,18 @@ void LoadListing() {
   MouseHide();
   c.ClearScreen();
   c.Color(V.MenuFg, V.MenuBg);
-  c.SetHeight(V.ScreenLines);
+  c.SetHeight(V.ChosenLines);
   c.Locate(1, 1);
   c.PrintBlanks(80);
   c.Locate(1, 1);
   c.Print("  Retour Menu Principal");
   c.Color(V.BoxFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
+  ClearDesk();
   IndexAreas(V.AreaCount);
   V.AreaCountInt = ToInt32(V.AreaCount);
   V.CurrentArea = 1;
   ExtractArea(V.CurrentArea, V.EntryCount);
   V.EntryCountInt = ToInt32(V.EntryCount);
+  TakeLook();
   ViewEntries(V.CurrentArea);
 }

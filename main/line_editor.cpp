@@ -28,6 +28,18 @@ const std::string& AllKeys() {
   return keys;
 }
 
+// Every printable cp437 byte: 32 to 126 and 128 to 255 (the search line
+// takes any letter a listing may hold, whatever keyboard or link sent it).
+const std::string& PrintableKeys() {
+  static const std::string keys = [] {
+    std::string k;
+    for (int b = 32; b < 256; ++b)
+      if (b != 127) k += static_cast<char>(b);
+    return k;
+  }();
+  return keys;
+}
+
 const FieldKind& KindOf(const std::string& text) {
   static const FieldKind kKinds[] = {
       {"num", "0123456789.", true},
@@ -36,6 +48,7 @@ const FieldKind& KindOf(const std::string& text) {
       {"tot", AllKeys(), false},
       {"fic", "*?_0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZ", false},
       {"rep", "-\\0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZ", false},
+      {"txt", PrintableKeys(), true},
   };
   for (const FieldKind& k : kKinds)
     if (text == k.word) return k;
@@ -48,12 +61,6 @@ bool Allowed(const FieldKind& kind, const std::string& key) {
   if (key.size() != 1) return false;
   std::string k = kind.exact_case ? key : UpperAscii(key);
   return kind.allowed.find(k[0]) != std::string_view::npos;
-}
-
-// Seconds from one clock reading to a later one, also across midnight.
-double Since(double from, double now) {
-  double d = now - from;
-  return d < 0 ? d + 86400.0 : d;
 }
 
 struct Field {
@@ -82,7 +89,7 @@ void Redraw(const Field& f, int column, int row, int width) {
 
 void Blink(Field& f, int column, int row, int width) {
   double now = Con().Timer();
-  if (Since(f.glyph_time, now) <= kBlinkPeriod) return;
+  if (ClockSince(f.glyph_time, now) <= kBlinkPeriod) return;
   f.underscore = !f.glyph_started || !f.underscore;
   f.glyph_started = true;
   f.glyph_time = now;
@@ -129,7 +136,7 @@ void EditField(std::string& text, int column, int row, int width) {
   for (;;) {
     // The wait for a key ends in time for the next blink.
     double now = c.Timer();
-    c.WakeAt(now + std::max(0.0, kBlinkPeriod - Since(f.glyph_time, now)));
+    c.WakeAt(ClockAfter(now, std::max(0.0, kBlinkPeriod - ClockSince(f.glyph_time, now))));
     std::string key = c.InKey();
     if (key == "\x1b") break;
     if (key == "\r") {

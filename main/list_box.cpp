@@ -5,7 +5,6 @@
 
 #include "common/cp437.h"
 #include "common/term/console.h"
-#include "common/text.h"
 #include "main/boxes.h"
 #include "main/scroll_list.h"
 #include "main/state.h"
@@ -66,19 +65,6 @@ void DrawListBoxScroll(ListBox& b, int count, int visible) {
   c.Print("█"_cp);
 }
 
-ListInput ReadListInput() {
-  MouseShow();
-  MousePoll(V);
-  ListInput in;
-  in.key = Con().InKey();
-  std::string upper = UpperAscii(in.key);
-  // Extended keys give their scan code here, and the letters with that
-  // code act like them.
-  in.code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  in.left = V.MouseButtons == 1;
-  return in;
-}
-
 ListBoxAction ListBoxPoll(ListBox& b, const ListInput& in, int count) {
   int sl = V.ScreenLines;
   bool left = in.left;
@@ -99,7 +85,7 @@ ListBoxAction ListBoxPoll(ListBox& b, const ListInput& in, int count) {
   // On the thumb row, and between the steps of a held press, a typed key
   // still acts.
   int code = in.code;
-  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
+  if (ScrollColumnStep(in, V, kScrollCol))
     code = ScrollColumnKey(V.MouseRow, b.thumb, kListBoxTop, sl - 5, code);
   if (left && V.MouseCol >= kListBoxTextCol && V.MouseCol < kListBoxTextCol + kListBoxTextWidth &&
       V.MouseRow >= kListBoxTop && V.MouseRow <= sl - 6) {

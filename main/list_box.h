@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/list_input.h"
+
 constexpr int kListBoxTop = 4, kListBoxTextCol = 4, kListBoxTextWidth = 69;
 
 // Where one run of a list box stands.
@@ -33,16 +35,6 @@ void DrawListBoxRow(int k, std::string_view text, bool selected);
 // The arrows and the thumb of a list of `count` rows showing `visible` of
 // them, when it has more than the box shows.
 void DrawListBoxScroll(ListBox& b, int count, int visible);
-
-// The mouse and the key of one poll of a list screen.
-struct ListInput {
-  std::string key;    // as the keyboard gave it, "" for none
-  int code = 0;       // its last byte, upper-cased: an extended key's scan code
-  bool left = false;  // the left button is down
-};
-
-// Shows the pointer, reads the mouse into the state and takes a key.
-ListInput ReadListInput();
 
 // What the input of one poll does to a list box of `count` rows: Enter, a
 // double click or "< O K >" is OK; Escape, the right button, "< Annuler >"

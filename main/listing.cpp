@@ -19,6 +19,8 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
+#include "main/catalogue.h"
+#include "main/listing_text.h"
 #include "main/state.h"
 
 namespace {
@@ -59,15 +61,6 @@ bool IsTrimmed(char c) {
   return c == ' ' || static_cast<unsigned char>(c) > 127;
 }
 
-// The header text without the blanks and the box and accented characters
-// that frame it. A line made only of those gives the empty text.
-std::string TrimHeader(std::string_view line) {
-  size_t a = 0, b = line.size();
-  while (a < b && IsTrimmed(line[a])) ++a;
-  while (b > a && IsTrimmed(line[b - 1])) --b;
-  return std::string(line.substr(a, b - a));
-}
-
 // The block that introduces this listing's tags in the tag list file.
 void AppendListingBlock() {
   TextFile tags = TextFile::Open(V.TagListName, FileMode::Append);
@@ -78,16 +71,48 @@ void AppendListingBlock() {
 }
 
 // The trimmed text of every header line, from index 1; the spinner turns
-// once per header.
-std::vector<std::string> ReadAreaNames(int& step) {
-  std::vector<std::string> names(1);
-  TextFile in = TextFile::Open(V.ListingPath, FileMode::Input);
-  std::string_view line;
-  while (in.NextLineContaining(V.AreaMarker, line)) {
-    AdvanceSpinner(step, kIndexRow + 1, kBoxLeft + kIndexWidth - 3);
-    names.emplace_back(TrimHeader(line));
+// once per header. The listing's set is found on the way, unless the
+// setting forces one; a listing whose UTF-8 proves false late is read again
+// as cp437.
+std::vector<std::string> ReadAreaNames(int& step, TextCharset& set) {
+  TextCharset forced = TextCharset::kCp437;
+  bool guess = !ForcedListingCharset(forced);
+  for (;;) {
+    std::vector<std::string> names(1);
+    ListingText t;
+    OpenListingText(t, forced, guess);
+    std::string_view line;
+    while (NextListingHeader(t, line)) {
+      AdvanceSpinner(step, kIndexRow + 1, kBoxLeft + kIndexWidth - 3);
+      names.emplace_back(TrimHeader(line));
+    }
+    t.in.Close();
+    if (t.reread) {
+      guess = false;
+      continue;
+    }
+    set = ListingTextCharset(t);
+    return names;
   }
-  in.Close();
+}
+
+void SpinIndex(void* step) {
+  AdvanceSpinner(*static_cast<int*>(step), kIndexRow + 1, kBoxLeft + kIndexWidth - 3);
+}
+
+// The index's pass; when the catalogue of what is new must be rebuilt, it
+// is rebuilt in that same pass.
+std::vector<std::string> ReadIndexNames(int& step, TextCharset& set) {
+  CataloguePass* pass = V.NewsOn ? BeginCatalogue() : nullptr;
+  if (pass == nullptr) return ReadAreaNames(step, set);
+  std::vector<std::string> names;
+  try {
+    names = ReadAreaNamesCatalogued(*pass, set, SpinIndex, &step);
+  } catch (...) {
+    AbandonCatalogue(pass);
+    throw;
+  }
+  EndCatalogue(pass);
   return names;
 }
 
@@ -99,8 +124,8 @@ struct AreaScan {
 };
 
 // Skips to header number `area`; false when the listing has no such area.
-bool SkipToArea(TextFile& in, float area, AreaScan& scan, int& step, std::string_view& line) {
-  while (in.NextLineContaining(V.AreaMarker, line)) {
+bool SkipToArea(ListingText& in, float area, AreaScan& scan, int& step, std::string_view& line) {
+  while (NextListingHeader(in, line)) {
     ++scan.headers;
     AdvanceSpinner(step, kExtractRow + 1, kBoxLeft + kExtractWidth - 3);
     if (static_cast<float>(scan.headers) == area) return true;
@@ -108,28 +133,16 @@ bool SkipToArea(TextFile& in, float area, AreaScan& scan, int& step, std::string
   return false;
 }
 
-// The size in columns 13 to 20. A number no real can hold ("9E999999")
-// counts as no number, 0: one bad field must not make the area unreadable.
-double SizeField(std::string_view line) {
-  if (line.size() <= 12) return 0.0;
-  try {
-    return ReadNumber(line.substr(12, 8));
-  } catch (const RunError& e) {
-    if (e.code != ErrCode::Overflow) throw;
-    return 0.0;
-  }
-}
-
 // Copies the lines after the header up to the next header, the end of the
 // listing or the line limit, and keeps the entries among them.
-void CopyAreaLines(TextFile& in, TextFile& out, AreaScan& scan) {
+void CopyAreaLines(ListingText& in, TextFile& out, AreaScan& scan) {
   std::string_view line;
-  for (long n = 1; in.NextLine(line); ++n) {
+  for (long n = 1; NextListingLine(in, line); ++n) {
     if (IsHeaderLine(line) || n > kAreaLineLimit) return;
     out.WriteLine(line);
     if (!IsEntryLine(line)) continue;
     scan.names.emplace_back(line.substr(0, 12));
-    scan.sizes.push_back(SizeField(line));
+    scan.sizes.push_back(EntrySizeField(line));
   }
 }
 
@@ -140,15 +153,34 @@ bool IsHeaderLine(std::string_view line) {
   return line.find(V.AreaMarker) != std::string_view::npos;
 }
 
-bool IsEntryLine(std::string_view line) {
-  return line.substr(0, 9).find('.') != std::string_view::npos;
+// The header text without the blanks and the box and accented characters
+// that frame it. A line made only of those gives the empty text.
+std::string TrimHeader(std::string_view line) {
+  size_t a = 0, b = line.size();
+  while (a < b && IsTrimmed(line[a])) ++a;
+  while (b > a && IsTrimmed(line[b - 1])) --b;
+  return std::string(line.substr(a, b - a));
+}
+
+// A number no real can hold counts as no number: one bad field must not
+// make the area unreadable, nor stop a search.
+double EntrySizeField(std::string_view line) {
+  if (line.size() <= 12) return 0.0;
+  try {
+    return ReadNumber(line.substr(12, 8));
+  } catch (const RunError& e) {
+    if (e.code != ErrCode::Overflow) throw;
+    return 0.0;
+  }
 }
 
 void IndexAreas(float& count) {
   try {
     DrawProgressBox(kIndexRow, kIndexWidth, "Chargement des répertoires"_cp);
     int step = 0;
-    std::vector<std::string> names = ReadAreaNames(step);
+    TextCharset set = TextCharset::kCp437;
+    std::vector<std::string> names = ReadIndexNames(step, set);
+    V.ListingCharset = set;
     long areas = static_cast<long>(names.size()) - 1;
     V.AreaNames = std::move(names);
     TurnSpinner(step, areas, kIndexRow, kIndexWidth);
@@ -168,19 +200,21 @@ void ExtractArea(float area, float& count) {
   DrawProgressBox(kExtractRow, kExtractWidth, "Chargement du répertoire"_cp);
   int step = 0;
   AreaScan scan;
-  TextFile in = TextFile::Open(V.ListingPath, FileMode::Input);
+  ListingText in;
+  OpenListingText(in, V.ListingCharset);
   TextFile out = TextFile::Open(AreaFilePath(), FileMode::Output);
   std::string_view header;
   if (SkipToArea(in, area, scan, step, header)) {
     out.WriteLine(header);
     CopyAreaLines(in, out, scan);
   }
-  in.Close();
+  in.in.Close();
   out.Close();
   long entries = static_cast<long>(scan.names.size()) - 1;
   TurnSpinner(step, scan.headers + entries, kExtractRow, kExtractWidth);
   V.EntryNames = std::move(scan.names);
   V.EntrySizes = std::move(scan.sizes);
+  V.ExtractedArea = area;
   // The tag list file has no block yet for the area just extracted.
   if (V.TagState == 1) V.TagState = 0;
   count = static_cast<float>(entries);

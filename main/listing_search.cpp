@@ -18,8 +18,7 @@
 #include "common/dos/dosfs.h"
 #include "common/dos/text_search.h"
 #include "common/dos/textfile.h"
-#include "common/numtext.h"
-#include "common/text.h"
+#include "main/list_box.h"
 #include "main/listing.h"
 #include "main/state.h"
 
@@ -49,7 +48,7 @@ size_t LineStartOf(const char* p, size_t from, size_t i) {
 }
 
 FoldedNeedle NeedleOf(const ListingSearch& s) {
-  return FoldedNeedle{s.text, s.probe_a, s.probe_b};
+  return FoldedNeedle{s.needle, s.probe_a, s.probe_b};
 }
 
 // How common a folded byte is in a listing: the blank, digits and the
@@ -61,15 +60,17 @@ int Commonness(unsigned char c) {
   return at == std::string::npos ? 0 : static_cast<int>(kCommon.size() - at);
 }
 
-// The two places of the needle with its least common bytes.
+// The two places of the needle with its least common bytes, besides its
+// last byte (always compared) when it has three bytes or more.
 void PickProbes(ListingSearch& s) {
-  const std::string& t = s.text;
+  const std::string& t = s.needle;
+  size_t places = t.size() >= 3 ? t.size() - 1 : t.size();
   size_t a = 0;
-  for (size_t i = 1; i < t.size(); ++i)
+  for (size_t i = 1; i < places; ++i)
     if (Commonness(static_cast<unsigned char>(t[i])) < Commonness(static_cast<unsigned char>(t[a])))
       a = i;
-  size_t b = a == 0 ? t.size() - 1 : 0;
-  for (size_t i = 0; i < t.size(); ++i)
+  size_t b = a == 0 ? places - 1 : 0;
+  for (size_t i = 0; i < places; ++i)
     if (i != a &&
         Commonness(static_cast<unsigned char>(t[i])) < Commonness(static_cast<unsigned char>(t[b])))
       b = i;
@@ -86,8 +87,16 @@ size_t NextHeader(const char* p, size_t pos, size_t n) {
   }
   // A marker that holds a line end is in no line.
   if (marker.find_first_of("\r\n") != std::string::npos) return n;
-  const char* hit = FindInText(p + pos, p + n, marker);
-  return hit == p + n ? n : LineStartOf(p, pos, static_cast<size_t>(hit - p));
+  for (;;) {
+    const char* hit = FindInText(p + pos, p + n, marker);
+    if (hit == p + n) return n;
+    size_t at = static_cast<size_t>(hit - p);
+    size_t ls = LineStartOf(p, pos, at);
+    // As in the index, only what is kept of a line counts: a marker past
+    // its first kMaxLine bytes makes no header.
+    if (at - ls + marker.size() <= TextFile::kMaxLine) return ls;
+    pos = NextLineStart(p, FindLineEnd(p, at, n), n);
+  }
 }
 
 void StartArea(ListingSearch& s) {
@@ -136,11 +145,13 @@ void AddHit(ListingSearch& s, std::vector<SearchHit>& hits) {
   h.area = s.area;
   h.entry = s.entries;
   h.name = std::string(line.substr(0, kNameWidth));
-  h.size = line.size() > kNameWidth ? ReadNumber(line.substr(kNameWidth, 8)) : 0.0;
+  h.size = EntrySizeField(line);
   if (line.size() > 20) {
     line.remove_prefix(20);
     size_t a = line.find_first_not_of(' ');
-    h.description = a == std::string_view::npos ? std::string() : std::string(line.substr(a));
+    // Kept as far as a row of the list shows it: a hit costs no more than that.
+    h.description = a == std::string_view::npos ? std::string()
+                                                : std::string(line.substr(a, kListBoxTextWidth));
   }
   hits.push_back(std::move(h));
 }
@@ -169,28 +180,42 @@ bool MatchesShownText(std::string_view line, bool entry, const FoldedNeedle& nee
   return false;
 }
 
+// Where a pass over a run stands among its header lines.
+struct Areas {
+  size_t body = 0;    // the current area's lines start here
+  size_t header = 0;  // the next header line, or the run's end
+};
+
+Areas FirstAreas(const char* p, size_t n) {
+  return Areas{0, NextHeader(p, 0, n)};
+}
+
+// Starts every area whose header line begins at or before `ls`.
+void PassHeaders(ListingSearch& s, const char* p, size_t n, Areas& a, size_t ls) {
+  while (a.header < n && a.header <= ls) {
+    StartArea(s);
+    a.body = NextLineStart(p, FindLineEnd(p, a.header, n), n);
+    s.walked = a.body;
+    a.header = NextHeader(p, a.body, n);
+  }
+}
+
 // The text search over a whole run, in one pass of the needle search from
 // find to find; the headers up to each find are counted on the way.
 void SearchText(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit>& hits) {
   FoldedNeedle needle = NeedleOf(s);
-  size_t body = 0;                      // the current area's lines start here
-  size_t header = NextHeader(p, 0, n);  // the next header line
-  size_t c = 0;                         // the search goes on here, a line start
+  Areas a = FirstAreas(p, n);
+  size_t c = 0;  // the search goes on here, a line start
   while (hits.size() < s.limit) {
     // Before the first area and beyond the lines the area file keeps there
     // is nothing to find.
-    if (s.area == 0 || s.past_limit) c = std::max(c, header);
+    if (s.area == 0 || s.past_limit) c = std::max(c, a.header);
     const char* at = c < n ? FindFolded(p + c, p + n, needle) : p + n;
     size_t ls = at == p + n ? n : LineStartOf(p, c, static_cast<size_t>(at - p));
-    while (header < n && header <= ls) {
-      StartArea(s);
-      body = NextLineStart(p, FindLineEnd(p, header, n), n);
-      s.walked = body;
-      header = NextHeader(p, body, n);
-    }
+    PassHeaders(s, p, n, a, ls);
     if (at == p + n) break;
-    if (ls < body) {  // in a header line
-      c = body;
+    if (ls < a.body) {  // in a header line
+      c = a.body;
       continue;
     }
     size_t le = FindLineEnd(p, ls, n);
@@ -208,21 +233,33 @@ void SearchText(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit
   if (s.area > 0 && !s.past_limit) WalkTo(s, p, n);
 }
 
-// The wildcard search: every entry line of [pos, seg) by its name.
+// The name a wildcard is matched against: columns 1 to 12 of an entry
+// line, blanks trimmed at both ends.
+std::string_view TrimmedName(std::string_view line) {
+  std::string_view name = line.substr(0, kNameWidth);
+  size_t a = name.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return name.substr(a, name.find_last_not_of(' ') + 1 - a);
+}
+
+bool NameMatches(const ListingSearch& s, std::string_view line) {
+  return WildcardMatches(s.text, TrimmedName(line));
+}
+
+// The wildcard search without a literal to look for: every entry line of
+// [walked, seg) by its name.
 void SearchNames(ListingSearch& s, const char* p, size_t seg, std::vector<SearchHit>& hits) {
   size_t i = s.walked;
   while (i < seg && !s.past_limit && hits.size() < s.limit) {
     size_t e = FindLineEnd(p, i, seg);
     std::string_view line(p + i, e - i);
-    if (WalkLine(s, line) &&
-        dos::WildcardMatch(s.text, TrimBlanks(std::string(line.substr(0, kNameWidth)))))
-      AddHit(s, hits);
+    if (WalkLine(s, line) && NameMatches(s, line)) AddHit(s, hits);
     i = NextLineStart(p, e, seg);
   }
   s.walked = seg;
 }
 
-// The wildcard search over a whole run, area by area.
+// The same over a whole run, area by area.
 void SearchNameRun(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit>& hits) {
   size_t pos = 0;
   for (;;) {
@@ -235,20 +272,117 @@ void SearchNameRun(ListingSearch& s, const char* p, size_t n, std::vector<Search
   }
 }
 
+// The start of the line holding byte k when that line starts at most
+// kNameWidth bytes before it (so that k can be in its name), else npos.
+// The run starts with a line.
+size_t NameLineStart(const char* p, size_t k) {
+  size_t lo = k > kNameWidth ? k - kNameWidth : 0;
+  size_t i = k;
+  while (i > lo && !IsLineEnd(p[i - 1])) --i;
+  if (i > 0 && !IsLineEnd(p[i - 1])) return std::string_view::npos;
+  return i;
+}
+
+// The wildcard search with a literal run: the needle search finds where the
+// literal stands in the first 12 columns of a line; only those lines are
+// matched by their names, and the lines of an area are counted only up to
+// a hit. So a name search costs about a read of the file, as a text search.
+void SearchNameLiteral(ListingSearch& s, const char* p, size_t n, std::vector<SearchHit>& hits) {
+  FoldedNeedle needle = NeedleOf(s);
+  Areas a = FirstAreas(p, n);
+  size_t c = 0;  // the search goes on here
+  while (hits.size() < s.limit) {
+    if (s.area == 0 || s.past_limit) c = std::max(c, a.header);
+    const char* at = c < n ? FindFolded(p + c, p + n, needle) : p + n;
+    if (at == p + n) {
+      PassHeaders(s, p, n, a, n);
+      break;
+    }
+    size_t k = static_cast<size_t>(at - p);
+    size_t ls = NameLineStart(p, k);
+    if (ls == std::string_view::npos || k - ls + needle.text.size() > kNameWidth) {
+      c = k + 1;
+      continue;
+    }
+    PassHeaders(s, p, n, a, ls);
+    if (ls < a.body) {  // in a header line
+      c = a.body;
+      continue;
+    }
+    // Only the name columns are looked at unless the name matches: the
+    // rest of the line holds no name to find.
+    size_t head_end = FindLineEnd(p, ls, std::min(n, ls + kNameWidth));
+    std::string_view head(p + ls, head_end - ls);
+    c = std::max(k + 1, head_end);
+    if (s.area == 0 || !IsEntryLine(head) || !NameMatches(s, head)) continue;
+    size_t le = FindLineEnd(p, head_end, n);
+    size_t next = NextLineStart(p, le, n);
+    WalkTo(s, p, ls);
+    s.walked = next;
+    c = next;
+    if (WalkLine(s, std::string_view(p + ls, le - ls))) AddHit(s, hits);
+  }
+  // The last area goes on in the next run: its lines are counted.
+  if (s.area > 0 && !s.past_limit) WalkTo(s, p, n);
+}
+
+// The longest run of the pattern without "*" or "?"; empty when none.
+std::string_view LongestLiteral(std::string_view pattern) {
+  std::string_view best;
+  size_t i = 0;
+  while (i < pattern.size()) {
+    size_t e = pattern.find_first_of("*?", i);
+    if (e == std::string_view::npos) e = pattern.size();
+    if (e - i > best.size()) best = pattern.substr(i, e - i);
+    i = e + 1;
+  }
+  return best;
+}
+
 }  // namespace
 
 bool IsWildcardSearch(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }
 
+std::string FoldedSearchText(std::string_view text) {
+  std::string folded(text);
+  for (char& ch : folded) ch = static_cast<char>(FoldCase(static_cast<unsigned char>(ch)));
+  return folded;
+}
+
+// A glob on one name, with one place to come back to: the last "*" seen
+// and the name byte it has taken up to. Nothing is allocated.
+bool WildcardMatches(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0;
+  size_t star = std::string_view::npos, taken = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      taken = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || FoldedMatch(static_cast<unsigned char>(pattern[p]),
+                                                 static_cast<unsigned char>(name[n])))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++taken;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
 void StartSearch(ListingSearch& s, std::string_view text) {
   s = ListingSearch{};
   s.wildcard = IsWildcardSearch(text);
-  s.text = std::string(text);
-  if (!s.wildcard) {
-    for (char& ch : s.text) ch = static_cast<char>(FoldCase(static_cast<unsigned char>(ch)));
-    PickProbes(s);
-  }
+  s.text = FoldedSearchText(text);
+  s.needle = s.wildcard ? std::string(LongestLiteral(s.text)) : s.text;
+  if (!s.needle.empty()) PickProbes(s);
+  s.set = V.ListingCharset;
   s.in = TextFile::Open(V.ListingPath, FileMode::Input);
   struct stat st {};
   if (::stat(dos::ResolveExisting(V.ListingPath).c_str(), &st) == 0) s.size = st.st_size;
@@ -262,11 +396,20 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
     s.done = true;
     return false;
   }
+  s.read += static_cast<int64_t>(run.size());
+  // The search matches what the viewer shows: the listing's cells.
+  if (s.set != TextCharset::kCp437) {
+    s.cells.clear();
+    DecodeText(run, s.set, s.cells);
+    run = s.cells;
+  }
   const char* p = run.data();
   size_t n = run.size();
   s.walked = 0;
-  if (s.wildcard) {
+  if (s.wildcard && s.needle.empty()) {
     SearchNameRun(s, p, n, hits);
+  } else if (s.wildcard) {
+    SearchNameLiteral(s, p, n, hits);
   } else {
     SearchText(s, p, n, hits);
   }
@@ -275,6 +418,5 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
     s.kept_line.assign(s.entry_line);
     s.entry_line = s.kept_line;
   }
-  s.read += static_cast<int64_t>(n);
   return true;
 }

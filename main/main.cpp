@@ -8,17 +8,38 @@
 #include "common/dos/dosfs.h"
 #include "common/dos/spawn.h"
 #include "common/errors.h"
+#include "common/term/term_signals.h"
 #include "common/term/terminal.h"
 #include "common/text.h"
 #include "main/door.h"
 #include "main/preflight.h"
 #include "main/startup.h"
+#include "main/state.h"
+#include "main/sysop_log.h"
 
 namespace {
 
+// Every way the run ends goes to the sysop's log (in door mode), then on
+// to the entry point, which restores the terminal and exits.
 void Body() {
-  ArmDoorLimits();
-  StartUp();
+  try {
+    ArmDoorLimits();
+    StartUp();
+  } catch (const ProgramEnd& e) {
+    SysopLog(DoorEndText(e.status, 0));
+    throw;
+  } catch (const QuitSignal& q) {
+    SysopLog(DoorEndText(q.status, QuitSignalNumber()));
+    throw;
+  } catch (const RunError& e) {
+    SysopLog("erreur : " + SysopText(e.Report()));
+    SysopLog(DoorEndText(kExitRunError, 0));
+    throw;
+  } catch (const std::exception& e) {
+    SysopLog(std::string("erreur interne : ") + e.what());
+    SysopLog(DoorEndText(kExitRunError, 0));
+    throw;
+  }
 }
 
 // The program is made to quit (hang-up, SIGTERM, Ctrl-C): the area file
@@ -45,14 +66,14 @@ std::string DemoFolder() {
 
 int Refuse(const std::string& problem, bool demo_hint) {
   // The problems are cp437 text; the user's terminal reads UTF-8.
-  std::fprintf(stderr, "vorlix : %s\n", Cp437ToUtf8(problem).c_str());
+  TellSysop(SysopText(problem), kExitCannotStart);
   std::string demo = demo_hint ? DemoFolder() : "";
   if (!demo.empty())
     std::fprintf(stderr,
                  "vorlix : des fichiers vorlix.cfg et vx_dat.cfg tout prêts se trouvent dans %s ;\n"
                  "vorlix : copiez-les dans le dossier où vous lancez vorlix.\n",
                  demo.c_str());
-  return 1;
+  return kExitCannotStart;
 }
 
 }  // namespace
@@ -71,5 +92,8 @@ int main(int argc, char** argv) {
   } catch (const RunError& e) {
     return Refuse(VisibleEscapes(e.Report()), false);
   }
+  // The catalogue of what is new is kept by the program itself, never by
+  // the tests that drive its screens.
+  V.NewsOn = true;
   RunOnTerminal("vorlix", Body, Cleanup);
 }

@@ -9,12 +9,22 @@
 
 namespace {
 
-enum { kNode = 'n', kDropFile = 'd', kIdle = 'i', kHelp = 'h', kVersion = 'V' };
+enum {
+  kNode = 'n',
+  kDropFile = 'd',
+  kIdle = 'i',
+  kRows = 'r',
+  kRawSocket = 's',
+  kHelp = 'h',
+  kVersion = 'V'
+};
 
 const option kLongOptions[] = {
     {"node", required_argument, nullptr, kNode},
     {"dropfile", required_argument, nullptr, kDropFile},
     {"idle", required_argument, nullptr, kIdle},
+    {"rows", required_argument, nullptr, kRows},
+    {"raw-socket", no_argument, nullptr, kRawSocket},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -44,7 +54,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   opterr = 0;  // the messages are ours, in French
   optind = 0;  // a full restart of getopt, also when called again
   for (;;) {
-    int c = getopt_long(argc, argv, "+:", kLongOptions, nullptr);
+    int c = getopt_long(argc, argv, "+:hV", kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case kNode:
@@ -68,6 +78,16 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
           return false;
         }
         break;
+      case kRows:
+        if (!ReadWhole(optarg, 24, 50, o.rows)) {
+          error =
+              "--rows attend un nombre de lignes de 24 à 50, pas « " + std::string(optarg) + " »";
+          return false;
+        }
+        break;
+      case kRawSocket:
+        o.raw_socket = true;
+        break;
       case kHelp:
         o.help = true;
         break;
@@ -90,7 +110,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 }
 
 std::string UsageLine() {
-  return "usage : vorlix [--node N] [--dropfile CHEMIN] [--idle MINUTES] [--help] [--version]";
+  return "usage : vorlix [--node N] [--dropfile CHEMIN] [--idle MINUTES] [--rows N] "
+         "[--raw-socket] [--help] [--version]";
 }
 
 std::string VersionText() {
@@ -115,6 +136,13 @@ std::string HelpText() {
          "  --idle MINUTES    fin de la porte après MINUTES sans touche ni clic\n"
          "                    (5 par défaut en mode porte, 0 : jamais ; aucune\n"
          "                    limite en mode normal sauf si cette option est donnée)\n"
+         "  --rows N          porte : les lignes (24 à 50) de l'écran d'un appelant\n"
+         "                    relié par un tube ou une socket, quand le BBS le sait\n"
+         "                    (sinon la longueur de page de DOOR.SYS si elle vaut\n"
+         "                    24 ou plus, sinon 25) ; sur un pty, sa taille\n"
+         "  --raw-socket      le socket du DOOR32.SYS (liaison 2) est un flux simple,\n"
+         "                    sans telnet : pour un pont qui fait le telnet lui-même\n"
+         "                    (le pont de porte socket d'ENiGMA½)\n"
          "  --help            cette aide\n"
          "  --version         la version\n"
          "\n"
@@ -125,6 +153,9 @@ std::string HelpText() {
          "                          |commande (par défaut |lp)\n"
          "  VORLIX_PRINTER_CHARSET  cp437 : octets cp437 tels quels à l'imprimante\n"
          "                          (par défaut UTF-8)\n"
+         "  VORLIX_LISTING_CHARSET  cp437, utf-8, latin1 ou cp850 : le codage des\n"
+         "                          listings (par défaut UTF-8 si leurs octets le\n"
+         "                          sont, sinon cp437)\n"
          "  VORLIX_CHARSET          cp437 ou utf8 : le codage envoyé au terminal\n"
          "                          (cp437 d'office pour TERM=ansi, ansi-bbs, pcansi,\n"
          "                          syncterm, et pour un appelant ANSI d'une porte)\n"
@@ -145,11 +176,20 @@ std::string HelpText() {
          "                (TAGLIST.003 pour le nœud 3)\n"
          "  .vorlix.lock  verrou : un seul vorlix par jeu de fichiers\n"
          "                (.vorlix.003.lock pour le nœud 3)\n"
+         "  VXNEW\\        écrit : les nouveautés ; un catalogue par listing\n"
+         "                (XXXXXXXX.CAT), une visite par utilisateur et listing\n"
+         "                (XXXXXXXX.VIS), leurs verrous CATALOG.LCK et VISITS.LCK\n"
          "  vx_aide.txt   lu par vx_vore : le texte de l'aide\n"
          "  le listing    lu, jamais modifié ; le fichier drop : lu\n"
+         "  VORLIX.LOG    écrit en mode porte : le journal du sysop, une ligne par\n"
+         "                événement (début, valeur par défaut, repli, refus, erreur,\n"
+         "                fin), partagé par les nœuds\n"
          "\n"
-         "Codes de sortie : 0 fin normale (aussi à la fin du temps d'une porte),\n"
-         "1 démarrage impossible ou erreur, 2 ligne de commande erronée ;\n"
-         "arrêté par un signal (Ctrl-C, SIGTERM, SIGHUP), vorlix se termine par\n"
+         "Codes de sortie :\n"
+         "  0 fin normale (Quitter)         4 inactivité de l'appelant (porte)\n"
+         "  1 démarrage impossible          5 l'appelant a raccroché (porte)\n"
+         "  2 ligne de commande erronée     6 fichier drop illisible\n"
+         "  3 temps écoulé (porte)          7 erreur d'exécution\n"
+         "Arrêté par un signal (Ctrl-C, SIGTERM, SIGHUP), vorlix se termine par\n"
          "ce même signal, après avoir effacé tmp et rendu le terminal.\n";
 }

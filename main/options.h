@@ -9,9 +9,11 @@
 #endif
 
 struct Options {
-  int node = -1;         // -1: no node number given
-  std::string dropfile;  // "": none
-  int idle = -1;         // minutes; -1: the mode's default, 0: no idle limit
+  int node = -1;            // -1: no node number given
+  std::string dropfile;     // "": none
+  int idle = -1;            // minutes; -1: the mode's default, 0: no idle limit
+  int rows = 0;             // a door caller's rows on a pipe or a socket; 0: not given
+  bool raw_socket = false;  // the DOOR32 socket carries no telnet (a bridge does it)
   bool help = false;
   bool version = false;
 };

@@ -88,8 +88,8 @@ std::string UserSettingsProblem() {
     if (IsMissing(e)) return MissingText("vx_dat.cfg", "les réglages de l'utilisateur"_cp);
     std::vector<std::string> lines = FileLines("vx_dat.cfg");
     if (e.code == ErrCode::InputPastEnd)
-      return "vx_dat.cfg a " + std::to_string(lines.size()) +
-             " lignes ; il en faut 17, un réglage par ligne"_cp;
+      return "vx_dat.cfg a " + LinesText(lines.size()) +
+             " ; il en faut 17, un réglage par ligne"_cp;
     if (int n = OverflowLine(lines); n != 0)
       return "vx_dat.cfg, ligne " + std::to_string(n) + " : le nombre est trop grand";
     return "vx_dat.cfg : " + VisibleEscapes(e.Report());

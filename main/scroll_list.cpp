@@ -1,5 +1,6 @@
 #include "main/scroll_list.h"
 
+#include "common/term/console.h"
 #include "main/state.h"
 
 void BringIntoRange(int& top, int& current, int count, int visible) {
@@ -7,6 +8,11 @@ void BringIntoRange(int& top, int& current, int count, int visible) {
   if (current < 1) current = 1;
   if (current > count) current = count;
   if (top > count - visible) top = count - visible;
+}
+
+void KeepInView(int& top, int current, int visible) {
+  if (current > top + visible) top = current - visible;
+  if (current <= top) top = current - 1;
 }
 
 int ListStep(int code, int page) {
@@ -26,12 +32,6 @@ int ScrollColumnKey(int row, int thumb, int up_row, int down_row, int key) {
   return key;
 }
 
-int ListJump(std::string_view key) {
-  if (key == std::string_view("\0G", 2)) return -1;
-  if (key == std::string_view("\0O", 2)) return 1;
-  return 0;
-}
-
 void JumpList(int jump, int& top, int& current, int count) {
   if (jump < 0) {
     top = 0;
@@ -43,7 +43,7 @@ void JumpList(int jump, int& top, int& current, int count) {
 }
 
 bool ListDoubleClicked(double now, bool left, double& down_at, int& clicks) {
-  double since = now - down_at;
+  double since = ClockSince(down_at, now);
   if (left && since > 0.1 && since < 0.3) ++clicks;
   if (left && clicks == 0) down_at = now;
   return clicks == 1;

@@ -4,12 +4,16 @@
 // stands for keys.
 #pragma once
 
-#include <string_view>
+#include "common/list_input.h"
 
 // Brings the values back in this order, so the list stops at its ends and
 // the selection then moves within the last (or first) screenful: top below
 // 0, current below 1, current above count, top above count - visible.
 void BringIntoRange(int& top, int& current, int count, int visible);
+
+// After the list's visible rows changed (a new screen height): the top row
+// moves just as far as it takes to keep the selection on view.
+void KeepInView(int& top, int current, int visible);
 
 // The move a key code (the scan code of Down, Up, Page Down, Page Up, or a
 // letter with that code) asks of a list that pages by `page` rows; 0 for
@@ -20,11 +24,6 @@ int ListStep(int code, int page);
 // thumb, Page Up above it, Up on the top arrow row and Down on the bottom
 // one (the arrow rows win); on the thumb's own row, `key` (the one typed).
 int ScrollColumnKey(int row, int thumb, int up_row, int down_row, int key);
-
-// Home (-1) or End (+1) for the key texts of those keys alone (NUL and
-// scan code 71 or 79), 0 for any other: a typed "G" or "O" ends with the
-// same code and must not jump.
-int ListJump(std::string_view key);
 
 // Takes a list to its first row (jump -1) or its last (jump +1); the next
 // bringing into range puts the last row at the bottom.

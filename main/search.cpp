@@ -30,6 +30,7 @@ namespace {
 constexpr int kLineTop = 10, kLineLeft = 11, kLineWidth = 58;
 constexpr int kFieldCol = 26, kFieldWidth = 40;
 constexpr size_t kMaxHits = 10000;
+constexpr size_t kAreaWidth = 20;  // the area's name and a blank
 // While the scan runs, the keyboard and the mouse are looked at this often
 // (clock seconds), each time without waiting for input, so Escape stops it
 // at once and the reading does not pause for the look.
@@ -43,7 +44,10 @@ struct Results {
   ListBox box;           // box.current is the selected hit
   int shown_percent = -1;
   size_t shown_hits = 0;
-  int32_t block_area = 0;  // the area whose block this search wrote last
+  // The area whose block the tag list got last, 0 when not known: at the
+  // start, the extracted area's when TagState says its block is there.
+  float block_area = 0;
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
 enum class Action { kNone, kMove, kOpen, kLeave, kStop };
@@ -63,7 +67,8 @@ std::string AskText() {
   c.Color(V.BoxFg, V.BoxBg);
   c.Locate(kLineTop + 1, kLineLeft + 2);
   c.Print("Rechercher :");
-  std::string text = "tot";
+  // Every printable character: accented capitals, quotes and all.
+  std::string text = "txt";
   EditField(text, kFieldCol, kLineTop + 1, kFieldWidth);
   return text;
 }
@@ -77,7 +82,9 @@ std::string PadTo(std::string s, size_t width) {
 
 std::string HitRow(const SearchHit& h) {
   std::string size = TrimBlanks(NumTextD(h.size));
-  std::string row = PadTo("Zone " + std::to_string(h.area), 12) + PadTo(h.name, 12) +
+  // The area's name as the chooser shows it, cut to its column.
+  std::string area = AreaText(static_cast<float>(h.area)).substr(0, kAreaWidth - 1);
+  std::string row = PadTo(area, kAreaWidth) + PadTo(h.name, 12) +
                     std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + size + "  " +
                     h.description;
   if (row.size() > static_cast<size_t>(kListBoxTextWidth)) row.resize(kListBoxTextWidth);
@@ -132,23 +139,31 @@ void Redraw(Results& r) {
   MouseShow();
 }
 
-// Tags the selected entry as the viewer's tag does, with a block for its
-// area unless the block last written is that area's.
 void TagHit(Results& r) {
   if (r.hits.empty()) return;
-  const SearchHit& h = r.hits[static_cast<size_t>(r.box.current - 1)];
-  bool viewed = static_cast<float>(h.area) == V.CurrentArea;
-  bool block = !(r.block_area == h.area || (r.block_area == 0 && viewed && V.TagState == 1));
-  TagNamedEntry(AreaText(static_cast<float>(h.area)), h.name, h.size, block);
-  if (!block) return;
-  r.block_area = h.area;
-  // The block on file is the viewed area's only when the hit is in it.
-  V.TagState = viewed ? 1 : 0;
+  TagFoundEntry(r.hits[static_cast<size_t>(r.box.current - 1)], r.block_area);
+}
+
+// The terminal's height changed: the list is drawn again for it (over a
+// cleared desk: its callers draw their own screen again after it), the
+// selection kept on view.
+void LayOut(Results& r) {
+  r.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawListBox();
+  KeepInView(r.box.top, r.box.current, Visible(r));
+  Redraw(r);
 }
 
 Action Poll(Results& r) {
-  ListInput in = ReadListInput();
-  if (in.key == " ") TagHit(r);
+  ListInput in = ReadListInput(V);
+  if (r.layout != Con().HeightChanges()) LayOut(r);
+  if (in.key == " " && !TagOrShowError([&] { TagHit(r); })) {
+    MouseIgnoreHeld();
+    LayOut(r);  // the error box covered the list
+    return Action::kMove;
+  }
   switch (ListBoxPoll(r.box, in, Count(r))) {
     case ListBoxAction::kOk:
       return r.hits.empty() ? Action::kNone : Action::kOpen;
@@ -198,7 +213,7 @@ Action RunList(Results& r) {
     if (!r.scan.done) {
       ScanStep(r);
       double now = Con().Timer();
-      if (!r.scan.done && now - last_poll < kScanPollEvery && now >= last_poll) continue;
+      if (!r.scan.done && ClockSince(last_poll, now) < kScanPollEvery) continue;
       last_poll = now;
       if (!r.scan.done) Con().WakeAt(now);  // a look, not a wait for a key
     }
@@ -221,20 +236,37 @@ bool SearchListing(int& entry) {
   std::string text = AskText();
   if (text.empty()) return false;
   Results r;
+  if (V.TagState == 1) r.block_area = V.ExtractedArea;
   StartSearch(r.scan, text);
   r.scan.limit = kMaxHits + 1;
+  // The same cells whichever screen was under the search line.
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  r.layout = Con().HeightChanges();
   DrawListBox();
   MouseIgnoreHeld();
   Action a = RunList(r);
   EndScan(r);
   MouseHide();
   if (a != Action::kOpen) return false;
-  const SearchHit& h = r.hits[static_cast<size_t>(r.box.current - 1)];
+  OpenFoundEntry(r.hits[static_cast<size_t>(r.box.current - 1)], entry);
+  return true;
+}
+
+void TagFoundEntry(const SearchHit& h, float& block_area) {
+  float area = static_cast<float>(h.area);
+  bool block = block_area != area;
+  TagNamedEntry(AreaText(area), h.name, h.size, block);
+  if (!block) return;
+  block_area = area;
+  V.TagState = area == V.ExtractedArea ? 1 : 0;
+}
+
+void OpenFoundEntry(const SearchHit& h, int& entry) {
   float count = 0;
   V.CurrentArea = static_cast<float>(h.area);
   ExtractArea(V.CurrentArea, count);
   V.EntryCount = count;
   V.EntryCountInt = ToInt32(count);
   entry = h.entry;
-  return true;
 }

@@ -21,12 +21,6 @@ constexpr double kBarGuard = 0.25;  // the press that opened the menu may still 
 constexpr double kMinBoxTime = 1.0;
 constexpr int kSpinnerRow = 16, kSpinnerCol = 37;
 
-// Seconds from a clock reading to now, also across midnight.
-double SecondsSince(double from) {
-  double d = Con().Timer() - from;
-  return d < 0 ? d + 86400.0 : d;
-}
-
 void DrawSortMenu() {
   PrintBoxRows(3, kMenuCol,
                {"┌──────────────────────────────┐"_cp, "│                              │"_cp,
@@ -86,7 +80,7 @@ void SortEntries(int mode) {
   double start = Con().Timer();
   DrawSortBox();
   ShellSortEntries(mode);
-  double left = kMinBoxTime - SecondsSince(start);
+  double left = kMinBoxTime - Con().SecondsSince(start);
   if (left > 0) Con().WaitSeconds(left);
 }
 
@@ -105,7 +99,7 @@ void ShowSortMenu() {
       if (V.MouseRow == 5) key = "F";
       if (V.MouseRow == 7) key = "A";
     }
-    if (left && V.MouseRow == 1 && SecondsSince(opened) > kBarGuard) {
+    if (BarPressCloses(V, opened, kBarGuard)) {
       MouseHide();
       return;
     }
@@ -113,9 +107,7 @@ void ShowSortMenu() {
     SortEntries(key == "F" ? kSortBySize : kSortByName);
     MouseHide();
     c.Color(V.DeskFg, V.DeskBg);
-    c.SetRegion(2, V.ScreenLines - 1);
-    c.ClearRegion();
-    c.SetRegion(1, V.ScreenLines);
+    ClearDesk();
     ViewEntries(V.CurrentArea);
     return;
   }

@@ -14,31 +14,26 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/area_chooser.h"
+#include "main/boxes.h"
 #include "main/download.h"
 #include "main/file_menu.h"
 #include "main/listing.h"
+#include "main/news_list.h"
 #include "main/search.h"
 #include "main/site_config.h"
 #include "main/sorting.h"
 #include "main/state.h"
+#include "main/sysop_log.h"
 #include "main/toolkit.h"
 #include "main/viewer.h"
 
 namespace {
 
-// The desk is rows 2 to ScreenLines - 1, cleared in the colours in force.
-void ClearDesk() {
-  Console& c = Con();
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
-}
-
 // Row 1 in the menu colours with `text` on it, at the current ScreenLines.
 void DrawBar(const std::string& text) {
   Console& c = Con();
   c.Color(V.MenuFg, V.MenuBg);
-  c.SetHeight(V.ScreenLines);
+  c.SetHeight(V.ChosenLines);
   c.Locate(1, 1);
   c.PrintBlanks(80);
   c.Locate(1, 1);
@@ -141,6 +136,7 @@ void ErrorTrap() {
 
 void StartUp() {
   SetKeyCodes();
+  Con().TrackScreenLines(&V.ScreenLines);
   V.TrapArmed = true;
   bool restarting = false;
   bool tag_list_made = false;
@@ -148,10 +144,11 @@ void StartUp() {
     try {
       if (!restarting) StartSequence();
       RestartPoint(tag_list_made);
-    } catch (const RunError&) {
+    } catch (const RunError& e) {
       // A failure before the menu is reached again is not served: it ends
       // the program with the platform's error report.
       if (!V.TrapArmed) throw;
+      SysopLog("erreur : " + SysopText(e.Report()) + ", boîte d'erreur système et reprise");
       ErrorTrap();
       restarting = true;
     }
@@ -186,6 +183,7 @@ MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, b
   }
   if (k == "?") return MenuAction::Help;
   if (k == "/") return MenuAction::Search;
+  if (k == "N") return MenuAction::News;
   if (k == "F") return door ? MenuAction::Quit : MenuAction::File;
   if (door && downloads && (k == "T" || k == "C")) return MenuAction::Download;
   if (k == "C") return door ? MenuAction::None : MenuAction::Config;
@@ -203,7 +201,7 @@ void DrawMainMenu() {
   // Setting the height clears the screen, also when that height is already
   // in force, so no row keeps the colours of an earlier screen.
   Con().Color(V.MenuFg, V.MenuBg);
-  Con().SetHeight(V.ScreenLines);
+  Con().SetHeight(V.ChosenLines);
   Con().ClearScreen();
   if (V.DoorMode != 1) {
     DrawBar("  Fichier   Répertoire   Outils    Configuration   ?"_cp);
@@ -230,40 +228,35 @@ MenuAction WaitMenuAction() {
 }
 
 // The companion's own report of a failure (or the shell's, when it could
-// not start) stays on the last row, in white on red, until a key or a
-// click; the menu is drawn again after it.
-void ShowCompanionReport(const std::string& report) {
-  Console& c = Con();
-  std::string row = report.substr(0, 80);
-  row.resize(80, ' ');
-  c.Color(15, 4);
-  c.Locate(c.Rows(), 1);
-  c.Print(row);
-  MouseIgnoreHeld();
-  MouseShow();
-  for (;;) {
-    MousePoll(V);
-    if (!c.InKey().empty() || V.MouseButtons != 0) break;
-  }
-  MouseHide();
-}
-
+// not start); the menu is drawn again after it.
 void RunCompanion(const char* command) {
   MouseHide();
   RunCommand(command);
-  if (std::string report = TakeProgramReport(); !report.empty()) ShowCompanionReport(report);
+  if (std::string report = TakeProgramReport(); !report.empty()) {
+    SysopLog("erreur : " + SysopText(report));
+    ShowLastRowReport(report);
+  }
 }
 
-// An entry found opens in the viewer, as after the chooser.
-void SearchFromMenu() {
+// An entry found (or opened in the Nouveautés list) opens in the viewer,
+// as after the chooser.
+void FindFromMenu(bool (*find)(int&)) {
   int entry = 1;
-  if (!SearchListing(entry)) return;
+  if (!find(entry)) return;
   Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   ViewEntries(V.CurrentArea, entry);
 }
 
-// Répertoire, Outils and the search need a loaded listing.
+void SearchFromMenu() {
+  FindFromMenu(SearchListing);
+}
+
+void NewsFromMenu() {
+  FindFromMenu(ShowNews);
+}
+
+// Répertoire, Outils, the search and the Nouveautés need a loaded listing.
 void RunListingMenu(void (*menu)()) {
   if (V.ListingPath.empty()) {
     ShowImpossibleBox();
@@ -298,6 +291,9 @@ void RunMenuAction(MenuAction a) {
     case MenuAction::Search:
       RunListingMenu(SearchFromMenu);
       break;
+    case MenuAction::News:
+      RunListingMenu(NewsFromMenu);
+      break;
     case MenuAction::Download:
       ShowDownloads();
       break;
@@ -323,7 +319,7 @@ void MainMenu() {
 // ---------------------------------------------------------------------------
 // Quitting
 
-void QuitProgram() {
+void QuitProgram(int status) {
   Console& c = Con();
   MouseHide();
   RunCommand("if exist " + V.AreaFileName + " erase " + V.AreaFileName);
@@ -333,7 +329,7 @@ void QuitProgram() {
   c.ClearScreen();
   RunCommand("vx_logo");
   c.Locate(12, 1);
-  throw ProgramEnd{0, "", false};
+  throw ProgramEnd{status, "", false};
 }
 
 void EraseAreaFile() {

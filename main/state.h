@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/charset.h"
 #include "common/user_state.h"
+#include "main/catalogue.h"
 
 struct VorlixState : UserState {
   // Site configuration ("vorlix.cfg").
@@ -31,7 +33,13 @@ struct VorlixState : UserState {
   std::vector<std::string> AreaNames;
   float AreaCount = 0;
   int32_t AreaCountInt = 0;  // wide enough for any listing
+  // The set the listing is written in, found by its index (or forced by
+  // VORLIX_LISTING_CHARSET); the extraction and the search read it so.
+  TextCharset ListingCharset = TextCharset::kCp437;
   float CurrentArea = 0;
+  // The area ExtractArea read last: the one the entry tables and TagState
+  // describe (inside the chooser CurrentArea follows the highlighted row).
+  float ExtractedArea = 0;
   std::vector<std::string> EntryNames;
   std::vector<double> EntrySizes;
   float EntryCount = 0;
@@ -40,6 +48,17 @@ struct VorlixState : UserState {
 
   // The lines of the current entry for the detail box (1 to 50).
   std::array<std::string, 51> DetailLines;
+
+  // What is new ("Nouveautés"): on only in the program itself, so that
+  // tests of other screens leave no catalogue behind. The catalogue of the
+  // listing loaded last, the moment of the user's last look at it (0:
+  // none), and the notice the last row shows next.
+  bool NewsOn = false;
+  Catalogue ListingCatalogue;
+  uint32_t LastLook = 0;
+  bool LastLookIsVisit = false;  // door mode: the caller's own last visit
+  std::string NewsNotice;
+  bool NewsUnsavedTold = false;  // the start folder's refusal is told once
 
   // The error trap serves one failure a run.
   bool TrapArmed = false;

@@ -1,6 +1,8 @@
 #include "main/sysop_log.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,18 +47,41 @@ std::string ReadableAlias(std::string_view raw) {
   return VisibleEscapes(TrimBlanks(utf8));
 }
 
+// The log's name as the folder has it in any letter case (the program's
+// files are one file whatever their case), else as spelled.
+std::string LogName(const std::string& folder) {
+  std::string name = kSysopLogName;
+  if (DIR* d = ::opendir(folder.empty() ? "." : folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (strcasecmp(e->d_name, kSysopLogName) == 0) {
+        name = e->d_name;
+        break;
+      }
+    ::closedir(d);
+  }
+  return name;
+}
+
 }  // namespace
+
+std::string SysopText(std::string_view cp437) {
+  return Cp437ToUtf8(VisibleEscapes(cp437));
+}
 
 void StartSysopLog(const std::string& folder, int node, std::string_view alias) {
   g_log.on = true;
   g_log.path = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-  g_log.path += kSysopLogName;
+  g_log.path += LogName(folder);
   g_log.node = node;
   g_log.alias = ReadableAlias(alias);
 }
 
 void SetSysopLogNode(int node) {
   g_log.node = node;
+}
+
+void StopSysopLog() {
+  g_log = LogTarget{};
 }
 
 bool SysopLogOn() {
@@ -74,8 +99,8 @@ std::string SysopLogLine(const std::tm& when, int node, std::string_view alias,
   return line;
 }
 
-void SysopLog(std::string_view event) {
-  if (!g_log.on) return;
+bool SysopLog(std::string_view event) {
+  if (!g_log.on) return false;
   std::time_t now = std::time(nullptr);
   std::tm when{};
   ::localtime_r(&now, &when);
@@ -84,10 +109,11 @@ void SysopLog(std::string_view event) {
   // nodes' lines never mix, and the sysop may move the file away at any
   // time. Never through a link, as the door's other files.
   int fd = ::open(g_log.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   ssize_t n;
   do {
     n = ::write(fd, line.data(), line.size());
   } while (n < 0 && errno == EINTR);
   ::close(fd);
+  return n == static_cast<ssize_t>(line.size());
 }

@@ -19,10 +19,17 @@ void StartSysopLog(const std::string& folder, int node, std::string_view alias);
 // The node changed after the start (the drop file's own, once it is read).
 void SetSysopLogNode(int node);
 bool SysopLogOn();
+// No more events are written (the end of a test).
+void StopSysopLog();
 
 // Appends one event (UTF-8 text, one line: a control byte in it is written
 // as a visible escape). Does nothing before StartSysopLog; never throws.
-void SysopLog(std::string_view event);
+// True when the line was written.
+bool SysopLog(std::string_view event);
+
+// A cp437 text of the program (a run-time error's report, a file name) as
+// the log writes it: control bytes as visible escapes, then UTF-8.
+std::string SysopText(std::string_view cp437);
 
 // The line as it goes to the file, without its line end: the date and
 // time, the node, the alias, then the event.

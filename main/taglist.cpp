@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "common/dos/textfile.h"
+#include "common/errors.h"
 #include "common/numtext.h"
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/entry_tables.h"
 #include "main/state.h"
+#include "main/toolkit.h"
 #include "main/transfer.h"
 
 namespace {
@@ -49,6 +51,16 @@ void TagNamedEntry(const std::string& area_text, const std::string& name, double
   lines.push_back("  " + name + " " + NumTextD(size) + " soit " + time + " /" + NumText(rate) +
                   " CPS");
   AppendLines(lines);
+}
+
+bool TagOrShowError(const std::function<void()>& tag) {
+  try {
+    tag();
+    return true;
+  } catch (const RunError&) {
+    ShowSystemErrorBox();
+    return false;
+  }
 }
 
 namespace {

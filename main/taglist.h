@@ -1,6 +1,7 @@
 // Tagging: the area block and the entry lines of the tag list file.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ void TagEntry(float area, float entry);
 // and appends the area block (when `block`) and the entry line, as one
 // write.
 void TagNamedEntry(const std::string& area_text, const std::string& name, double size, bool block);
+
+// Runs a tag; when its write fails (a full disk, a quota) the system error
+// box says so and the user goes on where they were: the file keeps what it
+// had, whole, and the next tag writes its area block again. False then.
+bool TagOrShowError(const std::function<void()>& tag);
 
 // One tagged file as the tag list holds it: the entry's name (blanks
 // trimmed) and its size. Tagged twice, it is one file.

@@ -63,6 +63,22 @@ bool ClosesOkButton(int row, int col) {
 
 }  // namespace
 
+void ShowLastRowReport(const std::string& report) {
+  Console& c = Con();
+  std::string row = report.substr(0, 80);
+  row.resize(80, ' ');
+  c.Color(15, 4);
+  c.Locate(c.Rows(), 1);
+  c.Print(row);
+  MouseIgnoreHeld();
+  MouseShow();
+  for (;;) {
+    MousePoll(V);
+    if (!c.InKey().empty() || V.MouseButtons != 0) break;
+  }
+  MouseHide();
+}
+
 void WaitOkButton(int row, int col) {
   Console& c = Con();
   // The pause keeps the key or click that opened the box from closing it.

@@ -14,6 +14,7 @@
 #include "main/boxes.h"
 #include "main/download.h"
 #include "main/entry_tables.h"
+#include "main/news_list.h"
 #include "main/scroll_list.h"
 #include "main/search.h"
 #include "main/state.h"
@@ -27,14 +28,15 @@ constexpr int kScrollCol = 75;
 
 // The state of one run of the viewer.
 struct ListView {
-  int current = 1;  // index into the entry tables
-  int top = 0;      // entries above the first visible row
-  int h = 0;        // visible rows, fixed for the run
-  int thumb = 0;    // row of the thumb last drawn
-  int shown = 0;    // the entry whose detail and status are on screen
+  int current = 1;      // index into the entry tables
+  int top = 0;          // entries above the first visible row
+  int h = 0;            // visible rows, fixed for the run
+  int thumb = 0;        // row of the thumb last drawn
+  int shown = 0;        // the entry whose detail and status are on screen
+  unsigned layout = 0;  // the console's height count it is laid out for
 };
 
-enum class PollResult { kNothing, kMove, kEnd, kSearch, kDownload };
+enum class PollResult { kNothing, kMove, kEnd, kSearch, kNews, kDownload };
 
 int ListRows() {
   return V.ScreenLines - 13;
@@ -100,22 +102,50 @@ void RedrawPass(ListView& v, float area) {
   MouseShow();
 }
 
+// Lays the viewer out for the screen's height as it is now: the desk
+// cleared, the list box drawn, its rows counted again with the current
+// entry kept on view. The next redraw pass draws the rows and the other
+// two boxes.
+void LayOut(ListView& v) {
+  v.layout = Con().HeightChanges();
+  Con().Color(V.DeskFg, V.DeskBg);
+  ClearDesk();
+  DrawEntryList();
+  v.h = std::min(static_cast<int>(V.EntryCountInt), ListRows());
+  KeepInView(v.top, v.current, v.h);
+  v.shown = 0;
+}
+
 PollResult PollOnce(ListView& v, float area) {
-  MouseShow();
-  MousePoll(V);
-  std::string key = Con().InKey();
-  std::string upper = UpperAscii(key);
+  ListInput in = ReadListInput(V);
+  const std::string& key = in.key;
+  // The notice of what is new stays until a key or a click, which then
+  // acts as ever.
+  if (NewsNoticeShown() && (!key.empty() || V.MouseButtons != 0)) EndNewsNotice();
+  // The terminal's height changed: the viewer follows it at once, and the
+  // key is then taken on the new screen.
+  if (v.layout != Con().HeightChanges()) {
+    LayOut(v);
+    RedrawPass(v, area);
+  }
   // Extended keys give their scan code here, and the letters with that
   // code act like them.
-  int code = upper.empty() ? 0 : static_cast<unsigned char>(upper.back());
-  if (upper == "M" || key == " ") TagEntry(area, static_cast<float>(v.current));
+  int code = in.code;
+  if (UpperAscii(key) == "M" || key == " ") {
+    if (!TagOrShowError([&] { TagEntry(area, static_cast<float>(v.current)); })) {
+      MouseIgnoreHeld();
+      LayOut(v);  // the error box covered the viewer
+      return PollResult::kMove;
+    }
+  }
 
   if (key == "/") return PollResult::kSearch;
-  if (upper == "T" && DownloadsOffered()) return PollResult::kDownload;
-  bool left = V.MouseButtons == 1;
+  if (key == "n" || key == "N") return PollResult::kNews;
+  if ((key == "t" || key == "T") && DownloadsOffered()) return PollResult::kDownload;
+  bool left = in.left;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
-  if (left && V.MouseCol == kScrollCol && ScrollStepDue())
+  if (ScrollColumnStep(in, V, kScrollCol))
     code = ScrollColumnKey(V.MouseRow, v.thumb, kListTop, V.ScreenLines - 3, code);
   if (left && V.MouseCol >= kNameCol && V.MouseCol < kNameCol + kNameWidth &&
       V.MouseRow >= kListTop && V.MouseRow <= V.ScreenLines - 4) {
@@ -142,33 +172,24 @@ namespace {
 // list as far as the list allows.
 ListView StartView(int entry) {
   ListView v;
+  v.layout = Con().HeightChanges();
   v.h = std::min(static_cast<int>(V.EntryCountInt), ListRows());
   v.current = entry;
   v.top = entry - 1;
   return v;
 }
 
-// The viewer drawn again whole after a screen that covered it.
-void DrawAgain(ListView& v) {
-  v.shown = 0;
-  Console& c = Con();
-  c.Color(V.DeskFg, V.DeskBg);
-  c.SetRegion(2, V.ScreenLines - 1);
-  c.ClearRegion();
-  c.SetRegion(1, V.ScreenLines);
-  MouseIgnoreHeld();
-  DrawEntryList();
-}
-
-// The search covers the viewer: it comes back whole, on the entry found
-// or as it was.
-void Search(ListView& v, float& area) {
+// The search and the Nouveautés list cover the viewer: it comes back
+// whole, on the entry opened there or as it was, at the screen's height of
+// now.
+void Find(ListView& v, float& area, bool (*find)(int&)) {
   int entry = 1;
-  if (SearchListing(entry)) {
+  if (find(entry)) {
     area = V.CurrentArea;
     v = StartView(entry);
   }
-  DrawAgain(v);
+  MouseIgnoreHeld();
+  LayOut(v);
 }
 
 }  // namespace
@@ -178,16 +199,22 @@ void ViewEntries(float& area, int entry) {
   // The click that opened the viewer does not act on it.
   MouseIgnoreHeld();
   DrawEntryList();
+  bool first = true;
   for (;;) {
     RedrawPass(v, area);
+    if (first) ShowNewsNotice();
+    first = false;
     PollResult r;
     do {
       r = PollOnce(v, area);
     } while (r == PollResult::kNothing);
-    if (r == PollResult::kSearch) Search(v, area);
+    if (r == PollResult::kSearch) Find(v, area, SearchListing);
+    if (r == PollResult::kNews) Find(v, area, ShowNews);
     if (r == PollResult::kDownload) {
+      // The download screen covers the viewer, which comes back as it was.
       ShowDownloads();
-      DrawAgain(v);
+      MouseIgnoreHeld();
+      LayOut(v);
     }
     if (r == PollResult::kEnd) {
       MouseHide();

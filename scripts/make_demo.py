@@ -143,6 +143,7 @@ HELP = """\
    A  Afficher  montre de nouveau le répertoire chargé en dernier.
    /            au menu, dans cette liste ou dans le visualiseur :
                 cherche un fichier dans tout le listing (LA RECHERCHE).
+   N            au même endroit : les nouveautés (LES NOUVEAUTÉS).
 
  ■ LE VISUALISEUR
    En haut : le listing, le répertoire, le fichier courant, sa taille,
@@ -154,6 +155,7 @@ HELP = """\
      Début / Fin (Home / End)     premier / dernier fichier
      M ou barre d'espace          marque le fichier (un bip confirme)
      /                            cherche dans tout le listing
+     N                            les nouveautés de tout le listing
      Échap ou clic droit          retour au menu
    La colonne de défilement répond aussi au clic : flèches, page par
    page au-dessus ou au-dessous du curseur ; bouton maintenu, elle
@@ -163,17 +165,31 @@ HELP = """\
    Au menu principal, dans le visualiseur ou dans la liste des
    répertoires, / ouvre la ligne « Rechercher : ». Tapez le texte puis
    Entrée (Échap revient où vous étiez).
-     avec * ou ?    un masque sur le nom du fichier (*.ZIP, JEU??.*)
-     sinon          le texte, majuscules ou minuscules (é trouve É),
-                    dans le nom ou dans les lignes qui le décrivent
+     avec * ou ?    un masque sur le nom entier du fichier : * vaut
+                    n'importe quelle suite de caractères, point compris,
+                    ? un caractère (cat*, *zip*, *.ZIP, JEU??.*)
+     sinon          le texte, dans le nom ou dans les lignes qui le
+                    décrivent
+   Majuscules et minuscules se valent (é trouve É) ; une lettre tapée
+   sans accent trouve aussi ses formes accentuées (fenetre trouve
+   fenêtre), une lettre accentuée ne trouve que son accent.
    Les fichiers trouvés s'ajoutent à la liste pendant la lecture du
-   listing : « Zone » et numéro du répertoire, nom, taille, début de la
-   description. Échap arrête la lecture (la liste reste) ; au plus
-   10000 fichiers sont listés. Entrée, double clic ou < O K > ouvre le
-   répertoire sur ce fichier ; la barre d'espace le marque sans quitter
-   la liste ; Échap, clic droit ou < Annuler > revient où vous étiez.
+   listing : nom du répertoire, nom, taille, début de la description.
+   Échap arrête la lecture (la liste reste) ; au plus 10000 fichiers
+   sont listés. Entrée, double clic ou < O K > ouvre le répertoire sur
+   ce fichier ; la barre d'espace le marque, sous son propre répertoire,
+   sans quitter la liste ; Échap, clic droit ou < Annuler > revient où
+   vous étiez.
    Dans chaque liste, Début et Fin vont à la première et à la dernière
    ligne.
+
+ ■ LES NOUVEAUTÉS (touche N)
+   N montre les fichiers apparus dans le listing depuis votre dernier
+   regard (la dernière ouverture lors d'une séance précédente ; en mode
+   porte, votre dernière visite), avec leur répertoire ; une taille
+   changée compte aussi : « mis à jour ». Entrée, Espace et Échap comme
+   dans la recherche ; D demande un autre jour (JJ/MM/AAAA). Vorlix le
+   retient dans le dossier VXNEW ; la première fois, rien n'est nouveau.
 
  ■ LES FICHIERS MARQUÉS
    Chaque marquage ajoute une ligne au fichier « tagList » du dossier de
@@ -181,8 +197,8 @@ HELP = """\
    répertoire et du listing. Rien ne change à l'écran ; marquer deux fois
    écrit deux lignes, et un marquage ne s'annule pas. Fichier, « Imprimer
    les fichiers marqués » envoie tout le fichier à l'imprimante.
-   Attention : tagList repart à zéro à chaque démarrage de Vorlix et
-   après une erreur. Imprimez-le (ou copiez-le) avant de quitter.
+   Attention : tagList repart à zéro à chaque démarrage de Vorlix.
+   Imprimez-le (ou copiez-le) avant de quitter.
 
  ■ LE MENU OUTILS
    F  Tri par taille de fichier      du plus petit au plus grand
@@ -224,7 +240,8 @@ HELP = """\
  ■ EN CAS D'ERREUR
    Un fichier absent ou une imprimante qui ne répond pas affiche la
    fenêtre « E R R E U R ... ! » ; après < O k >, Vorlix revient au
-   menu et recrée tagList.
+   menu. tagList garde les fichiers déjà marqués ; il n'est recréé que
+   s'il n'en contenait aucun.
 
  ■ LES FICHIERS DE VORLIX
    vorlix.cfg    configuration du site : repère des répertoires, colonnes
@@ -233,6 +250,7 @@ HELP = """\
    vx_aide.txt   ce texte
    tagList       les fichiers marqués
    tmp           le répertoire en cours, effacé quand Vorlix se termine
+   VXNEW         ce que Vorlix a vu des listings (LES NOUVEAUTÉS)
 """
 
 

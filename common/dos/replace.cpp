@@ -92,9 +92,9 @@ int BeginReplace(const std::string& host, Replacement& r) {
   return 0;
 }
 
-int CommitReplace(Replacement& r) {
+int CommitReplace(Replacement& r, bool sync) {
   int err = 0;
-  if (::fsync(r.fd) != 0) err = errno;
+  if (sync && ::fsync(r.fd) != 0) err = errno;
   if (::close(r.fd) != 0 && err == 0) err = errno;
   r.fd = -1;
   if (err == 0 && ::rename(r.temp.c_str(), r.target.c_str()) != 0) err = errno;

@@ -24,8 +24,11 @@ struct Replacement {
 int BeginReplace(const std::string& host, Replacement& r);
 
 // Writes the temporary out to the disk and renames it over the target;
-// 0 on success, else the errno (the temporary is then removed).
-int CommitReplace(Replacement& r);
+// 0 on success, else the errno (the temporary is then removed). Without
+// `sync` the rename does not wait for the disk: for files the program can
+// make again (a crash may leave the old file or a damaged new one, never
+// a mix of the two).
+int CommitReplace(Replacement& r, bool sync = true);
 
 // Drops the temporary, quietly; the target stays as it was.
 void AbandonReplace(Replacement& r) noexcept;

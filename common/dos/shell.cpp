@@ -178,21 +178,18 @@ void RunProgram(const std::vector<std::string>& words) {
   // the screen is back (the companion ends on the screen it shares).
   int errors = logo ? -1 : ::memfd_create("vx_errors", MFD_CLOEXEC);
   setup.stderr_fd = errors;
-  // As system() does: Ctrl-C and Ctrl-\ belong to the child while it runs.
-  struct sigaction ignore = {}, old_int, old_quit;
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGINT, &ignore, &old_int);
-  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  // Ctrl-C and Ctrl-\ reach the child and us alike: the child ends, then
+  // we quit as any quit signal makes us (the area file erased, the tags
+  // kept). Unlike system(), which would leave us running.
   if (HaveConsole()) Con().Suspend();
   pid_t pid = StartProgram(path, args, setup);
   int status = 0;
   bool passed = pid > 0 && WaitProgram(pid, &status);
   // The companion ran out of the session's time: not a failure, the end.
-  bool on_limit = pid > 0 && UpperAscii(name) == "VX_VORE" && WIFEXITED(status) &&
-                  WEXITSTATUS(status) == kLimitReachedStatus;
-  if (HaveConsole()) Con().Resume(on_limit);
-  ::sigaction(SIGINT, &old_int, nullptr);
-  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  int code = pid > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  bool on_limit =
+      UpperAscii(name) == "VX_VORE" && (code == kExitTimeLimit || code == kExitIdleLimit);
+  if (HaveConsole()) Con().Resume(on_limit, code == kExitIdleLimit);
   if (pid < 0) {
     Say("Bad command or file name");
     if (!logo) g_report = "Bad command or file name";

@@ -1,7 +1,9 @@
 #include "common/dos/spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,25 +119,55 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
   return pid;
 }
 
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+namespace {
+
+// Sleeps until the child ends (`pidfd`) or a signal comes (`wake`); with
+// neither to watch, a short nap.
+void AwaitChildOrSignal(int pidfd, int wake) {
+  pollfd pfd[2];
+  nfds_t n = 0;
+  if (pidfd >= 0) pfd[n++] = {pidfd, POLLIN, 0};
+  if (wake >= 0) pfd[n++] = {wake, POLLIN, 0};
+  if (::poll(pfd, n, n > 0 ? -1 : 50) > 0 && wake >= 0) DrainSignalWake();
+}
+
+}  // namespace
+
 bool WaitProgram(pid_t pid, int* status_out) {
+  // Asleep until the child ends or a signal comes, never woken by a clock:
+  // a quit signal that comes meanwhile is passed on to the child (a BBS
+  // ending its door), which ends cleanly, and the program follows.
+  int pidfd = OpenPidFd(pid);
+  int wake = SignalWakeFd();
+  bool child_wake = pidfd < 0 && wake >= 0;
+  if (child_wake) WakeOnChildEnd(true);
   int status = 0;
-  bool passed_on = false;
-  // Looked at between short naps rather than in one blocking wait, so a
-  // quit signal that comes at any moment is seen: the child is told too
-  // (a BBS ending its door), ends cleanly, and the program can follow.
-  long nap_ns = 1000000;
+  bool ended = false, passed_on = false;
   for (;;) {
     pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) break;
-    if (r < 0 && errno != EINTR) return false;
+    if (r == pid) {
+      ended = true;
+      break;
+    }
+    if (r < 0 && errno != EINTR) break;
     if (!passed_on && QuitSignalNumber() != 0) {
       ::kill(pid, SIGTERM);
       passed_on = true;
     }
-    timespec nap{0, nap_ns};
-    nanosleep(&nap, nullptr);  // a signal cuts it short
-    nap_ns = std::min(nap_ns * 2, 50000000L);
+    AwaitChildOrSignal(pidfd, wake);
   }
+  if (child_wake) WakeOnChildEnd(false);
+  if (pidfd >= 0) ::close(pidfd);
+  if (!ended) return false;
   if (status_out) *status_out = status;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

@@ -36,3 +36,6 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
 // Waits for it; true when it ended with status 0. `status` (when given)
 // gets the wait status, for WIFEXITED and WIFSIGNALED.
 bool WaitProgram(pid_t pid, int* status = nullptr);
+// A descriptor that becomes readable when `pid` ends; -1 where the kernel
+// has none (before Linux 5.3).
+int OpenPidFd(pid_t pid);

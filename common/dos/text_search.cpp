@@ -232,16 +232,30 @@ namespace {
 
 bool FoldedAt(const char* p, std::string_view needle) {
   for (size_t i = 0; i < needle.size(); ++i)
-    if (kCp437Cases.fold[static_cast<unsigned char>(p[i])] != static_cast<unsigned char>(needle[i]))
+    if (!FoldedMatch(static_cast<unsigned char>(needle[i]), static_cast<unsigned char>(p[i])))
       return false;
   return true;
 }
 
-// The folded needle's first place in [p, end), or end. Like the marker
-// search it compares a register of bytes with one byte of the needle and
-// the same width further on with others, each in both cases; only where
-// all agree is the whole needle compared. The bytes are the needle's two
-// least common ones and its last, so that few places get that far.
+// The bytes one byte of the needle lets through at a probe: x with `mask`
+// set equal to `one`, x equal to `two`, or, where `high` is 0x80, any byte
+// above 127. A letter without accent lets through both its cases and every
+// byte above 127 (its accented forms are there); any other byte, itself and
+// the other letter of its case pair.
+struct Probe {
+  char mask, one, two, high;
+};
+
+Probe ProbeOf(unsigned char n) {
+  if (n >= 'a' && n <= 'z') return Probe{0x20, static_cast<char>(n), static_cast<char>(n), '\x80'};
+  return Probe{0, static_cast<char>(n), static_cast<char>(kCp437Cases.other[n]), 0};
+}
+
+// The needle's first place in [p, end), or end. Like the marker search it
+// looks at a register of bytes at one place of the needle and the same
+// width further on at others; only where all three probes let the bytes
+// through is the whole needle compared. The places are the needle's two
+// least common bytes and its last, so that few places get that far.
 const char* FindFoldedTail(const char* p, const char* end, const FoldedNeedle& n) {
   for (; static_cast<size_t>(end - p) >= n.text.size(); ++p)
     if (FoldedAt(p, n.text)) return p;
@@ -249,27 +263,35 @@ const char* FindFoldedTail(const char* p, const char* end, const FoldedNeedle& n
 }
 
 #if defined(__x86_64__)
+struct Probe256 {
+  __m256i mask, one, two, high;
+};
+
+__attribute__((target("avx2"))) Probe256 Widen256(Probe q) {
+  return Probe256{_mm256_set1_epi8(q.mask), _mm256_set1_epi8(q.one), _mm256_set1_epi8(q.two),
+                  _mm256_set1_epi8(q.high)};
+}
+
+// The high bit of each byte says whether the probe lets it through.
+__attribute__((target("avx2"), always_inline)) inline __m256i Through256(__m256i x,
+                                                                         const Probe256& q) {
+  __m256i eq = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_or_si256(x, q.mask), q.one),
+                               _mm256_cmpeq_epi8(x, q.two));
+  return _mm256_or_si256(eq, _mm256_and_si256(x, q.high));
+}
+
 __attribute__((target("avx2"))) const char* FindFoldedAvx2(const char* p, const char* end,
                                                            const FoldedNeedle& n) {
-  unsigned char x = static_cast<unsigned char>(n.text[n.a]);
-  unsigned char y = static_cast<unsigned char>(n.text[n.b]);
-  unsigned char z = static_cast<unsigned char>(n.text.back());
-  const __m256i x1 = _mm256_set1_epi8(static_cast<char>(x));
-  const __m256i x2 = _mm256_set1_epi8(static_cast<char>(kCp437Cases.other[x]));
-  const __m256i y1 = _mm256_set1_epi8(static_cast<char>(y));
-  const __m256i y2 = _mm256_set1_epi8(static_cast<char>(kCp437Cases.other[y]));
-  const __m256i z1 = _mm256_set1_epi8(static_cast<char>(z));
-  const __m256i z2 = _mm256_set1_epi8(static_cast<char>(kCp437Cases.other[z]));
+  const Probe256 x = Widen256(ProbeOf(static_cast<unsigned char>(n.text[n.a])));
+  const Probe256 y = Widen256(ProbeOf(static_cast<unsigned char>(n.text[n.b])));
+  const Probe256 z = Widen256(ProbeOf(static_cast<unsigned char>(n.text.back())));
   const size_t span = n.text.size() - 1;
   for (; static_cast<size_t>(end - p) >= 32 + span; p += 32) {
-    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n.a));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n.b));
-    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + span));
-    __m256i xa = _mm256_or_si256(_mm256_cmpeq_epi8(a, x1), _mm256_cmpeq_epi8(a, x2));
-    __m256i yb = _mm256_or_si256(_mm256_cmpeq_epi8(b, y1), _mm256_cmpeq_epi8(b, y2));
-    __m256i zc = _mm256_or_si256(_mm256_cmpeq_epi8(c, z1), _mm256_cmpeq_epi8(c, z2));
+    __m256i a = Through256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n.a)), x);
+    __m256i b = Through256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n.b)), y);
+    __m256i c = Through256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + span)), z);
     uint32_t hits =
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(xa, yb), zc)));
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), c)));
     for (; hits; hits &= hits - 1) {
       const char* at = p + __builtin_ctz(hits);
       if (FoldedAt(at, n.text)) return at;
@@ -280,26 +302,31 @@ __attribute__((target("avx2"))) const char* FindFoldedAvx2(const char* p, const 
 #endif
 
 #if defined(__SSE2__)
+struct Probe128 {
+  __m128i mask, one, two, high;
+};
+
+Probe128 Widen128(Probe q) {
+  return Probe128{_mm_set1_epi8(q.mask), _mm_set1_epi8(q.one), _mm_set1_epi8(q.two),
+                  _mm_set1_epi8(q.high)};
+}
+
+inline __m128i Through128(__m128i x, const Probe128& q) {
+  __m128i eq =
+      _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(x, q.mask), q.one), _mm_cmpeq_epi8(x, q.two));
+  return _mm_or_si128(eq, _mm_and_si128(x, q.high));
+}
+
 const char* FindFoldedSse2(const char* p, const char* end, const FoldedNeedle& n) {
-  unsigned char x = static_cast<unsigned char>(n.text[n.a]);
-  unsigned char y = static_cast<unsigned char>(n.text[n.b]);
-  unsigned char z = static_cast<unsigned char>(n.text.back());
-  const __m128i x1 = _mm_set1_epi8(static_cast<char>(x));
-  const __m128i x2 = _mm_set1_epi8(static_cast<char>(kCp437Cases.other[x]));
-  const __m128i y1 = _mm_set1_epi8(static_cast<char>(y));
-  const __m128i y2 = _mm_set1_epi8(static_cast<char>(kCp437Cases.other[y]));
-  const __m128i z1 = _mm_set1_epi8(static_cast<char>(z));
-  const __m128i z2 = _mm_set1_epi8(static_cast<char>(kCp437Cases.other[z]));
+  const Probe128 x = Widen128(ProbeOf(static_cast<unsigned char>(n.text[n.a])));
+  const Probe128 y = Widen128(ProbeOf(static_cast<unsigned char>(n.text[n.b])));
+  const Probe128 z = Widen128(ProbeOf(static_cast<unsigned char>(n.text.back())));
   const size_t span = n.text.size() - 1;
   for (; static_cast<size_t>(end - p) >= 16 + span; p += 16) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n.a));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n.b));
-    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + span));
-    __m128i xa = _mm_or_si128(_mm_cmpeq_epi8(a, x1), _mm_cmpeq_epi8(a, x2));
-    __m128i yb = _mm_or_si128(_mm_cmpeq_epi8(b, y1), _mm_cmpeq_epi8(b, y2));
-    __m128i zc = _mm_or_si128(_mm_cmpeq_epi8(c, z1), _mm_cmpeq_epi8(c, z2));
-    uint32_t hits =
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(xa, yb), zc)));
+    __m128i a = Through128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n.a)), x);
+    __m128i b = Through128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n.b)), y);
+    __m128i c = Through128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + span)), z);
+    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(_mm_and_si128(a, b), c)));
     for (; hits; hits &= hits - 1) {
       const char* at = p + __builtin_ctz(hits);
       if (FoldedAt(at, n.text)) return at;

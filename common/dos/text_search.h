@@ -26,6 +26,32 @@ inline size_t FindLineEnd(const char* p, size_t i, size_t n) {
   return i;
 }
 
+// The lines that end in [i, n): every LF, and every CR that no LF follows
+// (a CR at n - 1 counts: a text's runs never part a CR from its LF).
+inline size_t CountLineEnds(const char* p, size_t i, size_t n) {
+  size_t count = 0;
+#if defined(__SSE2__)
+  // Each end found subtracts one (0xFF) from a byte counter of its lane;
+  // the counters are summed before any of them can wrap.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+  while (i + 17 <= n) {
+    __m128i acc = zero;
+    for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
+      __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(w, cr));
+      acc = _mm_sub_epi8(acc, _mm_or_si128(_mm_cmpeq_epi8(w, lf), lone_cr));
+    }
+    __m128i sums = _mm_sad_epu8(acc, zero);
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; i < n; ++i)
+    if (p[i] == '\n' || (p[i] == '\r' && (i + 1 >= n || p[i + 1] != '\n'))) ++count;
+  return count;
+}
+
 // The compare widths of the searches. The widest the processor has is
 // used; tests force each one in turn.
 enum class SearchPath { kAuto, kPlain, kSse2, kAvx2, kAvx512 };

@@ -252,25 +252,41 @@ bool TextFile::Eof() {
 // Cuts the line that starts at `start`, loading more input as needed.
 bool TextFile::TakeLine(size_t start, std::string_view& line) {
   size_t from = start;  // no line end between start and from
+  // Bytes of a long line dropped from the buffer: past the line, in_[k] is
+  // the file's byte in_off_ + k + dropped.
+  size_t dropped = 0;
   for (;;) {
     const char* base = in_.get();
     size_t n = in_len_;
     size_t i = FindLineEnd(base, from, n);
     if (i < n && !(base[i] == '\r' && i + 1 == n && !at_end_)) {
-      line = std::string_view(base + start, i - start);
+      line = std::string_view(base + start, std::min(i - start, kMaxLine));
       size_t next = i + 1;
       if (base[i] == '\r' && next < n && base[next] == '\n') ++next;
       pos_ = next;
+      in_off_ += static_cast<off_t>(dropped);
       return true;
     }
     if (at_end_ && i >= n) {
       if (start >= n) return false;
-      line = std::string_view(base + start, n - start);
+      line = std::string_view(base + start, std::min(n - start, kMaxLine));
       pos_ = n;
+      in_off_ += static_cast<off_t>(dropped);
       return true;
     }
     // The line goes on beyond the buffer: keep it and read more. The scan
     // goes on where it stopped, so a long line is looked at only once.
+    // Past kMaxLine only its first kMaxLine bytes stay: what was scanned
+    // beyond them is dropped (but a CR at the end, whose LF may follow).
+    if (n - start > kMaxLine) {
+      if (CutAtCtrlZ(n)) continue;  // what is dropped must not hide the file's end
+      size_t keep = start + kMaxLine;
+      i = keep;
+      if (base[n - 1] == '\r') in_[keep++] = '\r';
+      dropped += n - keep;
+      in_len_ = keep;
+      unchecked_ = std::min(unchecked_, in_len_);
+    }
     pos_ = start;
     Fill();  // moves the kept line to the front of the buffer
     from = pos_ + (i - start);
@@ -323,7 +339,18 @@ bool TextFile::NextLineContaining(std::string_view needle, std::string_view& lin
       if (to_ctrl_z) CutAtCtrlZ(std::min(FindLineEnd(base, at, n) + 2, n));
       size_t start = at;
       while (start > pos_ && base[start - 1] != '\n' && base[start - 1] != '\r') --start;
-      if (start == pos_ && long_start_ >= 0) return RereadLine(line);
+      bool long_line = start == pos_ && long_start_ >= 0;
+      // Only what is kept of a line counts: a match past its first
+      // kMaxLine bytes is none, and the line is skipped.
+      off_t into = long_line ? in_off_ + static_cast<off_t>(at) - long_start_
+                             : static_cast<off_t>(at - start);
+      if (into + static_cast<off_t>(needle.size()) > static_cast<off_t>(kMaxLine)) {
+        long_start_ = -1;
+        if (!TakeLine(start, line) || (pos_ >= in_len_ && !Fill(!to_ctrl_z))) return false;
+        scan = tail = pos_;
+        continue;
+      }
+      if (long_line) return RereadLine(line);
       long_start_ = -1;
       return TakeLine(start, line);
     }
@@ -375,6 +402,9 @@ bool TextFile::NextLines(std::string_view& lines, size_t at_least) {
       pos_ = cut;
       return true;
     }
+    // No line end in a buffer that holds more than a kept line: the line
+    // is cut, the rest of it skipped.
+    if (!at_end_ && in_len_ - pos_ > kMaxLine) return TakeLine(pos_, lines);
     if (!Fill() && pos_ >= in_len_) return false;
   }
 }

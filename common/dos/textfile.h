@@ -33,11 +33,16 @@ class TextFile {
   // Input is read this much at a time: small enough that the bytes read are
   // still in the processor's cache when they are searched.
   static constexpr size_t kReadChunk = 1 << 16;
+  // What is kept of a line: its first 64 KB, more than any slice the site
+  // configuration can name (DEBUT_LIGNE and FIN_LIGNE are 16-bit) and any
+  // name a screen or the tag list shows. The rest of a longer line is read
+  // and dropped, so memory never follows the longest line.
+  static constexpr size_t kMaxLine = 1 << 16;
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
-  // Reading.
+  // Reading. Every line read is cut to kMaxLine bytes.
   bool Eof();
   std::string ReadLine();  // raises "Input past end of file" at the end
   // The next line as a view into the buffer, valid until the next call;
@@ -48,10 +53,14 @@ class TextFile {
   bool NextLineContaining(std::string_view needle, std::string_view& line);
   // The next run of whole lines as they stand in the buffer, line ends
   // included (the file's last line may lack its end), valid until the next
-  // call; false at the end of the file. A CR that ends a run is never
+  // call; false at the end of the file. A line longer than kMaxLine that
+  // the buffer cannot hold comes as a run of its own: its first kMaxLine
+  // bytes, without a line end. A CR that ends a run is never
   // followed by an LF in the next one. The buffer is first filled to hold
   // `at_least` bytes when the file has them.
   bool NextLines(std::string_view& lines, size_t at_least = 0);
+  // The byte of the file that the next read starts at.
+  off_t Offset() const { return in_off_ + static_cast<off_t>(pos_); }
 
   // Writing.
   void Write(std::string_view text);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "common/errors.h"
+#include "common/term/handover.h"
 
 namespace {
 std::unique_ptr<Console> g_console;
@@ -23,17 +24,56 @@ bool HaveConsole() {
 }
 
 Console::Console(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {
-  screen_.rows = 25;
-  bottom_ = 25;
+  screen_.rows = RowsFor(25);
+  bottom_ = screen_.rows;
+}
+
+int Console::RowsFor(int chosen) {
+  int term = backend_->TerminalRows();
+  if (term <= 0) return chosen;
+  return std::min(chosen, std::max(kMinRows, term));
 }
 
 void Console::SetHeight(int rows) {
   if (rows != 25 && rows != 43 && rows != 50) Raise(ErrCode::IllegalFunctionCall);
+  chosen_ = rows;
+  rows = RowsFor(rows);
+  if (lines_) *lines_ = static_cast<int16_t>(rows);
   if (rows == screen_.rows) return;
   screen_.rows = rows;
   top_ = 1;
   bottom_ = rows;
   ClearScreen();
+}
+
+// The terminal's size changed the rows the chosen height gets: the screen
+// takes them at once. True when the height changed.
+bool Console::FollowTerminal() {
+  int rows = RowsFor(chosen_);
+  if (rows == screen_.rows) return false;
+  Refit(rows);
+  // A ScreenLines still 0 (no settings read) stays 0, so the first height
+  // set still fails.
+  if (lines_ && *lines_ != 0) *lines_ = static_cast<int16_t>(rows);
+  ++height_changes_;
+  return true;
+}
+
+// The screen at `rows` rows with its cells kept, so a box at fixed rows
+// stays as it is: the rows above the last stay, the last row moves to the
+// new bottom, and rows gained repeat the row above the old last one (the
+// desk's bottom row). A screen laid out for ScreenLines draws itself again.
+void Console::Refit(int rows) {
+  int old = screen_.rows;
+  Cell last[kCols];
+  std::copy(screen_.cells[old - 1], screen_.cells[old - 1] + kCols, last);
+  for (int r = old; r < rows; ++r)
+    std::copy(screen_.cells[old - 2], screen_.cells[old - 2] + kCols, screen_.cells[r - 1]);
+  std::copy(last, last + kCols, screen_.cells[rows - 1]);
+  screen_.rows = rows;
+  bottom_ = bottom_ == old ? rows : std::min(bottom_, rows - 1);
+  top_ = std::min(top_, bottom_);
+  if (row_ > rows) row_ = rows;
 }
 
 void Console::Color(int fg, int bg) {
@@ -77,7 +117,7 @@ void Console::Put(unsigned char ch) {
 
 void Console::Print(std::string_view text) {
   for (unsigned char ch : text) Put(ch);
-  backend_->Tick(Frame());
+  backend_->Printed(screen_);
 }
 
 void Console::PrintLn(std::string_view text) {
@@ -87,7 +127,7 @@ void Console::PrintLn(std::string_view text) {
 
 void Console::PrintBlanks(int n) {
   for (int i = 0; i < n; ++i) Put(' ');
-  backend_->Tick(Frame());
+  backend_->Printed(screen_);
 }
 
 void Console::SetRegion(int top, int bottom) {
@@ -128,10 +168,17 @@ std::string Console::TextAt(int row, int col, int len) const {
 
 std::string Console::InKey() {
   CheckLimits(false);
+  // A new height is laid out by the caller before any frame shows it.
+  if (FollowTerminal()) return "";
   backend_->Present(Frame());
   std::string key = backend_->PollKey();
+  FollowTerminal();
   CheckLimits(!key.empty());
   return key;
+}
+
+void Console::ShowProgress() {
+  backend_->Progress(Frame());
 }
 
 int Console::MouseReset() {
@@ -148,13 +195,20 @@ void Console::MouseHidePointer() {
   --pointer_level_;
 }
 
-namespace {
-// Seconds from one clock reading to a later one, also across midnight.
-double Since(double from, double now) {
+double ClockSince(double from, double now) {
   double d = now - from;
-  return d < 0 ? d + 86400.0 : d;
+  return d < 0 ? d + kDaySeconds : d;
 }
-}  // namespace
+
+double ClockAfter(double clock, double seconds) {
+  double at = clock + seconds;
+  return at >= kDaySeconds ? at - kDaySeconds : at;
+}
+
+double ClockUntil(double now, double at) {
+  double d = ClockSince(now, at);
+  return d > kDaySeconds / 2 ? d - kDaySeconds : d;
+}
 
 MouseState Console::MouseRead() {
   MouseState m = backend_->ReadMouse();
@@ -190,15 +244,26 @@ bool Console::ScrollStepDue() {
     stepped_press_ = presses_;
     repeat_from_ = press_time_;
     repeat_wait_ = kRepeatDelay;
+    AskForNextStep();
     return true;
   }
-  double held = Since(repeat_from_, now);
-  if (held < repeat_wait_) return false;
+  double held = ClockSince(repeat_from_, now);
+  if (held < repeat_wait_) {
+    AskForNextStep();
+    return false;
+  }
   // Keep the beat of the repeats, unless the loop fell far behind it.
-  repeat_from_ = held < repeat_wait_ + kRepeatInterval ? repeat_from_ + repeat_wait_ : now;
-  if (repeat_from_ >= 86400.0) repeat_from_ -= 86400.0;
+  repeat_from_ =
+      held < repeat_wait_ + kRepeatInterval ? ClockAfter(repeat_from_, repeat_wait_) : now;
   repeat_wait_ = kRepeatInterval;
+  AskForNextStep();
   return true;
+}
+
+// The button may be held with nothing more coming from the terminal: the
+// wait for input ends when the next step is due.
+void Console::AskForNextStep() {
+  backend_->WakeAt(ClockAfter(repeat_from_, repeat_wait_));
 }
 
 void Console::AcceptPaste(bool on) {
@@ -215,9 +280,7 @@ void Console::WaitSeconds(double seconds) {
   double start = Timer();
   for (;;) {
     CheckLimits(false);
-    double now = Timer();
-    if (now < start) now += 86400.0;  // the clock passed midnight
-    double left = seconds - (now - start);
+    double left = seconds - SecondsSince(start);
     if (left <= 0) return;
     backend_->Sleep(left < 0.01 ? left : 0.01);
   }
@@ -227,10 +290,6 @@ void Console::Beep(int ticks) {
   backend_->Beep(ticks);
 }
 
-namespace {
-constexpr const char* kLimitsVar = "VORLIX_LIMITS";
-}  // namespace
-
 void Console::Suspend() {
   backend_->Present(Frame());
   if (limits_on_) {
@@ -239,19 +298,20 @@ void Console::Suspend() {
     SessionLimits hand = limits_;
     double now = Timer();
     if (hand.time_left >= 0)
-      hand.time_left = std::max(0.0, limits_.time_left - Since(limits_from_, now));
-    setenv(kLimitsVar, SessionLimitsText(hand).c_str(), 1);
+      hand.time_left = std::max(0.0, limits_.time_left - ClockSince(limits_from_, now));
+    HandLimitsDown(&hand);
   } else {
-    unsetenv(kLimitsVar);
+    HandLimitsDown(nullptr);
   }
   backend_->Suspend();
 }
 
-void Console::Resume(bool limit_reached) {
+void Console::Resume(bool limit_reached, bool by_idle) {
   if (limits_on_) {
     double now = Timer();
     if (limit_reached) {
       child_reached_ = true;  // ends the session at the next check
+      ended_by_idle_ = by_idle;
     } else {
       last_activity_ = now;  // the child ended because the user did something there
     }
@@ -271,7 +331,7 @@ void Console::SetLimits(const SessionLimits& limits) {
 
 double Console::SessionTimeLeft() {
   if (!limits_on_ || limits_.time_left < 0) return -1;
-  return std::max(0.0, limits_.time_left - Since(limits_from_, Timer()));
+  return std::max(0.0, limits_.time_left - ClockSince(limits_from_, Timer()));
 }
 
 void Console::SetNotice(std::string text) {
@@ -283,8 +343,10 @@ const Screen& Console::Frame() {
   if (notice_.empty()) return screen_;
   frame_ = screen_;
   Cell* row = frame_.cells[frame_.rows - 1];
-  for (size_t i = 0; i < notice_.size() && i < static_cast<size_t>(kCols); ++i)
-    row[i] = Cell{static_cast<uint8_t>(notice_[i]), 0x4F};  // bright white on red
+  // The whole row, so no piece of a box's border is left beside the text
+  // as if it went on under it: bright white on red.
+  for (size_t i = 0; i < static_cast<size_t>(kCols); ++i)
+    row[i] = Cell{static_cast<uint8_t>(i < notice_.size() ? notice_[i] : ' '), 0x4F};
   return frame_;
 }
 
@@ -298,83 +360,45 @@ void Console::CheckLimits(bool activity) {
   if (left <= 0 || child_reached_) {
     // Once only: the handler's own waits and polls run without limits.
     limits_on_ = false;
+    double idle_left = limits_.idle >= 0 ? limits_.idle - ClockSince(last_activity_, now) : 1e18;
+    double time_left =
+        limits_.time_left >= 0 ? limits_.time_left - ClockSince(limits_from_, now) : 1e18;
+    if (!child_reached_) ended_by_idle_ = idle_left <= time_left;
     if (warning_) SetNotice("");
     if (limits_.on_end) limits_.on_end();
     return;
   }
   bool warn = left <= limits_.warn_before;
-  if (warn && !warning_) {
-    SetNotice(limits_.notice);
+  const std::string& notice = IdleEndsFirst(now) ? limits_.idle_notice : limits_.notice;
+  if (warn && (!warning_ || notice_ != notice)) {
+    SetNotice(notice);
     warning_ = true;
   } else if (!warn && warning_) {
     SetNotice("");
   }
   // The wait for input must end in time for the notice or the end.
   double next = warn ? left : left - limits_.warn_before;
-  double at = now + next;
-  backend_->WakeAt(at >= 86400.0 ? at - 86400.0 : at);
+  backend_->WakeAt(ClockAfter(now, next));
   SetOutputEnd(now, left);
+}
+
+// True when the idle limit comes before the time left, and has a notice
+// of its own.
+bool Console::IdleEndsFirst(double now) const {
+  if (limits_.idle < 0 || limits_.idle_notice.empty()) return false;
+  double idle_left = limits_.idle - ClockSince(last_activity_, now);
+  return limits_.time_left < 0 || idle_left < limits_.time_left - ClockSince(limits_from_, now);
 }
 
 // Seconds until the first limit is reached (may be <= 0).
 double Console::LimitLeft(double now) const {
   double left = 1e18;
-  if (limits_.time_left >= 0) left = limits_.time_left - Since(limits_from_, now);
-  if (limits_.idle >= 0) left = std::min(left, limits_.idle - Since(last_activity_, now));
+  if (limits_.time_left >= 0) left = limits_.time_left - ClockSince(limits_from_, now);
+  if (limits_.idle >= 0) left = std::min(left, limits_.idle - ClockSince(last_activity_, now));
   return left;
 }
 
 // Output stalled by a caller who reads nothing must not outlast the session.
 void Console::SetOutputEnd(double now, double left) {
-  double end = now + std::max(0.0, left);
-  backend_->SetOutputDeadline(end >= 86400.0 ? end - 86400.0 : end);
-}
-
-std::string SessionLimitsText(const SessionLimits& limits) {
-  std::string words;
-  auto add = [&words](const char* name, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%s=%.3f", words.empty() ? "" : ",", name, value);
-    words += buf;
-  };
-  if (limits.time_left >= 0) add("left", limits.time_left);
-  if (limits.idle >= 0) add("idle", limits.idle);
-  add("warn", limits.warn_before);
-  return words;
-}
-
-bool ParseSessionLimits(std::string_view text, SessionLimits& limits) {
-  SessionLimits got = limits;
-  got.time_left = got.idle = -1;
-  bool any = false;
-  while (!text.empty()) {
-    size_t comma = text.find(',');
-    std::string word(text.substr(0, comma));
-    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
-    size_t eq = word.find('=');
-    if (eq == std::string::npos) return false;
-    std::string name = word.substr(0, eq), value = word.substr(eq + 1);
-    char* end = nullptr;
-    double v = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !(v >= 0) || v > 1e7) return false;
-    if (name == "left") {
-      got.time_left = v;
-      any = true;
-    } else if (name == "idle") {
-      got.idle = v;
-      any = true;
-    } else if (name == "warn") {
-      got.warn_before = v;
-    } else {
-      return false;
-    }
-  }
-  if (!any) return false;
-  limits = got;
-  return true;
-}
-
-bool SessionLimitsFromEnv(SessionLimits& limits) {
-  const char* v = std::getenv(kLimitsVar);
-  return v && ParseSessionLimits(v, limits);
+  backend_->SetOutputDeadline(ClockAfter(now, std::max(0.0, left)));
 }

@@ -10,8 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/errors.h"
+
 constexpr int kCols = 80;
 constexpr int kMaxRows = 50;
+// The fewest rows a screen is laid out for (80 x 24, most terminals'
+// default): a terminal with fewer gets the size notice instead.
+constexpr int kMinRows = 24;
 
 struct Cell {
   uint8_t ch = ' ';
@@ -46,9 +51,13 @@ class Backend {
   virtual ~Backend() = default;
   // Sends a frame: only what changed since the last one (all after Resume).
   virtual void Present(const Screen& screen) = 0;
-  // Called as the program prints without polling; may send a frame when the
-  // last one is old enough, so long work still shows on screen.
-  virtual void Tick(const Screen& screen) { (void)screen; }
+  // After every print: a scripted back end may look at the screen. Nothing
+  // reaches the terminal from here, so a screen change is one frame.
+  virtual void Printed(const Screen& screen) { (void)screen; }
+  // Long work that never waits is still going (a spinner turned): may send
+  // a frame when the work or the last frame is old enough, so the spinner
+  // visibly turns.
+  virtual void Progress(const Screen& screen) { (void)screen; }
   // The next key string, or "" when none comes within a short idle wait.
   virtual std::string PollKey() = 0;
   // Takes in the input waiting now and applies the next mouse change.
@@ -63,6 +72,9 @@ class Backend {
   // dropped everywhere else.
   virtual void AcceptPaste(bool on) { (void)on; }
   virtual bool MousePresent() = 0;
+  // The rows the user's terminal shows now; 0 when that is not known (it is
+  // then taken to show any screen).
+  virtual int TerminalRows() { return 0; }
   // Seconds since local midnight.
   virtual double Clock() = 0;
   // Idles for a short time (a few milliseconds) while a wait runs.
@@ -80,6 +92,17 @@ class Backend {
   virtual void Resume() = 0;
 };
 
+// The console clock: seconds since local midnight, starting again there.
+constexpr double kDaySeconds = 86400.0;
+// Seconds from the reading `from` to the later reading `now`, also across
+// midnight (a span of less than a day).
+double ClockSince(double from, double now);
+// The reading `seconds` (>= 0) after `clock`.
+double ClockAfter(double clock, double seconds);
+// Seconds from `now` until the reading `at`; negative when it has passed
+// (up to half a day back: a time further back is tomorrow's).
+double ClockUntil(double now, double at);
+
 // How long a session may last and stay idle (a door's caller): one minute
 // before either ends, a notice shows on the last row; at the end the
 // program's handler runs.
@@ -88,22 +111,13 @@ struct SessionLimits {
   double idle = -1;            // seconds without a key or a click; < 0: none
   double warn_before = 60;     // how long before the end the notice shows
   std::string notice;          // cp437 text of that notice
+  std::string idle_notice;     // the notice when the idle limit comes first ("": `notice`)
   void (*on_end)() = nullptr;  // runs once, when a limit is reached
 };
 
-// The status a companion program ends with when the limits handed to it
-// ran out: the parent then ends the session as its own limit does.
-constexpr int kLimitReachedStatus = 3;
-
-// The limits a parent hands to a child program in the environment variable
-// VORLIX_LIMITS, which Console::Suspend sets: seconds left from the child's
-// start, "left=S,idle=S,warn=S", each word only when it applies. The notice
-// and the handler are not carried.
-std::string SessionLimitsText(const SessionLimits& limits);
-// False (and `limits` untouched) when `text` is not such a text.
-bool ParseSessionLimits(std::string_view text, SessionLimits& limits);
-// The limits the parent handed down; false when there are none.
-bool SessionLimitsFromEnv(SessionLimits& limits);
+// A companion program whose handed limits ran out ends with kExitTimeLimit
+// or kExitIdleLimit: the parent then ends the session as its own limit
+// does, with the same status.
 
 class Console {
  public:
@@ -111,7 +125,20 @@ class Console {
 
   // Screen.
   void SelectTextMode() {}
-  void SetHeight(int rows);  // 25, 43 or 50; a real change clears the screen
+  // The chosen height, 25, 43 or 50: the screen gets RowsFor(rows) rows;
+  // a real change clears the screen.
+  void SetHeight(int rows);
+  // The rows a chosen height gets on the terminal: the chosen number when
+  // the terminal shows that many, else the terminal's own rows, never
+  // fewer than kMinRows (a smaller terminal shows the size notice).
+  int RowsFor(int chosen);
+  // The program's ScreenLines: set to the rows in use at every change of
+  // height, also when the terminal's size changes the height.
+  void TrackScreenLines(int16_t* lines) { lines_ = lines; }
+  // How many times the height followed the terminal (a resize). A screen
+  // laid out for ScreenLines keeps the count it was drawn at and lays
+  // itself out again when the count moves.
+  unsigned HeightChanges() const { return height_changes_; }
   void Color(int fg, int bg);
   void Locate(int row, int col);
   void Print(std::string_view text);
@@ -133,6 +160,9 @@ class Console {
 
   // Keyboard: the next key string or "" (sends the pending frame first).
   std::string InKey();
+  // Long work that never waits calls this as it goes (each spinner step):
+  // at most every 30 ms a frame shows how far it is.
+  void ShowProgress();
 
   // Mouse driver functions 0 to 3.
   int MouseReset();  // -1 with a driver, 0 without
@@ -154,6 +184,8 @@ class Console {
 
   // Clock and speaker.
   double Timer();
+  // Seconds since the reading `from`, also across midnight.
+  double SecondsSince(double from) { return ClockSince(from, Timer()); }
   // Waits until the clock has advanced by `seconds`, also across midnight.
   void WaitSeconds(double seconds);
   // The next key poll returns by `clock` (a blink, a time limit is due).
@@ -161,14 +193,16 @@ class Console {
   void Beep(int ticks);
 
   // Hands the terminal to a child program and takes it back. The session
-  // limits go with it (see SessionLimitsText); `limit_reached`: the child
-  // ended because they ran out, so the session ends at the next check, and
-  // the idle clock is not reset by that ending.
+  // limits go with it (see handover.h); `limit_reached`: the child
+  // ended because they ran out (`by_idle`: the idle one), so the session
+  // ends at the next check, and the idle clock is not reset by that ending.
   void Suspend();
-  void Resume(bool limit_reached = false);
+  void Resume(bool limit_reached = false, bool by_idle = false);
   // The session's end was reached in a child program (which has shown its
   // notice already).
   bool LimitReachedInChild() const { return child_reached_; }
+  // The limit reached was the idle one (else the time left).
+  bool EndedByIdle() const { return ended_by_idle_; }
 
   // Arms the session limits (replacing any armed before); checked at every
   // key poll, mouse read and wait.
@@ -176,7 +210,8 @@ class Console {
   // Seconds of the session's time left (the idle limit aside); < 0: no
   // time limit.
   double SessionTimeLeft();
-  // A text shown over the last row of every frame from now on ("": none).
+  // A text shown on the last row of every frame from now on, the rest of
+  // the row blank in its colours ("": none).
   // The screen's own cells stay as they are, so reading them back is not
   // disturbed and the row comes back whole when the text goes.
   void SetNotice(std::string text);
@@ -187,11 +222,15 @@ class Console {
 
  private:
   void Put(unsigned char ch);
+  bool FollowTerminal();
+  void Refit(int rows);
   void NewLine();
   void ScrollRegion();
   uint8_t Attr() const { return static_cast<uint8_t>((fg_ & 0x0F) | ((bg_ & 0x0F) << 4)); }
+  void AskForNextStep();
   void CheckLimits(bool activity);
   double LimitLeft(double now) const;
+  bool IdleEndsFirst(double now) const;
   void SetOutputEnd(double now, double left);
 
   std::unique_ptr<Backend> backend_;
@@ -201,6 +240,9 @@ class Console {
   int top_ = 1, bottom_ = 25;
   int fg_ = 7, bg_ = 0;
   int pointer_level_ = -1;
+  int chosen_ = 25;              // the height last set
+  int16_t* lines_ = nullptr;     // the program's ScreenLines
+  unsigned height_changes_ = 0;  // heights that followed the terminal
 
   // Mouse rules on top of the driver state.
   bool ignore_held_ = false;  // report no button until all are released
@@ -218,6 +260,7 @@ class Console {
   double limits_from_ = 0;
   double last_activity_ = 0;
   bool child_reached_ = false;
+  bool ended_by_idle_ = false;
   std::string notice_;
   Screen frame_;
 };

@@ -22,9 +22,9 @@
 
 namespace {
 
-// Without a process descriptor the end of the child is looked for this
-// often.
-constexpr int kNoPidfdPollMs = 50;
+// Without a process descriptor the end of the child is looked for at
+// least this often (a SIGCHLD wakes the wait sooner).
+constexpr int kNoPidfdPollMs = 1000;
 // How long a child told to stop (SIGTERM: sz cancels the transfer towards
 // the caller and ends) may take before it is killed.
 constexpr double kStopGrace = 2.0;
@@ -45,8 +45,9 @@ bool ChildHasEnded(int pid) {
          info.si_pid == pid;
 }
 
-// The poll timeout until `deadline`, shortened when the child's end must
-// be looked for by hand.
+// The poll timeout until `deadline`; without a process descriptor the
+// child's end is looked for by hand now and then too, in case its SIGCHLD
+// came before the wait.
 int TimeoutMs(double deadline, int pidfd) {
   int ms = -1;
   if (deadline >= 0) ms = static_cast<int>(std::ceil(std::max(0.0, deadline - LinkClock()) * 1000));
@@ -193,18 +194,6 @@ double LinkClock() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-int OpenProcessFd(int pid) {
-#ifdef SYS_pidfd_open
-  long fd = ::syscall(SYS_pidfd_open, pid, 0);
-  if (fd >= 0) {
-    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-  }
-#endif
-  (void)pid;
-  return -1;
-}
-
 RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadline) {
   bool link_sock = IsSocket(link_fd);
   TelnetInput in;
@@ -305,7 +294,9 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
   if (pair[1] >= 0) ::close(pair[1]);
   if (null_fd >= 0) ::close(null_fd);
   if (pid > 0) {
-    int pidfd = OpenProcessFd(pid);
+    int pidfd = OpenPidFd(pid);
+    // Without a process descriptor the child's end (SIGCHLD) wakes the wait.
+    if (pidfd < 0) WakeOnChildEnd(true);
     RelayEnd r = link.telnet ? RelayTelnet(link.fd, pair[0], pid, pidfd, deadline)
                              : WatchDirect(setup.stdin_fd, setup.stdout_fd, pid, pidfd, deadline);
     if (r == RelayEnd::kChildDone) {
@@ -328,6 +319,7 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
       result.status = EndChild(pid, pidfd);
     }
     if (pidfd >= 0) ::close(pidfd);
+    if (pidfd < 0) WakeOnChildEnd(false);
   }
   if (pair[0] >= 0) ::close(pair[0]);
   if (HaveConsole()) Con().Resume();

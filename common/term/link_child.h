@@ -47,8 +47,5 @@ LinkChildResult RunOnCallerLink(const LinkChild& child);
 enum class RelayEnd { kChildDone, kHangUp, kTimeUp, kSignal };
 RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadline);
 
-// A descriptor that becomes readable when the process ends (pidfd_open);
-// -1 where the kernel has none.
-int OpenProcessFd(int pid);
 // Monotonic seconds.
 double LinkClock();

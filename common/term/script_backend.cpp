@@ -47,6 +47,14 @@ ScriptBackend& ScriptBackend::Wait(double seconds) {
   return *this;
 }
 
+ScriptBackend& ScriptBackend::Resize(int rows) {
+  Step s;
+  s.kind = Step::kResize;
+  s.count = rows;
+  script_.push_back(s);
+  return *this;
+}
+
 ScriptBackend& ScriptBackend::Paste(std::string_view text) {
   Step s;
   s.kind = Step::kPaste;
@@ -62,8 +70,7 @@ void ScriptBackend::Present(const Screen& screen) {
 
 std::string ScriptBackend::PollKey() {
   ++polls;
-  clock += step;
-  if (clock >= 86400.0) clock -= 86400.0;
+  clock = ClockAfter(clock, step);
   if (script_.empty()) throw ScriptStop{};
   if (script_.front().kind == Step::kPaste) {
     Step paste = script_.front();
@@ -94,10 +101,13 @@ std::string ScriptBackend::PollKey() {
     case Step::kIdle:
       if (--s.count <= 0) script_.pop_front();
       break;
+    case Step::kResize:
+      terminal_rows = s.count;
+      script_.pop_front();
+      break;
     case Step::kPaste:  // taken above
     case Step::kWait:
-      clock += s.seconds;
-      if (clock >= 86400.0) clock -= 86400.0;
+      clock = ClockAfter(clock, s.seconds);
       script_.pop_front();
       break;
   }
@@ -105,8 +115,7 @@ std::string ScriptBackend::PollKey() {
 }
 
 void ScriptBackend::Sleep(double seconds) {
-  clock += seconds;
-  if (clock >= 86400.0) clock -= 86400.0;
+  clock = ClockAfter(clock, seconds);
 }
 
 ScriptBackend& InstallScriptConsole() {

@@ -25,6 +25,9 @@ class ScriptBackend : public Backend {
   ScriptBackend& Idle(int polls = 1);
   // The clock jumps ahead, then one empty poll.
   ScriptBackend& Wait(double seconds);
+  // The terminal shows `rows` rows from this poll on (a resize; 0: not
+  // known). Counts as one empty poll.
+  ScriptBackend& Resize(int rows);
   // A bracketed paste arriving at this poll: while paste is accepted each
   // byte but the control bytes is one key, at the polls that follow;
   // otherwise the whole text is dropped (one empty poll).
@@ -35,6 +38,7 @@ class ScriptBackend : public Backend {
   MouseState ReadMouse() override { return mouse; }
   void AcceptPaste(bool on) override { accept_paste = on; }
   bool MousePresent() override { return mouse_present; }
+  int TerminalRows() override { return terminal_rows; }
   double Clock() override { return clock; }
   void Sleep(double seconds) override;
   void WakeAt(double at) override { wake_at = at; }
@@ -48,6 +52,7 @@ class ScriptBackend : public Backend {
   double clock = 36000.0;  // 10:00 by default
   double step = 0.01;
   bool mouse_present = true;
+  int terminal_rows = 0;  // the rows the terminal shows; 0: any screen fits
   bool accept_paste = false;
   MouseState mouse;
   std::vector<int> beeps;
@@ -58,7 +63,7 @@ class ScriptBackend : public Backend {
 
  private:
   struct Step {
-    enum Kind { kKey, kMouse, kIdle, kWait, kPaste } kind = kKey;
+    enum Kind { kKey, kMouse, kIdle, kWait, kPaste, kResize } kind = kKey;
     std::string key;
     MouseState mouse;
     double seconds = 0;

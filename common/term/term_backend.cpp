@@ -12,10 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "common/errors.h"
+#include "common/term/handover.h"
 #include "common/term/telnet.h"
 #include "common/term/term_input.h"
 #include "common/term/term_notice.h"
@@ -25,13 +25,12 @@
 namespace {
 
 // A key poll that finds nothing waits for input with no timeout unless
-// something timed is due (see IdleWaitMs). While a button is held, or mouse
-// changes wait their turn, the wait is short, so the held-repeat beat of a
-// scroll column stays even and queued clicks are all seen.
-constexpr double kHeldWait = 0.01;
-// Frames sent while the program prints without polling.
-constexpr double kTickInterval = 0.03;
-constexpr const char* kSharedScreenVar = "VORLIX_SHARED_SCREEN";
+// something timed is due (see IdleWaitMs). While mouse changes wait their
+// turn the wait is short, so queued clicks are all seen.
+constexpr double kQueuedWait = 0.01;
+// Frames sent during long work that never waits: at most this often, and
+// only once the work has gone on this long.
+constexpr double kProgressInterval = 0.03;
 
 double MonotonicNow() {
   timespec ts{};
@@ -45,18 +44,19 @@ class TerminalBackend : public Backend {
       : options_(options),
         profile_(options_.profile),
         renderer_(profile_.charset, profile_.caps),
-        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key) {
+        parser_(profile_.charset == Charset::kCp437, profile_.escape_joins_key, profile_.bbs_keys) {
     UpdateSize();
   }
 
   void Present(const Screen& screen) override;
-  void Tick(const Screen& screen) override;
+  void Progress(const Screen& screen) override;
   std::string PollKey() override;
   MouseState ReadMouse() override;
   void SettleMouse() override;
   MouseState PeekMouse() override { return notice_ ? MouseState{} : parser_.mouse(); }
   void AcceptPaste(bool on) override { parser_.AcceptPaste(on); }
   bool MousePresent() override { return options_.mouse; }
+  int TerminalRows() override;
   double Clock() override;
   void Sleep(double seconds) override;
   void WakeAt(double clock) override;
@@ -70,6 +70,7 @@ class TerminalBackend : public Backend {
   bool ApplyTerminalEvents();
   void ReadInput(int timeout_ms);
   int IdleWaitMs() const;
+  double MonotonicOf(double clock);
   void Send(const std::string& bytes);
   void FeedInput(std::string_view bytes);
   void UpdateSize();
@@ -81,22 +82,23 @@ class TerminalBackend : public Backend {
   InputParser parser_;
   std::string frame_;
   double last_frame_ = -1;
+  double work_from_ = -1;              // when the last wait for input or sleep ended
   int term_rows_ = 0, term_cols_ = 0;  // 0: unknown, taken as large enough
   bool notice_ = false;                // the small-terminal notice shows
   std::string notice_sent_;            // its frame as last sent
   unsigned reports_seen_ = 0;          // mouse reports taken in at the last key poll
   bool mouse_read_ = false;            // the mouse was read since the last key poll
+  bool mouse_moved_ = false;           // and that read changed its state
   bool ended_ = false;                 // end of input, or the terminal is gone
   bool suspended_ = false;
-  double wake_at_ = -1;  // monotonic time a caller asked to be woken by; -1 none
-  std::optional<std::string> saved_shared_;  // the variable's value before Suspend
-  TelnetInput telnet_in_;                    // a telnet command split across reads
+  double wake_at_ = -1;    // monotonic time a caller asked to be woken by; -1 none
+  TelnetInput telnet_in_;  // a telnet command split across reads
   std::string telnet_buf_;
 };
 
 void TerminalBackend::ThrowIfQuitting() const {
   if (int sig = QuitSignalNumber()) throw QuitSignal{128 + sig};
-  if (ended_) throw QuitSignal{1};
+  if (ended_) throw QuitSignal{kExitHangUp};
 }
 
 // True when the terminal changed (a repaint is due).
@@ -125,6 +127,13 @@ void TerminalBackend::UpdateSize() {
   renderer_.Invalidate();
   TtySetRows(rows);
   notice_sent_.clear();
+}
+
+// Takes in a resize noted since, so the console can follow it before it
+// shows the next frame.
+int TerminalBackend::TerminalRows() {
+  ApplyTerminalEvents();
+  return term_rows_;
 }
 
 bool TerminalBackend::TooSmall(const Screen& screen) const {
@@ -162,9 +171,10 @@ void TerminalBackend::Present(const Screen& screen) {
   frame_.clear();
   if (TooSmall(screen)) {
     // A clipped screen would mislead: say what size is needed instead,
-    // until the terminal is large enough.
+    // until the terminal is large enough. Any height from kMinRows up is
+    // shown, laid out for it.
     notice_ = true;
-    std::string text = SmallTerminalText(kCols, screen.rows, term_cols_, term_rows_);
+    std::string text = SmallTerminalText(kCols, kMinRows, term_cols_, term_rows_);
     const TermCaps& caps = renderer_.caps();
     std::string notice = SmallTerminalFrame(text, term_rows_, term_cols_, profile_.charset,
                                             (caps.sgr0 ? "\x1b[0m" : "") + caps.clear);
@@ -183,9 +193,9 @@ void TerminalBackend::Present(const Screen& screen) {
   last_frame_ = MonotonicNow();
 }
 
-void TerminalBackend::Tick(const Screen& screen) {
+void TerminalBackend::Progress(const Screen& screen) {
   ThrowIfQuitting();
-  if (MonotonicNow() - last_frame_ >= kTickInterval) Present(screen);
+  if (MonotonicNow() - std::max(last_frame_, work_from_) >= kProgressInterval) Present(screen);
 }
 
 void TerminalBackend::ReadInput(int timeout_ms) {
@@ -221,14 +231,14 @@ void TerminalBackend::ReadInput(int timeout_ms) {
 }
 
 // How long an empty key poll may wait for input, -1 for no limit: short
-// while a button is held or mouse changes are queued for a loop that reads
-// the mouse; never past the moment a lone ESC becomes Escape, nor past a
-// wake-up a caller asked for. Idle, it waits for input alone.
+// while mouse changes are queued for a loop that reads the mouse; never
+// past the moment a lone ESC becomes Escape, nor past a wake-up a caller
+// asked for (a held button's next step). Idle, it waits for input alone.
 int TerminalBackend::IdleWaitMs() const {
   double wait = -1;
   // Only for a loop that reads the mouse: a line editor, which does not,
-  // idles as ever even with a button down.
-  if (mouse_read_ && (parser_.mouse().buttons != 0 || parser_.HasReports())) wait = kHeldWait;
+  // idles as ever.
+  if (mouse_read_ && parser_.HasReports()) wait = kQueuedWait;
   double now = MonotonicNow();
   for (double due : {parser_.Deadline(), wake_at_}) {
     if (due < 0) continue;
@@ -239,23 +249,19 @@ int TerminalBackend::IdleWaitMs() const {
   return static_cast<int>(std::ceil(wait * 1000));
 }
 
+// A reading of the console clock as monotonic time, which never starts
+// again at midnight nor moves with the wall clock: what the waits use.
+double TerminalBackend::MonotonicOf(double clock) {
+  return MonotonicNow() + std::max(0.0, ClockUntil(Clock(), clock));
+}
+
 void TerminalBackend::WakeAt(double clock) {
-  // The console clock starts again at midnight: a time far behind now is
-  // tomorrow's.
-  double delta = clock - Clock();
-  if (delta < -43200) delta += 86400;
-  double due = MonotonicNow() + std::max(0.0, delta);
+  double due = MonotonicOf(clock);
   if (wake_at_ < 0 || due < wake_at_) wake_at_ = due;
 }
 
 void TerminalBackend::SetOutputDeadline(double clock) {
-  if (clock < 0) {
-    TtySetWriteDeadline(-1);
-    return;
-  }
-  double delta = clock - Clock();
-  if (delta < -43200) delta += 86400;
-  TtySetWriteDeadline(MonotonicNow() + std::max(0.0, delta));
+  TtySetWriteDeadline(clock < 0 ? -1 : MonotonicOf(clock));
 }
 
 std::string TerminalBackend::PollKey() {
@@ -265,14 +271,16 @@ std::string TerminalBackend::PollKey() {
   // Input already here ends the wait below at once, so no read first.
   // Mouse reports that came since the last key poll: the loop's next mouse
   // poll is due at once. A loop that never reads the mouse still idles, as
-  // this holds once per arrival.
+  // this holds once per arrival. A change the loop's mouse read has just
+  // applied is acted on after this poll: no wait before it either.
   bool fresh = parser_.ReportsTaken() != reports_seen_;
-  if (!parser_.HasKey() && !fresh && !changed) ReadInput(IdleWaitMs());
+  if (!parser_.HasKey() && !fresh && !changed && !mouse_moved_) ReadInput(IdleWaitMs());
   if (wake_at_ >= 0 && MonotonicNow() >= wake_at_) wake_at_ = -1;
   reports_seen_ = parser_.ReportsTaken();
-  mouse_read_ = false;
+  mouse_read_ = mouse_moved_ = false;
   ThrowIfQuitting();
-  std::string key = parser_.NextKey(MonotonicNow());
+  work_from_ = MonotonicNow();
+  std::string key = parser_.NextKey(work_from_);
   if (notice_) {
     // The user cannot see what a key would act on, but must not be locked
     // out by a height the terminal cannot show: Escape and Q end the program
@@ -294,8 +302,11 @@ MouseState TerminalBackend::ReadMouse() {
     m.buttons = 0;
     return m;
   }
+  MouseState before = parser_.mouse();
   parser_.StepMouse();
-  return parser_.mouse();
+  const MouseState& now = parser_.mouse();
+  if (now.buttons != before.buttons || now.x != before.x || now.y != before.y) mouse_moved_ = true;
+  return now;
 }
 
 void TerminalBackend::SettleMouse() {
@@ -321,6 +332,7 @@ void TerminalBackend::Sleep(double seconds) {
     ts.tv_nsec = static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
     nanosleep(&ts, nullptr);  // a signal cuts it short, which is what we want
   }
+  work_from_ = MonotonicNow();
   ThrowIfQuitting();
 }
 
@@ -333,19 +345,13 @@ void TerminalBackend::Suspend() {
   SetTerminalHandedOver(true);
   TtyPause();
   // A vx_vore started now draws on our alternate screen and must not leave it.
-  if (const char* v = std::getenv(kSharedScreenVar)) saved_shared_ = v;
-  setenv(kSharedScreenVar, "1", 1);
+  HandScreenOver();
   suspended_ = true;
 }
 
 void TerminalBackend::Resume() {
   if (!suspended_) return;
-  if (saved_shared_) {
-    setenv(kSharedScreenVar, saved_shared_->c_str(), 1);
-  } else {
-    unsetenv(kSharedScreenVar);
-  }
-  saved_shared_.reset();
+  TakeScreenBack();
   suspended_ = false;
   SetTerminalHandedOver(false);
   TakeContinue();  // whatever stopped meanwhile, the set-up below covers it
@@ -365,8 +371,7 @@ TerminalOptions TerminalOptionsFromEnv() {
   TerminalOptions o;
   o.profile = ResolveTermProfile(TermEnvOfProcess());
   o.mouse = !IsOff(std::getenv("VORLIX_MOUSE"));
-  const char* shared = std::getenv(kSharedScreenVar);
-  o.shared_screen = shared && std::string(shared) == "1";
+  o.shared_screen = ScreenHandedDown();
   return o;
 }
 

@@ -190,7 +190,12 @@ void InputParser::ResolveTimedOut(double now) {
   // ESC ESC (Alt+Escape) or a broken character goes. A sequence that has
   // begun waits for its end.
   if (buf_.empty() || paste_ || SequenceBegun() || now < last_feed_ + kEscapeWait) return;
-  if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) PushKey("\x1b");
+  if (buf_.size() == 1 && static_cast<unsigned char>(buf_[0]) == kEsc) {
+    PushKey("\x1b");
+  } else if (cp437_input_ && static_cast<unsigned char>(buf_[0]) >= 0x80) {
+    // cp437 letters that only looked like the start of a UTF-8 character.
+    for (char c : buf_) PushByte(static_cast<unsigned char>(c));
+  }
   buf_.clear();
 }
 
@@ -242,11 +247,35 @@ void InputParser::Clear() {
 size_t InputParser::ParseOne(std::string_view s) {
   unsigned char b = static_cast<unsigned char>(s[0]);
   if (b == kEsc) return ParseEscape(s);
-  if (b < 0x80 || cp437_input_) {
+  if (b < 0x80) {
     PushByte(b);
     return 1;
   }
-  return ParseUtf8(s, true);
+  return cp437_input_ ? ParseHighByte(s) : ParseUtf8(s, true);
+}
+
+// A byte above 127 from a cp437 terminal: a cp437 letter, unless it starts a
+// whole UTF-8 character that is one (a UTF-8 caller's "é"); a pair of cp437
+// letters that reads as such a character is far less likely than the
+// letter itself.
+size_t InputParser::ParseHighByte(std::string_view s) {
+  unsigned char lead = static_cast<unsigned char>(s[0]);
+  size_t len = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+  char32_t u = lead & (0x7F >> len);
+  size_t i = 1;
+  for (; len > 0 && i < len && i < s.size() && IsContinuation(static_cast<unsigned char>(s[i]));
+       ++i)
+    u = (u << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+  if (len > 0 && i == s.size() && i < len) return 0;  // the rest may be on its way
+  if (len > 0 && i == len && u >= (len == 2 ? 0x80u : 0x800u)) {
+    // A UTF-8 caller's character: its cp437 letter, or nothing (as on a
+    // UTF-8 terminal) when cp437 has none or only a control byte's glyph.
+    int b = Cp437FromUnicode(u);
+    if (b >= 0x80) PushByte(static_cast<unsigned char>(b));
+    return len;
+  }
+  PushByte(lead);
+  return 1;
 }
 
 void InputParser::PushKey(std::string key) {
@@ -387,6 +416,17 @@ void InputParser::DispatchCsi(std::string_view params, char final_byte) {
       PushExtended(ScanOfTilde(n));
     }
     return;
+  }
+  if (bbs_keys_ && n == 0) {
+    // The ANSI-BBS forms: End, PgUp, PgDn without a number.
+    int scan = final_byte == 'K'   ? kScanEnd
+               : final_byte == 'V' ? kScanPgUp
+               : final_byte == 'U' ? kScanPgDn
+                                   : 0;
+    if (scan) {
+      PushExtended(scan);
+      return;
+    }
   }
   // "CSI A" or with a modifier "CSI 1;5A": the plain key either way.
   if (n == 0 || n == 1) PushExtended(ScanOfFinal(final_byte));

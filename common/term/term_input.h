@@ -25,11 +25,16 @@ constexpr double kEscapeWait = 0.05;
 
 class InputParser {
  public:
-  // `cp437_input`: the terminal sends cp437 bytes, not UTF-8 (BBS terminals).
+  // `cp437_input`: the terminal sends cp437 bytes, not UTF-8 (BBS terminals);
+  // a UTF-8 character of a cp437 letter is still read as that letter, for
+  // the callers whose client speaks UTF-8.
   // `escape_joins_key`: ESC and a printable byte in one read are Escape and
   // that key (an Alt chord cannot be told from them there).
-  explicit InputParser(bool cp437_input = false, bool escape_joins_key = false)
-      : cp437_input_(cp437_input), escape_joins_key_(escape_joins_key) {}
+  // `bbs_keys`: the ANSI-BBS forms of SyncTERM and its kind, ESC [ K End,
+  // ESC [ V PgUp, ESC [ U PgDn (ESC [ H is Home everywhere).
+  explicit InputParser(bool cp437_input = false, bool escape_joins_key = false,
+                       bool bbs_keys = false)
+      : cp437_input_(cp437_input), escape_joins_key_(escape_joins_key), bbs_keys_(bbs_keys) {}
 
   // Bytes read from the terminal at time `now` (seconds, monotonic).
   void Feed(std::string_view bytes, double now);
@@ -87,6 +92,7 @@ class InputParser {
   size_t ParseX10(std::string_view s);
   size_t ParsePaste(std::string_view s);
   size_t ParseUtf8(std::string_view s, bool deliver);
+  size_t ParseHighByte(std::string_view s);
   void DispatchCsi(std::string_view params, char final_byte);
   void ParseSgrMouse(std::string_view params, bool release);
   void ParseUrxvtMouse(std::string_view params);
@@ -102,6 +108,7 @@ class InputParser {
 
   bool cp437_input_;
   bool escape_joins_key_;
+  bool bbs_keys_;
   std::string buf_;
   double last_feed_ = 0;
   bool skipping_ = false;      // dropping the rest of an overlong sequence

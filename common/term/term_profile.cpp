@@ -84,6 +84,7 @@ TermProfile ResolveTermProfile(const TermEnv& env, const TerminalLink& link) {
   // TERM=screen is also tmux's old default name for itself.
   bool in_screen = Set(env.sty) || (q.screen && !Set(env.tmux));
   p.escape_joins_key = in_tmux || in_screen || q.screen || bbs || link.door;
+  p.bbs_keys = bbs || link.door;
   if (!p.alt_screen()) {
     p.leave = ScreenLeave::kClear;
   } else if (in_screen) {

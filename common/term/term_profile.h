@@ -5,6 +5,9 @@
 // read the profile; none of them looks at TERM or the link again.
 #pragma once
 
+#include <algorithm>
+
+#include "common/term/console.h"
 #include "common/term/term_caps.h"
 #include "common/term/term_render.h"
 
@@ -15,7 +18,7 @@ struct TerminalLink {
   int fd = -1;          // the caller's descriptor for both ways; -1: standard input and output
   bool stream = false;  // they need not be a terminal: no termios (a door's caller)
   bool telnet = false;  // a telnet socket: IAC doubled out, telnet commands stripped in
-  int rows = 0;         // screen rows on a stream (0: 25)
+  int rows = 0;         // the caller's rows on a stream, 24 to 50 (0: 25)
   bool bbs = false;     // the PC-ANSI BBS form in cp437 (the caller's emulation is ANSI)
   // A door's caller, whose link may join Escape and the next key in one
   // read: they are read as two keys, never as an Alt chord.
@@ -46,6 +49,9 @@ struct TermProfile {
   // then that key, never an Alt chord: tmux and GNU screen hold a lone
   // Escape and send it with the next key, BBS links pack keys together.
   bool escape_joins_key = false;
+  // The ANSI-BBS key forms ESC [ K End, ESC [ V PgUp, ESC [ U PgDn: what
+  // SyncTERM and its kind send, on door links and for the BBS TERMs.
+  bool bbs_keys = false;
   ScreenLeave leave = ScreenLeave::kAltScreen;
   TerminalLink link;  // the caller's line
 
@@ -55,7 +61,9 @@ struct TermProfile {
   bool alt_screen() const { return !caps.alt_on.empty(); }
   // Not a terminal the program may set (a pipe or a socket to a caller).
   bool stream() const { return link.stream || link.telnet; }
-  int stream_rows() const { return link.rows == 43 || link.rows == 50 ? link.rows : 25; }
+  // The rows of a caller on a stream, who has no size to ask: the link's
+  // when it says 24 or more (at most 50 are used), else 25.
+  int stream_rows() const { return link.rows >= kMinRows ? std::min(link.rows, kMaxRows) : 25; }
 };
 
 // The profile of the terminal `env` and `link` describe. Reads only the

@@ -49,6 +49,10 @@ void OnQuit(int sig) {
   Nudge();
 }
 
+void OnChildEnd(int) {
+  Nudge();
+}
+
 void OnResize(int) {
   g_resized = 1;
   Nudge();
@@ -141,5 +145,13 @@ void DrainSignalWake() {
   if (g_wake[0] < 0) return;
   char buf[64];
   while (read(g_wake[0], buf, sizeof buf) > 0) {
+  }
+}
+
+void WakeOnChildEnd(bool on) {
+  if (on) {
+    Install(SIGCHLD, OnChildEnd, false);
+  } else {
+    signal(SIGCHLD, SIG_DFL);
   }
 }

@@ -29,3 +29,6 @@ void SetTerminalHandedOver(bool handed_over);
 // by DrainSignalWake.
 int SignalWakeFd();
 void DrainSignalWake();
+// While on, a child program's end (SIGCHLD) also makes SignalWakeFd
+// readable: the wait for a child where the kernel has no pidfd.
+void WakeOnChildEnd(bool on);

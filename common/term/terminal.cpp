@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +14,7 @@
 
 #include "common/cp437.h"
 #include "common/errors.h"
+#include "common/term/handover.h"
 #include "common/term/term_backend.h"
 #include "common/term/term_render.h"
 #include "common/term/term_signals.h"
@@ -25,7 +25,6 @@ namespace {
 
 const char* g_program = "vorlix";
 TerminalLink g_link;
-constexpr const char* kLinkVar = "VORLIX_LINK";
 
 // An exception nobody could catch (thrown while unwinding, or from a
 // noexcept function): put the terminal back before the process dies.
@@ -64,11 +63,6 @@ TerminalOptions LinkOptions() {
 // From now on the program's terminal is the one resolved here.
 void PinProfile(const TermProfile& profile) {
   g_profile = std::make_unique<TermProfile>(profile);
-}
-
-bool ParseNumber(std::string_view text, int& value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
 }
 
 // One line on the user's terminal: cp437 made readable, the control bytes
@@ -113,61 +107,11 @@ TermProfile UserTermProfile() {
 void SetTerminalLink(const TerminalLink& link) {
   g_link = link;
   g_profile.reset();
-  std::string text = TerminalLinkText(link);
-  if (text.empty()) {
-    unsetenv(kLinkVar);
-  } else {
-    setenv(kLinkVar, text.c_str(), 1);
-  }
+  HandLinkDown(link);  // a child started from now on draws on the same caller
 }
 
 const TerminalLink& CurrentTerminalLink() {
   return g_link;
-}
-
-std::string TerminalLinkText(const TerminalLink& link) {
-  std::string words;
-  auto add = [&words](const std::string& w) { words += (words.empty() ? "" : ",") + w; };
-  if (link.fd >= 0) add("fd=" + std::to_string(link.fd));
-  if (link.stream) add("stream");
-  if (link.telnet) add("telnet");
-  if (link.rows != 0) add("rows=" + std::to_string(link.rows));
-  if (link.bbs) add("bbs");
-  if (link.door) add("door");
-  return words;
-}
-
-bool ParseTerminalLink(std::string_view text, TerminalLink& link) {
-  TerminalLink got;
-  for (size_t start = 0; !text.empty();) {
-    size_t comma = text.find(',', start);
-    std::string_view word = text.substr(start, comma - start);
-    if (word.substr(0, 3) == "fd=") {
-      if (!ParseNumber(word.substr(3), got.fd) || got.fd < 0) return false;
-    } else if (word.substr(0, 5) == "rows=") {
-      if (!ParseNumber(word.substr(5), got.rows) || got.rows < 0) return false;
-    } else if (word == "stream") {
-      got.stream = true;
-    } else if (word == "telnet") {
-      got.telnet = true;
-    } else if (word == "bbs") {
-      got.bbs = true;
-    } else if (word == "door") {
-      got.door = true;
-    } else {
-      return false;
-    }
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  link = got;
-  return true;
-}
-
-TerminalLink TerminalLinkFromEnv() {
-  TerminalLink link;
-  if (const char* v = std::getenv(kLinkVar)) ParseTerminalLink(v, link);
-  return link;
 }
 
 std::unique_ptr<Backend> MakeTerminalBackend() {
@@ -192,13 +136,13 @@ namespace {
 std::string NoBackendReason(const TerminalOptions& options, const char* program) {
   if (options.profile.stream()) {
     if (fcntl(options.in_fd, F_GETFD) < 0)
-      return std::string(program) + ": pas de liaison avec l'appelant (descripteur " +
+      return std::string(program) + " : pas de liaison avec l'appelant (descripteur " +
              std::to_string(options.in_fd) + " fermé)";
   } else if (!isatty(options.in_fd) || !isatty(options.out_fd)) {
-    return std::string(program) + ": pas de terminal";
+    return std::string(program) + " : pas de terminal";
   }
   std::string refusal = TerminalRefusal(options, program);
-  return refusal.empty() ? std::string(program) + ": pas de terminal" : refusal;
+  return refusal.empty() ? std::string(program) + " : pas de terminal" : refusal;
 }
 
 }  // namespace
@@ -238,19 +182,19 @@ void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)()) {
     MarkQuitting();
     RestoreTerminal();
     std::fprintf(stderr, "%s: %s\n", program, OneLine(e.Report()).c_str());
-    Leave(1);
+    Leave(kExitRunError);
   } catch (const std::exception& e) {
     MarkQuitting();
     RunCleanup(cleanup);
     RestoreTerminal();
     std::fprintf(stderr, "%s: erreur interne (%s)\n", program, OneLine(e.what()).c_str());
-    Leave(1);
+    Leave(kExitRunError);
   } catch (...) {
     MarkQuitting();
     RunCleanup(cleanup);
     RestoreTerminal();
     std::fprintf(stderr, "%s: erreur interne\n", program);
-    Leave(1);
+    Leave(kExitRunError);
   }
   MarkQuitting();
   RestoreTerminal();

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/term/console.h"
+#include "common/term/handover.h"
 #include "common/term/term_profile.h"
 
 void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
@@ -23,16 +24,6 @@ const TerminalLink& CurrentTerminalLink();
 // The profile of the user's terminal on the link set: resolved once when
 // the program's terminal is set up, from the environment before that.
 TermProfile UserTermProfile();
-
-// A link travels to a child program (vx_vore started by vorlix) in the
-// environment variable VORLIX_LINK, which SetTerminalLink sets: the child
-// then draws on the same caller. The text is "" for the default link, else
-// words joined by commas: "fd=N", "stream", "telnet", "rows=N", "bbs".
-std::string TerminalLinkText(const TerminalLink& link);
-// False (and `link` untouched) when `text` is not such a text.
-bool ParseTerminalLink(std::string_view text, TerminalLink& link);
-// The link the parent passed down, or the default one.
-TerminalLink TerminalLinkFromEnv();
 
 // Sets the terminal up and returns its back end. Without a terminal on
 // standard input and output, returns nullptr.
@@ -48,7 +39,7 @@ void RestoreTerminal();
 // ("vorlix: File not found (vx_dat.cfg)", status 1). `cleanup` (may be
 // null) runs before the terminal is restored when the program is made to
 // quit (QuitSignal) or dies of an unexpected exception. Without a terminal
-// it prints "<program>: pas de terminal", and on a terminal whose TERM
+// it prints "<program> : pas de terminal", and on a terminal whose TERM
 // cannot show the screens one line naming TERM and what to set instead;
 // either way nothing goes to standard output and the status is 1.
 [[noreturn]] void RunOnTerminal(const char* program, void (*body)(), void (*cleanup)());

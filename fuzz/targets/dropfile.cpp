@@ -1,8 +1,10 @@
 // The drop-file reader on any bytes, under each name a BBS gives the file:
 // it reads the file or refuses it in one line. A refusal leaves the record
 // as it was and its line holds no control byte (it goes to a terminal);
-// what it reads lies in each field's range; the same lines with other line
-// ends, or with anything after a Ctrl-Z, read the same.
+// what it reads lies in each field's range, and the notes of the fields
+// that took their default hold no control byte either (they go to the
+// sysop's log); the same lines with other line ends, or with anything
+// after a Ctrl-Z, read the same.
 #include "main/dropfile.h"
 
 #include <string>
@@ -30,7 +32,8 @@ bool Same(const Result& a, const Result& b) {
   const DropFile &x = a.drop, &y = b.drop;
   return a.ok == b.ok && a.error == b.error && x.kind == y.kind && x.comm_type == y.comm_type &&
          x.handle == y.handle && x.node == y.node && x.minutes_left == y.minutes_left &&
-         x.ansi == y.ansi && x.page_length == y.page_length;
+         x.ansi == y.ansi && x.page_length == y.page_length && x.alias == y.alias &&
+         x.defaulted == y.defaulted;
 }
 
 Result Read(std::string_view name, std::string_view bytes) {
@@ -54,8 +57,13 @@ void CheckOne(const Result& r) {
   FUZZ_CHECK(d.comm_type >= 0 && d.comm_type <= 2, Describe(r));
   FUZZ_CHECK(d.handle >= -1 && d.handle <= (1 << 20), Describe(r));
   FUZZ_CHECK(d.node >= -1 && d.node <= 999, Describe(r));
-  FUZZ_CHECK(d.minutes_left >= 0 && d.minutes_left <= 1000000, Describe(r));
+  FUZZ_CHECK(d.minutes_left >= -1 && d.minutes_left <= 1000000, Describe(r));
   FUZZ_CHECK(d.page_length >= 0 && d.page_length <= 999, Describe(r));
+  for (const std::string& note : d.defaulted)
+    for (char c : note) {
+      auto b = static_cast<unsigned char>(c);
+      FUZZ_CHECK(b >= 0x20 && b != 0x7F, "a control byte in a note: " + Shown(note));
+    }
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ SocketCaller::SocketCaller(const SocketCallerOptions& o) : telnet_(o.telnet) {
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
   int sv[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
+  int type = o.packets ? SOCK_SEQPACKET : SOCK_STREAM;
+  if (socketpair(AF_UNIX, type | SOCK_CLOEXEC, 0, sv) != 0) return;
   if (o.send_buffer > 0)
     setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &o.send_buffer, sizeof o.send_buffer);
   pid_ = fork();
@@ -120,9 +121,10 @@ bool SocketCaller::ReadOnce(int timeout_ms) {
   if (sock_ < 0) return false;
   pollfd pfd{sock_, POLLIN, 0};
   if (poll(&pfd, 1, timeout_ms) <= 0) return false;
-  char buf[8192];
+  static char buf[1 << 16];  // a whole message, however large a frame is
   ssize_t got = read(sock_, buf, sizeof buf);
   if (got <= 0) return false;
+  writes_.push_back(static_cast<size_t>(got));
   Take(buf, static_cast<size_t>(got));
   return true;
 }

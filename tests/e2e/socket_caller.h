@@ -32,6 +32,9 @@ struct SocketCallerOptions {
   // The send buffer of the program's end of the socket, in bytes (0: the
   // system's): a small one fills after a few frames the caller leaves unread.
   int send_buffer = 0;
+  // A socket that keeps message boundaries (SOCK_SEQPACKET): each write of
+  // the program arrives as one message, so Writes() counts them.
+  bool packets = false;
 };
 
 class SocketCaller {
@@ -63,6 +66,9 @@ class SocketCaller {
   size_t Unread() const;
   // Every byte received, before the telnet layer.
   const std::string& Raw() const { return raw_; }
+  // The size of each read so far: with `packets`, of each write the
+  // program made.
+  const std::vector<size_t>& Writes() const { return writes_; }
   // A byte 255 not followed by another: a telnet command, which a door
   // never sends.
   bool SentTelnetCommand() const { return stray_iac_; }
@@ -80,6 +86,7 @@ class SocketCaller {
   bool iac_ = false;  // the last byte received was a lone 255
   bool stray_iac_ = false;
   std::string raw_;
+  std::vector<size_t> writes_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };

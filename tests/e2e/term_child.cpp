@@ -67,10 +67,12 @@ void RunNested() {
 }
 
 void LongWork() {
-  // Prints without polling: only the back end's own frames show it.
+  // Prints without polling, as the index and the sort do: only the frames
+  // of its progress steps show it.
   for (long i = 0; QueuedInput() == 0; ++i) {
     Con().Locate(7, 1);
     Con().Print("travail " + std::to_string(i % 1000) + "   ");
+    Con().ShowProgress();
   }
   Show(7, "fini");
 }

@@ -116,9 +116,11 @@ TEST_F(CompanionE2E, ConfigurationAppliesInVorlix) {
   ExpectRestored(s);
 }
 
-// 43 rows chosen in a 25-row terminal: only the notice shows, which says
-// how to leave; Escape there ends vorlix as a quit does, status 0, the
-// terminal restored, the area file erased and the tags kept.
+// 43 rows chosen in a 25-row terminal: the screens use the terminal's 25
+// rows, and 43 as soon as it has them; vx_dat.cfg keeps the choice. A
+// terminal made too small for any screen shows the notice, which says how
+// to leave: Escape ends vorlix as a quit does, status 0, the terminal
+// restored, the area file erased and the tags kept.
 TEST_F(CompanionE2E, AHeightTheTerminalCannotShowCanStillBeLeft) {
   PtySession& s = StartAtMenu();
   s.Send("f");
@@ -134,7 +136,22 @@ TEST_F(CompanionE2E, AHeightTheTerminalCannotShowCanStillBeLeft) {
   s.MouseClick(7, 9);
   ASSERT_TRUE(s.WaitForRowText(7, "[√] 43 Lignes Mode Texte")) << s.Dump();
   s.MouseClick(4, 33);
-  ASSERT_TRUE(s.WaitForText("80 × 43 nécessaires, 80 × 25 actuellement")) << s.Dump();
+  ASSERT_TRUE(MenuInFull(s, 25)) << s.Dump();
+  // Line 3, LinesChoice: 1 is 43 rows.
+  std::string cfg = ReadFile("vx_dat.cfg");
+  size_t line3 = cfg.find("\r\n", cfg.find("\r\n") + 2) + 2;
+  EXPECT_EQ(cfg.substr(line3, 5), " 1 \r\n") << cfg;
+  // The viewer's list box ends on row ScreenLines - 2.
+  const char kListBottom[] = "└─────────────┘";
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForText("1 FICHIERS.LST")) << s.Dump();
+  s.Send("1");
+  ASSERT_TRUE(s.WaitForRowText(23, kListBottom)) << s.Dump();
+  s.Resize(43, 80);
+  ASSERT_TRUE(s.WaitForRowText(41, kListBottom)) << s.Dump();
+  EXPECT_EQ(s.Row(23).find(kListBottom), std::string::npos) << s.Dump();
+  s.Resize(20, 80);
+  ASSERT_TRUE(s.WaitForText("80 × 24 nécessaires, 80 × 20 actuellement")) << s.Dump();
   EXPECT_TRUE(s.WaitForText("Échap : quitter")) << s.Dump();
   s.Send("f");  // still dropped
   s.Pump(0.2);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "e2e/vorlix_fixture.h"
 
 namespace fs = std::filesystem;
@@ -107,11 +108,19 @@ TEST_F(DoorNodesE2E, ASecondRunIsRefusedUntilTheFirstDies) {
   std::map<std::string, std::string> before = Snapshot();
 
   PtySession& second = Launch(Options());
-  EXPECT_EQ(second.WaitExit(), 1) << second.Dump();
-  EXPECT_TRUE(second.WaitForText("vorlix : ce dossier est déjà utilisé par un autre vorlix"))
-      << second.Dump();
+  EXPECT_EQ(second.WaitExit(), kExitCannotStart) << second.Dump();
   EXPECT_EQ(second.AltScreenSwitches(), 0) << "the terminal was never taken";
-  EXPECT_EQ(Snapshot(), before) << "the first run's files are untouched";
+  // The refusal goes to the sysop's log, not to the caller's screen.
+  EXPECT_EQ(second.Dump().find("déjà utilisé"), std::string::npos) << second.Dump();
+  std::map<std::string, std::string> after = Snapshot();
+  const std::string log_path = (fs::path(dir_) / "VORLIX.LOG").string();
+  EXPECT_NE(
+      after[log_path].find("refus : ce dossier est déjà utilisé par un autre vorlix, statut 1"),
+      std::string::npos)
+      << after[log_path];
+  after.erase(log_path);
+  before.erase(log_path);
+  EXPECT_EQ(after, before) << "the first run's files are untouched";
 
   // A lock dies with its process: no stale lock blocks the next run.
   first.Signal(SIGKILL);
@@ -131,10 +140,10 @@ TEST_F(DoorNodesE2E, AnIdleCallerIsWarnedThenTheDoorEnds) {
   o.env.push_back("VORLIX_MINUTE_SECONDS=3");  // test-only: a minute of the limits lasts 3 s
   PtySession& s = Launch(o);
   ASSERT_TRUE(AtViewer(s)) << s.Dump();
-  EXPECT_TRUE(s.WaitForRowText(25, "Il vous reste 1 minute")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(25, "Sans activité : fin dans 1 minute")) << s.Dump();
   ASSERT_TRUE(Tag(s, 1, "ANNUDOS.ZIP", 1)) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(25, "Temps écoulé", 10)) << s.Dump();
-  EXPECT_EQ(s.WaitExit(10), 0) << s.Dump();
+  EXPECT_EQ(s.WaitExit(10), kExitIdleLimit) << s.Dump();
   ExpectRestored(s);
   EXPECT_FALSE(Exists("TMP.004")) << "the area file goes as on Quitter";
   EXPECT_EQ(Tagged("TAGLIST.004"), std::vector<std::string>{"ANNUDOS.ZIP"});
@@ -145,17 +154,23 @@ struct RefusalCase {
   std::vector<std::string> args;
   int status;
   const char* text;
+  bool in_log;  // a door's refusal: in the sysop's log, never on the caller's screen
 };
 
 const RefusalCase kRefusals[] = {
-    {"UnknownOption", {"--nodes", "3"}, 2, "vorlix : option inconnue : --nodes"},
-    {"BadNode", {"--node", "x"}, 2, "usage : vorlix [--node N]"},
-    {"MissingDropFile", {"--dropfile", "absent.sys"}, 1, "fichier drop introuvable : absent.sys"},
-    {"ShortDropFile",
-     {"--dropfile", "DOOR32.SYS"},
-     1,
-     "fichier drop DOOR32.SYS : 3 lignes ; un DOOR32.SYS en a au moins 11"},
-    {"AsciiCaller", {"--dropfile", "DOOR.SYS"}, 0, "Vorlix demande un terminal ANSI"},
+    {"UnknownOption", {"--nodes", "3"}, 2, "vorlix : option inconnue : --nodes", false},
+    {"BadNode", {"--node", "x"}, 2, "usage : vorlix [--node N]", false},
+    {"MissingDropFile",
+     {"--dropfile", "absent.sys"},
+     kExitDropFile,
+     "refus : fichier drop introuvable : absent.sys, statut 6",
+     true},
+    {"EmptyDropFile",
+     {"--dropfile", "EMPTY/DOOR32.SYS"},
+     kExitDropFile,
+     "refus : fichier drop EMPTY/DOOR32.SYS : vide, statut 6",
+     true},
+    {"AsciiCaller", {"--dropfile", "DOOR.SYS"}, 0, "Vorlix demande un terminal ANSI", false},
 };
 
 class DoorRefusal : public DoorNodesE2E, public ::testing::WithParamInterface<RefusalCase> {};
@@ -163,7 +178,8 @@ class DoorRefusal : public DoorNodesE2E, public ::testing::WithParamInterface<Re
 TEST_P(DoorRefusal, SaysWhyAndTouchesNothing) {
   const RefusalCase& c = GetParam();
   UseDoorMode();
-  WriteFile("DOOR32.SYS", "2\r\n0\r\n38400\r\n");
+  fs::create_directory(fs::path(dir_) / "EMPTY");
+  WriteFile("EMPTY/DOOR32.SYS", "");
   std::string door_sys;
   for (int i = 1; i <= 52; ++i)
     door_sys += (i == 1 ? "COM0:" : i == 20 ? "NG" : "5") + std::string("\r\n");
@@ -173,9 +189,17 @@ TEST_P(DoorRefusal, SaysWhyAndTouchesNothing) {
   o.args = c.args;
   PtySession& s = Launch(o);
   EXPECT_EQ(s.WaitExit(), c.status) << s.Dump();
-  EXPECT_TRUE(s.WaitForText(c.text)) << s.Dump();
+  std::map<std::string, std::string> after = Snapshot();
+  const std::string log_path = (fs::path(dir_) / "VORLIX.LOG").string();
+  if (c.in_log) {
+    EXPECT_NE(after[log_path].find(c.text), std::string::npos) << after[log_path];
+    EXPECT_EQ(s.Dump().find("fichier drop"), std::string::npos) << s.Dump();
+  } else {
+    EXPECT_TRUE(s.WaitForText(c.text)) << s.Dump();
+  }
   EXPECT_EQ(s.AltScreenSwitches(), 0);
-  EXPECT_EQ(Snapshot(), before);
+  after.erase(log_path);  // the log is the one file a refusal may write
+  EXPECT_EQ(after, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Door, DoorRefusal, ::testing::ValuesIn(kRefusals),

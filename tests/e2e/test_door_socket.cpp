@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "e2e/harness.h"
 #include "e2e/socket_caller.h"
 
@@ -61,6 +62,24 @@ class DoorLinkE2E : public ::testing::Test {
     std::ofstream(Path("vorlix.cfg"), std::ios::binary)
         << "[CRITERE_REPERTOIRE]\r\nZone\r\n[DEBUT_LIGNE]\r\n1\r\n[FIN_LIGNE]\r\n53\r\n"
            "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\nFICHIERS.LST\r\n[END]\r\n";
+  }
+  // From the door's viewer to vx_vore's help text: Escape, "?", "A".
+  static bool OpenHelp(SocketCaller& c) {
+    if (!c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) return false;
+    c.Send("\x1b");
+    if (!c.WaitForRowText(1, "Quitter   Répertoire   Outils")) return false;
+    c.Send("?");
+    if (!c.WaitForText("│  Aide             │")) return false;
+    c.Send("a");
+    return c.WaitForRowText(3, "V O R L I X   -   A I D E");
+  }
+  // The door folder with a DOOR32.SYS for node 3 on a telnet socket
+  // (descriptor 5), and vorlix's options on it.
+  SocketCallerOptions Door32() const {
+    MakeDoorFolder();
+    std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+        << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+    return VorlixOn({"--dropfile", Path("DOOR32.SYS")});
   }
   SocketCallerOptions VorlixOn(std::vector<std::string> args) const {
     SocketCallerOptions o;
@@ -171,7 +190,7 @@ TEST_F(DoorLinkE2E, TheCallerHangingUpEndsTheRunWithItsCleanup) {
     c.Send("k");
     ASSERT_TRUE(c.WaitForRowText(3, "touche: 107 ")) << link << c.Dump();
     c.Close();
-    EXPECT_EQ(c.WaitExit(1.0), 1) << link << ": ends within a second of the hang-up";
+    EXPECT_EQ(c.WaitExit(1.0), kExitHangUp) << link << ": ends within a second of the hang-up";
     EXPECT_EQ(Slurp("mark"), "cleanup\n") << link;
     EXPECT_EQ(Slurp("stderr"), "") << link;
   }
@@ -181,8 +200,63 @@ TEST_F(DoorLinkE2E, AClosedHandleIsRefusedInOneLine) {
   SocketCallerOptions o = ChildOn("fd=7,telnet,bbs");
   SocketCaller c(o);
   EXPECT_EQ(c.WaitExit(), 1);
-  EXPECT_EQ(Slurp("stderr"), "term_child: pas de liaison avec l'appelant (descripteur 7 fermé)\n");
+  EXPECT_EQ(Slurp("stderr"), "term_child : pas de liaison avec l'appelant (descripteur 7 fermé)\n");
   EXPECT_EQ(c.Raw(), "");
+}
+
+// A screen change is one write, sent when the program waits for the next
+// key: Escape from the Outils box back to the menu redraws the bar and the
+// desk's box area in one write of a hundred-odd bytes, never a half-drawn
+// frame first. The socket keeps the program's writes apart.
+TEST_F(DoorLinkE2E, EscapeFromTheOutilsBoxIsOneWrite) {
+  SocketCallerOptions o = Door32();
+  o.packets = true;
+  SocketCaller c(o);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+      << c.Dump() << Slurp("stderr");
+  c.Send("\x1b");  // the viewer back to the menu
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("o");
+  ASSERT_TRUE(c.WaitForText("Tri par taille de fichier")) << c.Dump();
+  // Nothing more is on its way: the box is drawn and the door waits.
+  for (size_t before = 0; before != c.Writes().size();) {
+    before = c.Writes().size();
+    c.WaitForText("no such text", 0.3);
+  }
+  size_t from = c.Writes().size();
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitUntilRowLacks(5, "Tri par taille")) << c.Dump();
+  c.WaitForText("no such text", 0.5);  // a second write would come now
+  std::vector<size_t> writes(c.Writes().begin() + static_cast<long>(from), c.Writes().end());
+  ASSERT_EQ(writes.size(), 1u) << c.Dump();
+  EXPECT_LT(writes[0], 200u) << "the menu's return in few bytes";
+  std::printf("Escape from the Outils box: %zu write(s), %zu bytes\n", writes.size(), writes[0]);
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+}
+
+// The BBS ends its door by signal while the caller reads the help: vx_vore
+// ends, then vorlix by its quit path (the area file erased, the tag list
+// kept), within a second.
+TEST_F(DoorLinkE2E, AQuitSignalWithTheHelpOpenEndsBoth) {
+  SocketCallerOptions o = Door32();
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    SocketCaller c(o);
+    ASSERT_TRUE(OpenHelp(c)) << c.Dump() << Slurp("stderr");
+    std::ifstream children("/proc/" + std::to_string(c.pid()) + "/task/" + std::to_string(c.pid()) +
+                           "/children");
+    pid_t companion = 0;
+    ASSERT_TRUE(children >> companion) << "vx_vore runs";
+    ASSERT_TRUE(fs::exists(Path("TMP.003")));
+    ::kill(c.pid(), sig);
+    EXPECT_EQ(c.WaitExit(1.0), 128 + sig) << c.Dump();
+    EXPECT_FALSE(fs::exists(Path("TMP.003")));
+    EXPECT_TRUE(fs::exists(Path("TAGLIST.003")));
+    bool left = true;
+    for (int i = 0; i < 100 && (left = ::kill(companion, 0) == 0); ++i) ::usleep(10000);
+    EXPECT_FALSE(left) << "vx_vore still runs";
+  }
 }
 
 // The real vorlix as a DOOR32 telnet door on node 3: the drop file names the
@@ -214,7 +288,7 @@ TEST_F(DoorLinkE2E, VorlixOnADoor32TelnetSocket) {
   EXPECT_FALSE(c.SentTelnetCommand());
 
   c.Close();
-  EXPECT_EQ(c.WaitExit(1.0), 1) << "the hang-up ends the run within a second";
+  EXPECT_EQ(c.WaitExit(1.0), kExitHangUp) << "the hang-up ends the run within a second";
   EXPECT_FALSE(fs::exists(Path("TMP.003"))) << "the area file goes";
   std::string tags = Slurp("TAGLIST.003");
   EXPECT_NE(tags.find("> Zone 1 : Utilitaires DOS\r\n  ANNUDOS.ZIP   88410 soit"),
@@ -261,6 +335,44 @@ TEST_F(DoorLinkE2E, VorlixAsAStdioDoorWithItsHelpQuitsCleanly) {
 // A caller whose client stops reading: vorlix's output waits, without
 // blocking a quit. A stall of a moment ends nothing; SIGTERM during one ends
 // the run within a second, the area file erased.
+// A bridge that does the telnet itself (ENiGMA½'s socket door) hands vorlix
+// a plain socket: with --raw-socket byte 255 goes out once, and what the
+// caller sends is keys as it is. SyncTERM's End and Home forms move.
+TEST_F(DoorLinkE2E, VorlixOnABridgesPlainSocket) {
+  MakeDoorFolder();
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
+  SocketCallerOptions o = VorlixOn({"--dropfile", Path("DOOR32.SYS"), "--raw-socket"});
+  o.telnet = false;
+  SocketCaller c(o);
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+      << c.Dump() << Slurp("stderr");
+  ASSERT_TRUE(c.WaitForText("Catalogueur")) << c.Dump();
+  EXPECT_NE(c.Raw().find("Catalogueur\xff"
+                         "de"),
+            std::string::npos)
+      << "byte 255 sent once";
+  EXPECT_EQ(c.Raw().find("\xff\xff"), std::string::npos);
+  c.Send("\x1b[K");
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CONFIGAS.ZIP")) << "End: " << c.Dump();
+  c.Send("\x1b[H");
+  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << "Home: " << c.Dump();
+  c.Send("\x1b[U");
+  ASSERT_TRUE(c.WaitUntilRowLacks(5, "CATDISK3.ZIP")) << "PgDn: " << c.Dump();
+  c.Send("\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  std::string log = Slurp("VORLIX.LOG");
+  EXPECT_NE(log.find(" nœud 3 « Jean » début : fichier drop " + Path("DOOR32.SYS") +
+                     " (DOOR32.SYS), liaison socket sans telnet sur le descripteur 5, 25 lignes, "
+                     "cp437, 30 min restantes, inactivité 5 min\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" nœud 3 « Jean » fin : quitter, statut 0\n"), std::string::npos) << log;
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
 TEST_F(DoorLinkE2E, StalledOutputOnASocketWaitsButNeverHoldsAQuit) {
   SocketCaller c(StallingDoor({}));
   ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
@@ -333,7 +445,8 @@ TEST_F(DoorLinkE2E, TheIdleLimitEndsARunWhoseOutputStalled) {
   ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
   ASSERT_TRUE(FillUntilStalled(c, 60)) << c.Unread();
   ASSERT_TRUE(fs::exists(Path("TMP.003")));
-  EXPECT_EQ(c.WaitExit(15.0, false), 1) << "ended as a caller gone: the caller saw no ending";
+  EXPECT_EQ(c.WaitExit(15.0, false), kExitHangUp)
+      << "ended as a caller gone: the caller saw no ending";
   EXPECT_FALSE(fs::exists(Path("TMP.003")));
   EXPECT_EQ(Slurp("stderr"), "");
 }
@@ -348,17 +461,11 @@ TEST_F(DoorLinkE2E, TheIdleLimitEndsTheDoorInsideTheHelp) {
   o.telnet = false;
   o.env.push_back("VORLIX_MINUTE_SECONDS=4");
   SocketCaller c(o);
-  ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << c.Dump() << Slurp("stderr");
-  c.Send("\x1b");
-  ASSERT_TRUE(c.WaitForRowText(1, "Quitter   Répertoire   Outils")) << c.Dump();
-  c.Send("?");
-  ASSERT_TRUE(c.WaitForText("│  Aide             │")) << c.Dump();
-  c.Send("a");
-  ASSERT_TRUE(c.WaitForRowText(3, "V O R L I X   -   A I D E")) << c.Dump() << Slurp("stderr");
-  EXPECT_TRUE(c.WaitForRowText(25, "Il vous reste 1 minute")) << c.Dump();
+  ASSERT_TRUE(OpenHelp(c)) << c.Dump() << Slurp("stderr");
+  EXPECT_TRUE(c.WaitForRowText(25, "Sans activité : fin dans 1 minute")) << c.Dump();
   ASSERT_TRUE(c.WaitForRowText(25, "Temps écoulé", 10)) << c.Dump();
   EXPECT_NE(c.Row(3).find("A I D E"), std::string::npos) << "shown by the help: " << c.Dump();
-  EXPECT_EQ(c.WaitExit(10), 0) << c.Dump() << Slurp("stderr");
+  EXPECT_EQ(c.WaitExit(10), kExitIdleLimit) << c.Dump() << Slurp("stderr");
   EXPECT_FALSE(fs::exists(Path("tmp"))) << "the area file goes";
   EXPECT_EQ(c.Raw().find("chec, code"), std::string::npos) << "no failure reported";
   EXPECT_EQ(Slurp("stderr"), "");

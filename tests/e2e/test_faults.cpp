@@ -2,12 +2,15 @@
 // listings full of control bytes, listings too big for 16 bits, a start
 // folder it cannot write to, a listing that is a folder, and every way the
 // terminal can go away.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -113,17 +116,23 @@ TEST_F(FaultsE2E, RefusalOfAFolderOnNoDriveShowsItsControlBytesAsEscapes) {
 
 // The door listing's name holds an ESC sequence and a bell; it is missing,
 // so the second failure ends vorlix with the platform's report, which names
-// the file.
+// the file: in the sysop's log, since the door's standard error is the
+// caller's screen.
 TEST_F(FaultsE2E, ErrorReportShowsTheControlBytesOfTheFileNameAsEscapes) {
   WriteFile("vorlix.cfg", DoorConfig("X\x1b]0;pris\x07Y.LST"));
   PtySession& s = Launch(Options());
   ASSERT_TRUE(s.Started()) << s.Error();
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
   s.Send(e2e::kEnter);
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitRunError) << s.Dump();
   ExpectRestored(s);
-  EXPECT_TRUE(s.WaitForText("vorlix: File not found (X\\x1b]0;pris\\x07Y.LST)", 1.0)) << s.Dump();
+  std::string log = ReadFile("VORLIX.LOG");
+  EXPECT_NE(log.find("erreur : File not found (X\\x1b]0;pris\\x07Y.LST)\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("fin : erreur d'exécution, statut 7\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\x1b]0;"), std::string::npos) << "the name's ESC reached the log";
   EXPECT_EQ(s.Raw().find("\x1b]0;"), std::string::npos) << "the name's ESC reached the terminal";
+  EXPECT_EQ(s.Raw().find("File not found"), std::string::npos) << "nothing on the caller's screen";
 }
 
 // ---------------------------------------------------------------------------
@@ -200,9 +209,10 @@ TEST_F(FaultsE2E, DoorListingNamingAFolderStopsAfterTheErrorBox) {
   ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
   s.Send(e2e::kEnter);
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitRunError) << s.Dump();
   ExpectRestored(s);
-  EXPECT_TRUE(s.WaitForText("vorlix: File not found (LISTES)", 1.0)) << s.Dump();
+  EXPECT_NE(ReadFile("VORLIX.LOG").find("erreur : File not found (LISTES)\n"), std::string::npos)
+      << ReadFile("VORLIX.LOG");
 }
 
 // A remembered listing that is a folder: the error box, then the menu.
@@ -307,63 +317,151 @@ TEST_F(FaultsE2E, FileDialogWalksFoldersWithHostileNames) {
 }
 
 // ---------------------------------------------------------------------------
-// A disk that fills up while the user tags
+// A disk that fills up
 
-// The tag list file may not grow past `limit` bytes: vorlix inherits the
-// file size limit, and a write beyond it fails as on a full disk.
-class FileSizeLimit {
+// The scratch folder on a small disk of its own: a tmpfs mounted over it,
+// holding what the folder held. Filled to the last block or the last inode
+// once vorlix runs. Mounting needs the right to (root, as CI runs).
+class SmallDisk {
  public:
-  explicit FileSizeLimit(rlim_t limit) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_sigxfsz_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit r = old_;
-    r.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &r);
+  explicit SmallDisk(const std::string& dir) : dir_(dir) {
+    const std::string held = dir + ".held";
+    fs::rename(dir, held);
+    fs::create_directory(dir);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=2m,nr_inodes=64") != 0) {
+      why_ = std::string("cannot mount a small tmpfs here: ") + std::strerror(errno);
+      fs::remove(dir);
+      fs::rename(held, dir);
+      return;
+    }
+    mounted_ = true;
+    fs::copy(held, dir, fs::copy_options::recursive);
+    fs::remove_all(held);
   }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_sigxfsz_);
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
   }
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+  // Writes one file until no block is left.
+  void FillBlocks() {
+    int fd = ::open((dir_ + "/PLEIN").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+  }
+  // Makes empty files until no inode is left.
+  void FillInodes() {
+    for (int i = 0; i < 1000; ++i) {
+      int fd = ::open((dir_ + "/I" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+      if (fd < 0) {
+        EXPECT_EQ(errno, ENOSPC);
+        return;
+      }
+      ::close(fd);
+    }
+    ADD_FAILURE() << "the inodes never ran out";
+  }
+  void MakeRoom() { fs::remove(dir_ + "/PLEIN"); }
 
  private:
-  rlimit old_{};
-  sighandler_t old_sigxfsz_;
+  std::string dir_;
+  std::string why_;
+  bool mounted_ = false;
 };
 
-// The tag fails: the error box, then the restart point opens the door
-// listing again on a fresh tag list file, which holds no cut record.
-TEST_F(FaultsE2E, AFullDiskWhileTaggingShowsTheErrorBoxAndOpensTheListingAgain) {
-  WriteFile("PETIT.LST", "Zone 1\r\nA.ZIP         10\r\n");
-  size_t loaded = 0;
-  {
-    PtySession& s = StartDoor("PETIT.LST");
-    ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : A.ZIP : 10 octets")) << s.Dump();
-    loaded = ReadFile("tagList").size();
-    s.Send(e2e::kEscape);
-    ASSERT_TRUE(s.WaitForRowText(1, "Quitter")) << s.Dump();
-    s.Send("q");
-    ASSERT_EQ(s.WaitExit(), 0) << s.Dump();
+// How many whole tag lines of `name` the tag list holds.
+size_t TagLines(const std::string& tags, const std::string& name) {
+  size_t n = 0;
+  for (size_t at = 0; (at = tags.find("  " + name + " ", at)) != std::string::npos; ++at) {
+    size_t end = tags.find("\r\n", at);
+    if (end != std::string::npos && tags.compare(end - 3, 3, "CPS") == 0) ++n;
   }
-  const std::string fresh = ReadFile("tagList");
-  ASSERT_GT(loaded, 0u);
-  std::optional<FileSizeLimit> limit(std::in_place, static_cast<rlim_t>(loaded + 10));
-  PtySession& s = Launch(Options());
-  limit.reset();
-  ASSERT_TRUE(s.Started()) << s.Error();
-  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : A.ZIP : 10 octets")) << s.Dump();
-  s.Send("m");
-  ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
+  return n;
+}
+
+// The disk fills while the caller tags: the tag that finds no room shows
+// the error box, the tag list keeps what it had, whole, and the caller goes
+// on browsing and tagging once there is room again.
+TEST_F(FaultsE2E, AFullDiskWhileTaggingIsAMessageAndBrowsingGoesOn) {
+  SmallDisk disk(dir_);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  PtySession& s = StartInViewer();
+  disk.FillBlocks();
+  // Each tag appends a line to the block the file ends in; the first that
+  // needs another block fails.
+  std::string kept;
+  bool refused = false;
+  for (int i = 0; i < 200 && !refused; ++i) {
+    kept = ReadFile("tagList");
+    size_t lines = TagLines(kept, "CATDISK3.ZIP");
+    s.Send("m");
+    ASSERT_TRUE(s.WaitUntil([&] {
+      refused = s.Row(12).find("E R R E U R") != std::string::npos;
+      return refused || TagLines(ReadFile("tagList"), "CATDISK3.ZIP") > lines;
+    })) << s.Dump();
+  }
+  ASSERT_TRUE(refused) << "the disk never filled";
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
+  EXPECT_EQ(ReadFile("tagList"), kept) << "the tag list keeps what it had, whole";
   s.Send(e2e::kEnter);
   ASSERT_TRUE(s.WaitUntil([&] { return s.Row(12).find("E R R E U R") == std::string::npos; }))
       << s.Dump();
-  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : A.ZIP : 10 octets")) << s.Dump();
-  EXPECT_EQ(ReadFile("tagList"), fresh);
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP")) << "still browsing: " << s.Dump();
+  s.Send(e2e::kDown);
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : ANNUDOS.ZIP")) << s.Dump();
+  disk.MakeRoom();
+  s.Send("m");
+  ASSERT_TRUE(s.WaitUntil([&] { return TagLines(ReadFile("tagList"), "ANNUDOS.ZIP") == 1; }))
+      << s.Dump();
+  EXPECT_EQ(ReadFile("tagList").compare(0, kept.size(), kept), 0);
   s.Send(e2e::kEscape);
   ASSERT_TRUE(s.WaitForRowText(1, "Quitter")) << s.Dump();
   s.Send("q");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
-  EXPECT_EQ(ReadFile("tagList"), fresh);
+  EXPECT_FALSE(Exists("tmp"));
+}
+
+// No inode is left when a listing chosen in the file dialog is to be
+// remembered: the last row says why vx_dat.cfg was not saved, and the
+// listing opens all the same; vx_dat.cfg is as it was, no temporary left.
+TEST_F(FaultsE2E, AFullDiskWhileSavingTheSlotIsSaidAndTheListingOpens) {
+  WriteFile("AUTRE.LST", "Zone 1 : Autre\r\nAUTRE.ZIP       777 Un autre fichier\r\n");
+  WriteFile("tmp", "");  // the area file needs no inode of its own then
+  SmallDisk disk(dir_);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const std::string settings = ReadFile("vx_dat.cfg");
+  PtySession& s = StartAtMenu();
+  disk.FillInodes();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForRowText(4, "Ouvrir un fichier...")) << s.Dump();
+  s.MouseClick(4, 10);
+  ASSERT_TRUE(s.WaitForRowText(6, "Recherche du fichier à charger")) << s.Dump();
+  int row = 0;
+  ASSERT_TRUE(s.WaitUntil([&] {
+    for (int r = 6; r < s.Rows() && row == 0; ++r)
+      if (s.Row(r).substr(0, 40).find("AUTRE   .LST") != std::string::npos) row = r;
+    return row != 0;
+  })) << s.Dump();
+  s.MouseClick(row, 12);
+  ASSERT_TRUE(s.WaitForRowText(14, "C:\\AUTRE.LST")) << s.Dump();
+  s.MouseClick(18, 38);  // "< O K >"
+  ASSERT_TRUE(s.WaitForRowText(s.Rows(),
+                               "Listing non retenu : vx_dat.cfg n'a pas pu être enregistré, "
+                               "le disque est plein"))
+      << s.Dump();
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForRowText(5, "AUTRE.ZIP")) << "the listing opens: " << s.Dump();
+  EXPECT_EQ(ReadFile("vx_dat.cfg"), settings);
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().filename().string().find(".vx_dat"), std::string::npos) << e.path();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
 }
 
 // ---------------------------------------------------------------------------
@@ -429,7 +527,7 @@ TEST_P(ReadOnlyStart, SaysWhichFileAndWhyBeforeTheScreen) {
   } writable{dir_};
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitCannotStart) << s.Dump();
   EXPECT_EQ(s.AltScreenSwitches(), 0) << "the screen was never set up";
   ExpectRestored(s);
   const std::string said =
@@ -504,11 +602,13 @@ TEST_P(PlantedLink, IsRefusedAtStartAndNothingIsWritten) {
   }
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitCannotStart) << s.Dump();
   EXPECT_EQ(s.AltScreenSwitches(), 0) << "the screen was never set up";
-  const std::string said =
-      "vorlix : " + std::string(c.said) + " dans " + dir_ + " est un lien symbolique\r\n";
-  EXPECT_NE(s.Raw().find(said), std::string::npos) << s.Raw();
+  // A door's refusal: in the sysop's log, not on the caller's screen.
+  const std::string said = "refus : " + std::string(c.said) + " dans " + dir_ +
+                           " est un lien symbolique, statut 1\n";
+  EXPECT_NE(ReadFile("VORLIX.LOG").find(said), std::string::npos) << ReadFile("VORLIX.LOG");
+  EXPECT_EQ(s.Raw().find("lien symbolique"), std::string::npos) << s.Raw();
   EXPECT_EQ(ReadFile("AUTRE/precieux"), "à garder\r\n");
   EXPECT_TRUE(fs::is_symlink(dir_ + "/" + c.link)) << "the link stays";
 }
@@ -605,6 +705,12 @@ const Place kPlaces[] = {
 // The companion's screens, while vorlix waits for it.
 const Place kCompanionPlaces[] = {
     {"CompanionHelpMenu", false, Then("?", 5, "│  Aide             │")},
+    {"CompanionHelp", false,
+     [](PtySession& s) {
+       Then("?", 5, "│  Aide             │")(s);
+       s.Send("a");
+       ASSERT_TRUE(s.WaitForRowText(3, "V O R L I X   -   A I D E")) << s.Dump();
+     }},
     {"CompanionConfiguration", false, Then("c", 4, "CONFIGURATION          < O K >")},
 };
 
@@ -621,8 +727,10 @@ std::vector<EndingCase> EndingCases() {
   std::vector<EndingCase> cases;
   for (const Place& p : kPlaces)
     for (const Ending& e : kEndings) cases.push_back({e, p});
-  // A hang-up reaches the companion as well: the terminal's whole group.
-  for (const Place& p : kCompanionPlaces) cases.push_back({kEndings[3], p});
+  // Ctrl-C and a hang-up reach the companion as well: the terminal's whole
+  // group. The companion ends, then vorlix by its quit path.
+  for (const Place& p : kCompanionPlaces)
+    for (int e : {2, 3}) cases.push_back({kEndings[e], p});
   return cases;
 }
 
@@ -641,7 +749,8 @@ std::vector<EndingCase> SignalInCompanionCases() {
 class TerminalGoesAway : public FaultsE2E, public ::testing::WithParamInterface<EndingCase> {};
 
 // On every screen: vorlix ends within a second, the area file erased, the
-// terminal as it found it, and nothing it started is left running.
+// tag list kept, the terminal as it found it, and nothing it started is
+// left running.
 TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
   const EndingCase& c = GetParam();
   if (c.place.door) UseDoorMode();
@@ -660,6 +769,7 @@ TEST_P(TerminalGoesAway, EndsWithinASecondErasingTheAreaFile) {
   EXPECT_NE(status, -1) << "still running a second later\n" << s.Dump();
   EXPECT_NE(status, 0);
   EXPECT_FALSE(Exists("tmp"));
+  EXPECT_TRUE(Exists("tagList"));
   if (c.ending.terminal_left) ExpectRestored(s);
   // The companion, when it ran, went with vorlix (login_tty made vorlix
   // the leader of a process group of its own).
@@ -676,27 +786,3 @@ INSTANTIATE_TEST_SUITE_P(Faults, TerminalGoesAway, ::testing::ValuesIn(EndingCas
                          EndingCaseName);
 INSTANTIATE_TEST_SUITE_P(SignalToVorlixAlone, TerminalGoesAway,
                          ::testing::ValuesIn(SignalInCompanionCases()), EndingCaseName);
-
-// Ctrl-C while the companion runs is the companion's, as with a shell: the
-// companion ends, and vorlix takes its screen back and goes on.
-TEST_F(FaultsE2E, CtrlCInTheCompanionEndsTheCompanionOnly) {
-  for (const Place& p : kCompanionPlaces) {
-    PtySession& s = Launch(Options());
-    ASSERT_TRUE(s.Started()) << s.Error();
-    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
-    p.reach(s);
-    if (::testing::Test::HasFatalFailure()) return;
-    s.Send(e2e::kCtrlC);
-    ASSERT_TRUE(s.WaitUntil([&] {
-      return s.Row(5).find("Aide") == std::string::npos &&
-             s.Row(4).find("CONFIGURATION") == std::string::npos;
-    })) << p.name
-        << s.Dump();
-    ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils")) << s.Dump();
-    EXPECT_TRUE(s.AltScreen());
-    s.Send("q");
-    EXPECT_EQ(s.WaitExit(), 0) << p.name << s.Dump();
-    ExpectRestored(s);
-    EXPECT_FALSE(Exists("tmp"));
-  }
-}

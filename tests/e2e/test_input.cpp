@@ -175,21 +175,22 @@ TEST_F(InputE2E, WheelMovesTheViewer) {
   EXPECT_EQ(s.WaitExit(), 0);
 }
 
-// The usual default of 80 x 24 is one row short of the menu's 25.
+// 80 x 24, the usual default, shows every screen; one row fewer is too
+// small for any.
 TEST_F(InputE2E, SmallTerminalShowsTheNoticeUntilLargeEnough) {
   e2e::PtyOptions o = Options();
-  o.rows = 24;
+  o.rows = 23;
   PtySession& s = Launch(o);
   ASSERT_TRUE(s.Started()) << s.Error();
-  ASSERT_TRUE(s.WaitForText("Agrandissez la fenêtre : 80 × 25 nécessaires, 80 × 24 actuellement"))
+  ASSERT_TRUE(s.WaitForText("Agrandissez la fenêtre : 80 × 24 nécessaires, 80 × 23 actuellement"))
       << s.Dump();
-  EXPECT_TRUE(s.WaitForRowText(12, "Agrandissez", 0)) << "centred\n" << s.Dump();
-  EXPECT_TRUE(s.WaitForRowText(13, "Échap : quitter", 0)) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(11, "Agrandissez", 0)) << "centred\n" << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(12, "Échap : quitter", 0)) << s.Dump();
   s.Send("f");  // dropped: the user cannot see what it would act on
   s.MouseClick(1, 15);
   s.Pump(0.3);
   EXPECT_FALSE(s.Exited()) << s.Dump();
-  s.Resize(25, 80);
+  s.Resize(24, 80);
   ASSERT_TRUE(s.WaitForRowText(1, kNormalBar)) << s.Dump();
   EXPECT_EQ(s.ScreenText().find("Agrandissez"), std::string::npos) << s.Dump();
   EXPECT_EQ(s.ScreenText().find("I M P O S S"), std::string::npos) << s.Dump();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "e2e/harness.h"
 
 namespace fs = std::filesystem;
@@ -118,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
     Terminal, WaysOut,
     ::testing::Values(
         WayOut{"NormalEnd", [](PtySession& s) { s.Send("q"); }, 0, false, "au revoir é"},
-        WayOut{"ErrorReport", [](PtySession& s) { s.Send("e"); }, 1, false,
+        WayOut{"ErrorReport", [](PtySession& s) { s.Send("e"); }, kExitRunError, false,
                "term_child: File not found (vx_dat.cfg)"},
-        WayOut{"UnexpectedException", [](PtySession& s) { s.Send("x"); }, 1, true,
+        WayOut{"UnexpectedException", [](PtySession& s) { s.Send("x"); }, kExitRunError, true,
                "term_child: erreur interne (bris)"},
         WayOut{"Terminate", [](PtySession& s) { s.Send("t"); }, 128 + SIGABRT, false,
                "term_child: erreur interne"},
@@ -144,7 +145,7 @@ TEST_F(TerminalE2E, ClosedTerminalEndsTheProgramWithItsCleanup) {
     PtySession& s = Launch(o);
     Start(s);
     s.Hangup();
-    EXPECT_EQ(s.WaitExit(), nohup ? 1 : 128 + SIGHUP) << s.Dump();
+    EXPECT_EQ(s.WaitExit(), nohup ? kExitHangUp : 128 + SIGHUP) << s.Dump();
     EXPECT_TRUE(CleanupRan());
     fs::remove(mark_);
   }
@@ -213,7 +214,7 @@ TEST_F(TerminalE2E, ClickIsSeenAsAPressThenARelease) {
   EXPECT_TRUE(s.WaitForText("appui 2 ligne 7 col 3")) << s.Dump();
 }
 
-TEST_F(TerminalE2E, FramesGoOutWhileTheProgramPrintsWithoutPolling) {
+TEST_F(TerminalE2E, FramesGoOutDuringLongWorkThatNeverPolls) {
   PtySession& s = Launch(Options());
   Start(s);
   s.Send("l");
@@ -314,7 +315,7 @@ TEST_F(TerminalE2E, WithoutATerminalItSaysSoAndFails) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(text, "term_child: pas de terminal\n");
+  EXPECT_EQ(text, "term_child : pas de terminal\n");
 }
 
 }  // namespace

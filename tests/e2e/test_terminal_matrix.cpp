@@ -492,6 +492,17 @@ struct JourneyRun {
         },
         timeout);
   }
+  // Reads until nothing more comes for a moment: a frame is one write, but
+  // a large one reaches the reader in pieces, and a screen may look ready
+  // before its last rows are read.
+  void Settle() {
+    for (size_t seen = 0; seen != session->Raw().size();) {
+      seen = session->Raw().size();
+      session->Pump(0.1);
+    }
+    full.Sync(session->Raw());
+    shown.Sync(session->Raw());
+  }
   std::unique_ptr<PtySession> session;
   TermModel full;
   TermModel shown;
@@ -649,6 +660,7 @@ TEST_P(MatrixTest, SendsOnlyWhatTheEntryListsAndShowsWhatXtermShows) {
         ADD_FAILURE() << "xterm-256color: " << name << "\n" << ref.full.Dump();
         throw Stopped{};
       }
+      ref.Settle();
       reference[name] = ref.full.Snapshot();
       if (name == "menu") {
         EXPECT_EQ(ref.full.At(12, 40).bg, scheme == 1 ? 1 : 13) << "the desk of scheme " << scheme;

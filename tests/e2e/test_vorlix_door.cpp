@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "e2e/vorlix_fixture.h"
 
 using e2e::PtySession;
@@ -49,4 +50,36 @@ TEST_F(DoorE2E, TerminationErasesTheAreaFileAndRestoresTheTerminal) {
   EXPECT_NE(s.WaitExit(), 0);
   ExpectRestored(s);
   EXPECT_FALSE(Exists("tmp"));
+}
+
+// ENiGMA½ writes the DOOR32.SYS of a stdio door with comm type 2 and no
+// descriptor (-1): the door runs on its pty all the same, in cp437 for
+// the ANSI caller, and the sysop's log says what was done.
+TEST_F(DoorE2E, EnigmasDoor32ForAStdioDoorOpensTheListingAndLogsTheFallback) {
+  UseDoorMode();
+  WriteFile(
+      "door32.sys",
+      "2\r\n-1\r\n115200\r\nVorlix Door Test\r\n2\r\nAlice A\r\nalice\r\n10\r\n546\r\n1\r\n1\r\n");
+  e2e::PtyOptions o = Options();
+  o.args = {"--dropfile", "door32.sys"};
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets")) << s.Dump();
+  EXPECT_NE(s.Raw().find("R\x82pertoire"), std::string::npos) << "cp437 for the ANSI caller";
+  EXPECT_TRUE(Exists("TMP.001")) << "the drop file's node";
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "  Quitter   R")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  std::vector<std::string> log = SplitOn(ReadFile("VORLIX.LOG"), '\n');
+  ASSERT_EQ(log.size(), 4u) << ReadFile("VORLIX.LOG");  // the last is empty
+  EXPECT_NE(log[0].find(" nœud 1 « alice » repli : DOOR32.SYS, liaison 2 sans descripteur (-1) : "
+                        "porte sur l'entrée et la sortie standard"),
+            std::string::npos)
+      << log[0];
+  EXPECT_NE(log[1].find(" nœud 1 « alice » début : fichier drop door32.sys (DOOR32.SYS), liaison "
+                        "stdio (terminal), 25 lignes, cp437, 546 min restantes, inactivité 5 min"),
+            std::string::npos)
+      << log[1];
+  EXPECT_NE(log[2].find(" nœud 1 « alice » fin : quitter, statut 0"), std::string::npos) << log[2];
 }

@@ -22,7 +22,7 @@ TEST_F(VorlixE2E, SearchOpensAnEntryOfTheLastAreaAndTagsIt) {
   s.Send("econwin");
   s.Send("\r");
   ASSERT_TRUE(s.WaitForRowText(20, "Recherche terminée  -  1 fichier")) << s.Dump();
-  ASSERT_TRUE(s.WaitForRowText(4, "Zone 11     ECONWIN.ZIP    102400")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(4, "Zone 11 : Windows 3 ECONWIN.ZIP    102400")) << s.Dump();
   s.Send("\r");
   ASSERT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 11 : Windows 3.1")) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : ECONWIN.ZIP : 102400 octets")) << s.Dump();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/text.h"
 #include "e2e/vorlix_fixture.h"
 
 using e2e::PtySession;
@@ -51,7 +52,8 @@ TEST_F(VorlixE2E, MissingSiteConfigurationIsExplainedWithTheTerminalUntouched) {
 
 // The door listing is missing: the trap shows its box, the restart point
 // fails again, and that second failure ends vorlix with the platform's
-// report on the restored terminal.
+// report and the run-time error's status. On a stdio door the report goes
+// to the sysop's log, with both failures and the end.
 TEST_F(VorlixE2E, SecondFailureEndsWithThePlatformReport) {
   WriteFile("vorlix.cfg", "[DOOR_BBS]\r\n1\r\n[FICHIER_DOOR]\r\nABSENT.LST\r\n");
   PtySession& s = Launch(Options());
@@ -59,9 +61,20 @@ TEST_F(VorlixE2E, SecondFailureEndsWithThePlatformReport) {
   ASSERT_TRUE(s.WaitForRowText(12, "E R R E U R")) << s.Dump();
   ASSERT_TRUE(s.WaitForRowText(15, "< O k >")) << s.Dump();
   s.Send(e2e::kEnter);
-  EXPECT_EQ(s.WaitExit(), 1) << s.Dump();
+  EXPECT_EQ(s.WaitExit(), kExitRunError) << s.Dump();
   ExpectRestored(s);
-  EXPECT_TRUE(s.WaitForText("vorlix: File not found (ABSENT.LST)", 1.0)) << s.Dump();
+  std::vector<std::string> log = SplitOn(ReadFile("VORLIX.LOG"), '\n');
+  if (!log.empty() && log.back().empty()) log.pop_back();
+  ASSERT_EQ(log.size(), 4u) << ReadFile("VORLIX.LOG");
+  EXPECT_NE(log[0].find(" nœud - « ? » début : sans fichier drop, liaison stdio (terminal)"),
+            std::string::npos)
+      << log[0];
+  EXPECT_NE(log[1].find("erreur : File not found (ABSENT.LST), boîte d'erreur système et reprise"),
+            std::string::npos)
+      << log[1];
+  EXPECT_NE(log[2].find(" erreur : File not found (ABSENT.LST)"), std::string::npos) << log[2];
+  EXPECT_NE(log[3].find(" fin : erreur d'exécution, statut 7"), std::string::npos) << log[3];
+  EXPECT_EQ(s.Raw().find("File not found"), std::string::npos) << "nothing on the caller's screen";
 }
 
 TEST_F(VorlixE2E, WithoutAMouseTheMessageStaysReadable) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "e2e/harness.h"
 
 class VorlixE2E : public ::testing::Test {

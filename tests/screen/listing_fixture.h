@@ -21,7 +21,7 @@
 // and before each poll.
 class RecordingBackend : public ScriptBackend {
  public:
-  void Tick(const Screen& screen) override {
+  void Printed(const Screen& screen) override {
     if (on_tick) on_tick(screen);
     if (row_ == 0) return;
     char c = static_cast<char>(screen.At(row_, col_).ch);
@@ -75,7 +75,7 @@ class ListingTest : public ScreenTest {
     V.ListingPath = "files.lst";
     V.ColourScheme = 2;  // no colour of the scheme is the blank screen's 0
     ApplyColourScheme(V);
-    V.ScreenLines = 25;
+    V.ChosenLines = V.ScreenLines = 25;
     V.TagState = -1;
     V.AreaNames.assign(2, "");
     V.EntryNames.assign(3, "");
@@ -107,7 +107,7 @@ class ListingTest : public ScreenTest {
     V.EntryCountInt = ToInt32(count);
   }
   void SetHeight(int rows) {
-    V.ScreenLines = static_cast<int16_t>(rows);
+    V.ChosenLines = V.ScreenLines = static_cast<int16_t>(rows);
     Con().SetHeight(rows);
   }
 };

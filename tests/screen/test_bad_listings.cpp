@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
+#include "common/dos/textfile.h"
 #include "common/errors.h"
 #include "common/numtext.h"
 #include "main/listing.h"
+#include "main/listing_search.h"
 #include "main/state.h"
 #include "main/viewer.h"
 #include "screen/listing_fixture.h"
@@ -49,7 +52,9 @@ std::vector<BadListing> Cases() {
        1,
        2,
        {"BIG.ZIP     ", "NEXT.ZIP    "}},
-      {"TenMegabyteHeaderLine", k10MB + " Zone 1\r\nA.ZIP          1\r\n", 1, 1},
+      {"TenMegabyteHeaderLine", "Zone 1 " + k10MB + "\r\nA.ZIP          1\r\n", 1, 1},
+      // Only a line's first 64 KB are read: a marker past them makes no area.
+      {"MarkerPastWhatIsKept", k10MB + " Zone 1\r\nA.ZIP          1\r\n", 0, 0},
       {"TenMegabyteLineWithoutMarker", "Zone 1\r\n" + k10MB + "\r\nA.ZIP          1\r\n", 1, 1},
       {"NoLineEndAtAll", "Zone 1 F.ZIP      12", 1, 0},
       {"LastLineWithoutEnd", "Zone 1\r\nF.ZIP       12", 1, 1, {"F.ZIP       "}},
@@ -63,7 +68,7 @@ std::vector<BadListing> Cases() {
        "══ Zone é ══\r\nCAFÉ.ZIP    1 café crème\r\nB.ZIP   2\r\n",
        1,
        2,
-       {"CAFÉ.ZIP   ", "B.ZIP   2"}},
+       {"CAF\x90.ZIP    ", "B.ZIP   2"}},  // read as UTF-8: É is one cell
       {"EmptyFile", "", 0, 0},
       {"OnlyLineEnds", "\r\n\n\r\r\n", 0, 0},
   };
@@ -175,6 +180,56 @@ TEST_F(BadListingFiles, AHugeAreaKeepsTheTablesToTheAreaFileLimit) {
   EXPECT_EQ(V.EntryCount, 20000);
   EXPECT_EQ(V.EntryNames.size(), 20001u);
   EXPECT_EQ(V.EntrySizes.size(), 20001u);
+}
+
+// A figure of /proc/self/status in kB.
+long StatusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.compare(0, field.size(), field) == 0) return std::stol(line.substr(field.size()));
+  return -1;
+}
+
+// Memory never follows the longest line: a line of 512 MB inside an area
+// and a header of 1 GB without a line end (holes of a sparse file, read as
+// NUL bytes) are read with a few buffers of 64 KB; what is kept of them is
+// their first 64 KB.
+TEST_F(BadListingFiles, AHugeLineCostsNoMemory) {
+  struct Case {
+    const char* name;
+    std::string head;
+    off_t hole;  // NUL bytes after the head
+    std::string tail;
+    long entries;
+  } cases[] = {
+      {"a line of 512 MB", "Zone 1\r\nA.ZIP          1 ", off_t{512} << 20, "\r\nB.ZIP   2\r\n", 2},
+      {"1 GB without a line end", "Zone 1 ", off_t{1} << 30, "", 0},
+  };
+  const std::string path = dir_ + "/files.lst";
+  for (const Case& c : cases) {
+    WriteFile("files.lst", c.head);
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.head.size()) + c.hole), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app) << c.tail;
+    long before = StatusKb("VmRSS:");
+    float count = 0;
+    IndexAreas(count);
+    ASSERT_EQ(count, 1) << c.name;
+    EXPECT_EQ(V.AreaNames[1].size(), c.tail.empty() ? TextFile::kMaxLine : 6u) << c.name;
+    ExtractArea(1, V.EntryCount);
+    EXPECT_EQ(V.EntryCount, c.entries) << c.name;
+    EXPECT_EQ(fs::file_size(dir_ + "/tmp"),
+              c.tail.empty() ? TextFile::kMaxLine + 2 : 8 + TextFile::kMaxLine + 2 + 11)
+        << c.name;
+    ListingSearch search;
+    StartSearch(search, "zip");
+    std::vector<SearchHit> hits;
+    while (SearchStep(search, hits)) {
+    }
+    EXPECT_EQ(hits.size(), static_cast<size_t>(c.entries)) << c.name;
+    long peak = StatusKb("VmHWM:");
+    EXPECT_LT(peak - before, 16 * 1024) << c.name << ": kB of memory taken";
+  }
 }
 
 // The listing shrinks under the reader (another program rewrites it): the

@@ -261,7 +261,7 @@ class QuickUserBackend : public ScriptBackend {
         text_(std::move(text)),
         press_row_(press_row),
         press_col_(press_col) {}
-  void Tick(const Screen& screen) override { Look(screen); }
+  void Printed(const Screen& screen) override { Look(screen); }
   void Present(const Screen& screen) override {
     Look(screen);
     ScriptBackend::Present(screen);

@@ -12,6 +12,8 @@
 namespace {
 
 const std::string kWarning = " Il vous reste 1 minute "_cp;
+// The idle limit's own words: a key keeps the session open.
+const std::string kIdleWarning = " Sans activité : fin dans 1 minute "_cp;
 const std::string kEnded = " Temps écoulé "_cp;
 
 class CompanionLimitsTest : public CompanionTest {
@@ -56,22 +58,22 @@ class CompanionLimitsTest : public CompanionTest {
 
 TEST_F(CompanionLimitsTest, TheIdleLimitWarnsThenEndsWithTheLimitStatus) {
   EXPECT_EQ(RunHelp("idle=300.000,warn=60.000", [](ScriptBackend& s) { s.Wait(230).Idle(2); }), -1);
-  EXPECT_NE(Shown(25, 24), kWarning) << "no notice before the last minute";
+  EXPECT_NE(Shown(25, 35), kIdleWarning) << "no notice before the last minute";
   EXPECT_EQ(Row(1, 1, 13), "  Retour Menu");
 
   EXPECT_EQ(RunHelp("idle=300.000,warn=60.000", [](ScriptBackend& s) { s.Wait(250).Idle(2); }), -1);
-  EXPECT_EQ(Shown(25, 24), kWarning);
+  EXPECT_EQ(Shown(25, 35), kIdleWarning);
   EXPECT_EQ(Row(1, 1, 13), "  Retour Menu") << "the help stays under the notice";
 
   // A key gives the idle time back: 250 s, a key, 200 s more.
   EXPECT_EQ(RunHelp("idle=300.000,warn=60.000",
                     [](ScriptBackend& s) { s.Wait(250).Idle(2).Ext(81).Wait(200).Idle(2); }),
             -1);
-  EXPECT_NE(Shown(25, 24), kWarning);
+  EXPECT_NE(Shown(25, 35), kIdleWarning);
 
   EXPECT_EQ(RunHelp("idle=300.000,warn=60.000",
                     [](ScriptBackend& s) { s.Wait(250).Idle(2).Wait(60).Idle(400); }),
-            kLimitReachedStatus);
+            kExitIdleLimit);
   EXPECT_EQ(Shown(25, 14), kEnded);
   EXPECT_GE(ended_at_ - start_, 300 + 2) << "the end shows for 2 s";
   EXPECT_LT(ended_at_ - start_, 300 + 2 + 12);
@@ -84,7 +86,7 @@ TEST_F(CompanionLimitsTest, KeysDoNotGiveTheTimeLeftBack) {
   EXPECT_EQ(Shown(25, 24), kWarning) << "50 s left, a key or not";
   EXPECT_EQ(RunHelp("left=100.000,idle=300.000,warn=60.000",
                     [](ScriptBackend& s) { s.Wait(50).Idle(2).Ext(81).Wait(55).Idle(400); }),
-            kLimitReachedStatus);
+            kExitTimeLimit);
   EXPECT_GE(ended_at_ - start_, 100 + 2);
   EXPECT_LT(ended_at_ - start_, 100 + 2 + 12);
 }

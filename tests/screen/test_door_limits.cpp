@@ -9,6 +9,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "common/term/console.h"
+#include "common/term/handover.h"
 #include "main/door.h"
 #include "main/startup.h"
 #include "main/state.h"
@@ -38,11 +39,12 @@ class SessionLimitsTest : public ScreenTest {
     Con().Locate(25, 1);
     Con().Print("last row of the program");
   }
-  void Arm(double time_left, double idle) {
+  void Arm(double time_left, double idle, const std::string& idle_notice = "") {
     SessionLimits l;
     l.time_left = time_left;
     l.idle = idle;
     l.notice = kWarning;
+    l.idle_notice = idle_notice;
     l.on_end = NoteEnd;
     start_ = script_->clock;
     Con().SetLimits(l);
@@ -70,11 +72,11 @@ class SessionLimitsTest : public ScreenTest {
       Con().InKey();
     }
   }
-  bool Warned() {
+  bool Warned(const std::string& notice = kWarning) {
     std::string shown;
-    for (int c = 1; c <= static_cast<int>(kWarning.size()); ++c)
+    for (int c = 1; c <= static_cast<int>(notice.size()); ++c)
       shown += static_cast<char>(script_->shown.At(25, c).ch);
-    return shown == kWarning;
+    return shown == notice;
   }
   double Elapsed(double at) { return at - start_; }
   double start_ = 0;
@@ -119,6 +121,52 @@ TEST_F(SessionLimitsTest, KeysAndClicksResetTheIdleLimit) {
   EXPECT_FALSE(Advance(15));
   EXPECT_GE(g_ended_at - click, 300);
   EXPECT_LT(g_ended_at - click, 306);
+}
+
+// A box whose bottom border is the last row (the help's): the notice takes
+// the whole row, so no piece of the border is left beside it, and the row
+// comes back whole when it goes.
+TEST_F(SessionLimitsTest, TheNoticeTakesTheWholeLastRowAndGivesItBack) {
+  const std::string border = "└"_cp + std::string(78, '\xc4') + "┘"_cp;
+  Con().Color(14, 1);
+  Con().Locate(25, 1);
+  Con().Print(border);
+  Arm(-1, 120);
+  ASSERT_TRUE(Advance(70));
+  ASSERT_TRUE(Warned());
+  const std::string full = kWarning + std::string(80 - kWarning.size(), ' ');
+  for (int c = 1; c <= 80; ++c) {
+    EXPECT_EQ(script_->shown.At(25, c).ch, static_cast<uint8_t>(full[c - 1])) << "column " << c;
+    EXPECT_EQ(script_->shown.At(25, c).attr, 0x4F) << "column " << c;
+  }
+  Press("x");
+  ASSERT_TRUE(Advance(1));
+  ASSERT_FALSE(Warned());
+  for (int c = 1; c <= 80; ++c) {
+    EXPECT_EQ(script_->shown.At(25, c).ch, static_cast<uint8_t>(border[c - 1])) << "column " << c;
+    EXPECT_EQ(script_->shown.At(25, c).attr, 0x1E) << "column " << c;
+  }
+}
+
+// The idle limit has words of its own, so that a caller can tell that a key
+// keeps the door open; the time left keeps its own when it comes first.
+TEST_F(SessionLimitsTest, EachLimitWarnsInItsOwnWords) {
+  const std::string idle = " Sans activité : fin dans 1 minute "_cp;
+  Arm(1000, 300, idle);
+  ASSERT_TRUE(Advance(250));
+  EXPECT_TRUE(Warned(idle));
+  Press("q");
+  ASSERT_TRUE(Advance(1));
+  EXPECT_FALSE(Warned(idle));
+  // 1000 - 251 s left: after 700 s more, the time left comes first (keys
+  // meanwhile keep the idle limit away).
+  for (int i = 0; i < 7; ++i) {
+    ASSERT_TRUE(Advance(100));
+    Press("q");
+  }
+  ASSERT_TRUE(Advance(1));
+  EXPECT_TRUE(Warned()) << "the time left's words";
+  EXPECT_FALSE(Warned(idle));
 }
 
 TEST_F(SessionLimitsTest, TheFirstLimitWinsAlsoDuringAWait) {
@@ -230,7 +278,7 @@ TEST_F(DoorEndingTest, TimeUpShowsTheEndThenQuitsKeepingTheTags) {
     StartUp();
     FAIL();
   } catch (const ProgramEnd& e) {
-    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.status, kExitTimeLimit);
   }
   ASSERT_EQ(shell.commands.size(), 2u);
   EXPECT_EQ(shell.commands[0], "if exist TMP.003 erase TMP.003");
@@ -256,7 +304,7 @@ TEST_F(DoorEndingTest, AHelpEndedOnTheLimitEndsTheDoor) {
       Con().Suspend();
       handed = getenv("VORLIX_LIMITS") ? getenv("VORLIX_LIMITS") : "";
       help_at = script_->clock;
-      Con().Resume(true);
+      Con().Resume(true, false);  // the time left ran out there
     } else if (line.rfind("if exist", 0) == 0) {
       seen_at_erase = ShownRow(25);
       erase_at = script_->clock;
@@ -268,7 +316,7 @@ TEST_F(DoorEndingTest, AHelpEndedOnTheLimitEndsTheDoor) {
     StartUp();
     FAIL();
   } catch (const ProgramEnd& e) {
-    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.status, kExitTimeLimit) << "the child's limit, though the idle one was nearer";
   }
   ASSERT_EQ(shell.commands.size(), 3u) << shell.commands.back();
   EXPECT_EQ(shell.commands[1], "if exist TMP.003 erase TMP.003");

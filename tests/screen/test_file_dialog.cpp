@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 // The scripted console with a look at every print.
 class DialogBackend : public ScriptBackend {
  public:
-  void Tick(const Screen& screen) override {
+  void Printed(const Screen& screen) override {
     if (on_tick) on_tick(screen);
   }
   std::function<void(const Screen&)> on_tick;
@@ -100,7 +100,7 @@ class FileDialogTest : public ScreenTest {
     V.CpsChoice = 3;
     V.ColourScheme = 2;  // no colour of the scheme is the blank screen's 0
     ApplyColourScheme(V);
-    V.ScreenLines = 25;
+    V.ChosenLines = V.ScreenLines = 25;
     V.TagState = -1;
     V.AreaNames.assign(2, "");
     V.EntryNames.assign(3, "");
@@ -113,7 +113,7 @@ class FileDialogTest : public ScreenTest {
   }
   std::string Host(const std::string& rel) { return dir_ + "/" + rel; }
   void SetHeight(int rows) {
-    V.ScreenLines = static_cast<int16_t>(rows);
+    V.ChosenLines = V.ScreenLines = static_cast<int16_t>(rows);
     Con().SetHeight(rows);
   }
   // Runs the dialog until the script runs out; false when it returned.

@@ -33,7 +33,7 @@ class MenuTest : public ScreenTest {
     V = VorlixState{};
     V.ColourScheme = 1;
     ApplyColourScheme(V);
-    V.ScreenLines = 25;
+    V.ChosenLines = V.ScreenLines = 25;
     Con().MouseReset();
   }
   // Runs the menu until the script runs out.
@@ -120,7 +120,7 @@ TEST(MenuPick, KeyAndClickInOnePass) {
 TEST_F(MenuTest, DrawsTheBarAndTheDeskInBothModes) {
   for (int door : {0, 1}) {
     V.DoorMode = static_cast<int16_t>(door);
-    V.ScreenLines = 43;
+    V.ChosenLines = V.ScreenLines = 43;
     Con().Color(7, 4);
     Con().ClearScreen();
     DrawMainMenu();
@@ -257,7 +257,7 @@ class MenuQuit : public MenuTest, public ::testing::WithParamInterface<QuitCase>
 TEST_P(MenuQuit, EndsTheProgramCleanly) {
   const QuitCase& q = GetParam();
   V.DoorMode = static_cast<int16_t>(q.door);
-  V.ScreenLines = 43;
+  V.ChosenLines = V.ScreenLines = 43;
   int rows_at_logo = 0, fg_at_logo = -1, bg_at_logo = -1;
   std::string row1_at_logo;
   shell_.on_command = [&](const std::string& line) {

@@ -8,6 +8,7 @@
 
 #include "common/cp437.h"
 #include "common/errors.h"
+#include "common/term/term_input.h"
 #include "main/area_chooser.h"
 #include "main/search.h"
 #include "main/startup.h"
@@ -40,7 +41,7 @@ std::string ManyEntries(int areas, int per_area) {
 }
 
 class SearchTest : public BrowseTest {
- protected:
+ public:
   void SetUp() override {
     BrowseTest::SetUp();
     rec_ = &RecordSpinner(0, 0);
@@ -67,9 +68,12 @@ class SearchTest : public BrowseTest {
   RecordingBackend* rec_ = nullptr;
 };
 
-std::string HitText(const std::string& zone, const std::string& name, const std::string& size,
+// A row of the results: the area's name cut to 19 columns and a blank,
+// the name, the size, the description.
+std::string HitText(const std::string& area, const std::string& name, const std::string& size,
                     const std::string& desc) {
-  return Pad(Pad(zone, 12) + Pad(name, 12) + std::string(9 - size.size(), ' ') + size + "  " + desc,
+  return Pad(Pad(area.substr(0, 19), 20) + Pad(name, 12) + std::string(9 - size.size(), ' ') +
+                 size + "  " + desc,
              69);
 }
 
@@ -82,9 +86,9 @@ TEST_F(SearchTest, FromTheMainMenuHitsInSeveralAreas) {
 
   Ask("modem");
   EXPECT_TRUE(RunOut([] { MainMenu(); }));
-  EXPECT_EQ(ListRow(4), HitText("Zone 1", "ARC.ZIP", "1000", "Archiveur"));
-  EXPECT_EQ(ListRow(5), HitText("Zone 3", "MODEM.ZIP", "300", "Pilote"));
-  EXPECT_EQ(ListRow(6), HitText("Zone 3", "TERM.ZIP", "7000", "Terminal MODEM"));
+  EXPECT_EQ(ListRow(4), HitText("Zone 1 : Utilitaires", "ARC.ZIP", "1000", "Archiveur"));
+  EXPECT_EQ(ListRow(5), HitText("Zone 3 : Modems", "MODEM.ZIP", "300", "Pilote"));
+  EXPECT_EQ(ListRow(6), HitText("Zone 3 : Modems", "TERM.ZIP", "7000", "Terminal MODEM"));
   EXPECT_EQ(ListRow(7), std::string(69, ' '));
   EXPECT_TRUE(Reversed(4, 4) && Boxed(5, 4));
   EXPECT_EQ(Progress(), "Recherche terminée  -  3 fichiers"_cp);
@@ -177,7 +181,7 @@ TEST_F(SearchTest, PagingThumbHomeAndEnd) {
   EXPECT_TRUE(RunOut([] { MainMenu(); }));
   EXPECT_EQ(Progress(), "Recherche terminée  -  40 fichiers"_cp);
   // Two pages: top 32 is brought back to 24, the selection is hit 33.
-  EXPECT_EQ(ListRow(4).substr(0, 24), Pad("Zone 2", 12) + "N2_5.ZIP    ");
+  EXPECT_EQ(ListRow(4).substr(0, 32), Pad("Zone 2", 20) + "N2_5.ZIP    ");
   EXPECT_TRUE(Reversed(4 + 33 - 25, 4));
   EXPECT_EQ(Row(4, 73, 1), "\x18");
   EXPECT_EQ(Row(kSl - 5, 73, 1), "\x19");
@@ -186,14 +190,14 @@ TEST_F(SearchTest, PagingThumbHomeAndEnd) {
   Ask("*.ZIP");
   rec_->Key(kEnd).Idle();
   EXPECT_TRUE(RunOut([] { MainMenu(); }));
-  EXPECT_EQ(ListRow(kSl - 6).substr(0, 24), Pad("Zone 2", 12) + "N2_20.ZIP   ");
+  EXPECT_EQ(ListRow(kSl - 6).substr(0, 32), Pad("Zone 2", 20) + "N2_20.ZIP   ");
   EXPECT_TRUE(Reversed(kSl - 6, 4));
   EXPECT_EQ(Row(kSl - 6, 73, 1), "█"_cp);
 
   Ask("*.ZIP");
   rec_->Key(kEnd).Key(kHome).Key("G").Key("o").Key("O").Idle();
   EXPECT_TRUE(RunOut([] { MainMenu(); }));
-  EXPECT_EQ(ListRow(4).substr(0, 24), Pad("Zone 1", 12) + "N1_1.ZIP    ");
+  EXPECT_EQ(ListRow(4).substr(0, 32), Pad("Zone 1", 20) + "N1_1.ZIP    ");
   EXPECT_TRUE(Reversed(4, 4) && Boxed(5, 4));
   EXPECT_EQ(Row(5, 73, 1), "█"_cp);
 
@@ -202,7 +206,7 @@ TEST_F(SearchTest, PagingThumbHomeAndEnd) {
   rec_->Click(12, 73).Idle();
   EXPECT_TRUE(RunOut([] { MainMenu(); }));
   EXPECT_TRUE(Reversed(4, 4));
-  EXPECT_EQ(ListRow(4).substr(12, 12), "N1_17.ZIP   ");
+  EXPECT_EQ(ListRow(4).substr(20, 12), "N1_17.ZIP   ");
 }
 
 // The entry line of the tag list: name as stored, size, time and rate.
@@ -256,7 +260,7 @@ TEST_F(SearchTest, EscapeStopsTheScanOfALargeListing) {
   size_t found = static_cast<size_t>(std::stoi(progress.substr(progress.find("-  ") + 3)));
   EXPECT_GT(found, 16u);
   EXPECT_LT(found, 10000u);
-  EXPECT_EQ(ListRow(4).substr(0, 24), Pad("Zone 1", 12) + "N1_1.ZIP    ");
+  EXPECT_EQ(ListRow(4).substr(0, 32), Pad("Zone 1", 20) + "N1_1.ZIP    ");
 }
 
 TEST_F(SearchTest, MoreThanTenThousandHits) {
@@ -265,7 +269,7 @@ TEST_F(SearchTest, MoreThanTenThousandHits) {
   rec_->Key(kEnd).Idle();
   EXPECT_TRUE(RunOut([] { MainMenu(); }));
   EXPECT_EQ(Progress(), "Plus de 10000 fichiers : les 10000 premiers sont listés"_cp);
-  EXPECT_EQ(ListRow(kSl - 6).substr(0, 24), Pad("Zone 3", 12) + "N3_2000.ZIP ");
+  EXPECT_EQ(ListRow(kSl - 6).substr(0, 32), Pad("Zone 3", 20) + "N3_2000.ZIP ");
 }
 
 TEST_F(SearchTest, HomeAndEndInTheChooserAndTheViewer) {
@@ -292,6 +296,212 @@ TEST_F(SearchTest, HomeAndEndInTheChooserAndTheViewer) {
     EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
     EXPECT_EQ(Row(5, 4, 13 + std::string(c.name).size()), "Fichier    : " + std::string(c.name));
   }
+}
+
+// Tags from the results go under the heading of the hit's own area,
+// whatever the chooser has highlighted and whatever area is on view; the
+// viewer's next tag then writes its own area's heading when the heading
+// written last is another area's. Normal and door mode.
+TEST_F(SearchTest, TagsFromTheResultsGoUnderTheHitsOwnArea) {
+  const std::string one = "> Zone 1 : Utilitaires", two = "> Zone 2 : Jeux",
+                    three = "> Zone 3 : Modems";
+  const std::string arc = TagLine("ARC.ZIP", "1000", "1s"), jeu = TagLine("JEU.ZIP", "500", "1s"),
+                    modem = TagLine("MODEM.ZIP", "300", "1s");
+  const struct {
+    const char* what;
+    void (*script)(SearchTest&);
+    std::vector<std::string> tags;
+  } kCases[] = {
+      {"viewer M, chooser on area 2, a tag of JEU, viewer M",
+       [](SearchTest& t) {
+         t.rec_->Key("M").Key("\x1b");
+         t.RunOut([] { ViewEntries(V.CurrentArea); });
+         t.rec_->Ext(80);
+         t.Ask("jeu");
+         t.rec_->Key(" ").Key("\x1b").Key("\x1b");
+         ChooseArea(V.CurrentArea);
+         t.rec_->Key("M").Key("\x1b");
+         t.RunOut([] { ViewEntries(V.CurrentArea); });
+       },
+       {"", one, arc, "", two, jeu, "", one, arc}},
+      {"chooser on area 2, a tag of JEU, viewer M",
+       [](SearchTest& t) {
+         t.rec_->Ext(80);
+         t.Ask("jeu");
+         t.rec_->Key(" ").Key("\x1b").Key("\x1b");
+         ChooseArea(V.CurrentArea);
+         t.rec_->Key("M").Key("\x1b");
+         t.RunOut([] { ViewEntries(V.CurrentArea); });
+       },
+       {"", two, jeu, "", one, arc}},
+      {"chooser on area 2, a tag of ARC (the area on view), viewer M",
+       [](SearchTest& t) {
+         t.rec_->Ext(80);
+         t.Ask("arc");
+         t.rec_->Key(" ").Key("\x1b").Key("\x1b");
+         ChooseArea(V.CurrentArea);
+         t.rec_->Key("M").Key("\x1b");
+         t.RunOut([] { ViewEntries(V.CurrentArea); });
+       },
+       {"", one, arc, arc}},
+      {"chooser on area 3, a tag of MODEM (the highlighted area), viewer M",
+       [](SearchTest& t) {
+         t.rec_->Ext(80).Ext(80);
+         t.Ask("modem.zip");
+         t.rec_->Key(" ").Key("\x1b").Key("\x1b");
+         ChooseArea(V.CurrentArea);
+         t.rec_->Key("M").Key("\x1b");
+         t.RunOut([] { ViewEntries(V.CurrentArea); });
+       },
+       {"", three, modem, "", one, arc}},
+      {"from the viewer: a tag of JEU, then M",
+       [](SearchTest& t) {
+         t.Ask("jeu");
+         t.rec_->Key(" ").Key("\x1b").Key("M").Key("\x1b");
+         t.RunOut([] { ViewEntries(V.CurrentArea); });
+       },
+       {"", two, jeu, "", one, arc}},
+      {"from the menu: tags of JEU and ARC, then the viewer's M",
+       [](SearchTest& t) {
+         t.Ask("*.zip");
+         t.rec_->Ext(80).Key(" ").Ext(72).Key(" ").Key("\x1b").Idle();
+         t.RunOut([] { MainMenu(); });
+         t.rec_->Key("M").Key("\x1b");
+         t.RunOut([] { ViewEntries(V.CurrentArea); });
+       },
+       {"", two, jeu, "", one, arc, arc}},
+  };
+  for (int door : {0, 1}) {
+    for (const auto& c : kCases) {
+      Load(ThreeAreas());
+      V.DoorMode = static_cast<int16_t>(door);
+      V.TagState = 0;
+      const std::string start = ReadFile("tagList");
+      c.script(*this);
+      EXPECT_EQ(ReadFile("tagList"), start + CrLf(c.tags)) << c.what << ", door " << door;
+      EXPECT_EQ(V.CurrentArea, 1) << c.what;
+    }
+  }
+}
+
+// Wildcards as users mean them: "*" takes the point too, the whole name
+// must match; "0 fichier" in the singular.
+TEST_F(SearchTest, WildcardsFindWhatTheySay) {
+  Load(CrLf({"Zone 1 : Utilitaires", EntryLine("CATDISK3.ZIP", 61234, "Catalogueur"),
+             EntryLine("DECAT.ZIP", 10, "Inverse"), EntryLine("CAT.TXT", 5, "Notice"),
+             "Zone 2 : Jeux", EntryLine("JEU01.EXE", 500, "Jeu"),
+             EntryLine("JEU1.ZIP", 400, "Jeu court"), EntryLine("ZIPPER.EXE", 300, "Outil")}));
+  const struct {
+    const char* text;
+    std::vector<std::string> names;
+    const char* progress;
+  } kCases[] = {
+      {"cat*", {"CATDISK3.ZIP", "CAT.TXT"}, "2 fichiers"},
+      {"*zip*", {"CATDISK3.ZIP", "DECAT.ZIP", "JEU1.ZIP", "ZIPPER.EXE"}, "4 fichiers"},
+      {"*.ZIP", {"CATDISK3.ZIP", "DECAT.ZIP", "JEU1.ZIP"}, "3 fichiers"},
+      {"JEU??.*", {"JEU01.EXE"}, "1 fichier"},
+      {"CAT*.*", {"CATDISK3.ZIP", "CAT.TXT"}, "2 fichiers"},
+      {"zip*", {"ZIPPER.EXE"}, "1 fichier"},
+      {"*.COM", {}, "0 fichier"},
+  };
+  for (const auto& c : kCases) {
+    Ask(c.text);
+    EXPECT_TRUE(RunOut([] { MainMenu(); }));
+    EXPECT_EQ(Progress(), "Recherche terminée  -  "_cp + c.progress) << c.text;
+    for (size_t i = 0; i < c.names.size(); ++i)
+      EXPECT_EQ(TrimBlanks(ListRow(4 + static_cast<int>(i)).substr(20, 12)), c.names[i]) << c.text;
+    EXPECT_EQ(ListRow(4 + static_cast<int>(c.names.size())), std::string(69, ' ')) << c.text;
+  }
+}
+
+// The keys a terminal sends for `bytes`: UTF-8 from a terminal, cp437
+// bytes from a BBS link.
+std::vector<std::string> KeysOf(const std::string& bytes, bool cp437) {
+  InputParser in(cp437);
+  in.Feed(bytes, 0);
+  std::vector<std::string> keys;
+  for (std::string k = in.NextKey(1); !k.empty(); k = in.NextKey(1)) keys.push_back(k);
+  return keys;
+}
+
+// The search line takes every printable character, accented capitals and
+// quotes too, as UTF-8 or as cp437 bytes; a text typed without accents
+// finds the accented words.
+TEST_F(SearchTest, TheSearchLineTakesEveryLetter) {
+  Load(CrLf({"Zone 1 : Cartes",
+             EntryLine("CARTES.ZIP", 900,
+                       "Cartes de g\x82"
+                       "ographie, fen\x88"
+                       "tres"),
+             "Zone 2 : \x90"
+             "ducation",
+             EntryLine("CIVIQUE.ZIP", 800,
+                       "\x90"
+                       "ducation civique"),
+             EntryLine("GUIDE.TXT", 700,
+                       "Le guide \"<d\x82"
+                       "but>\"")}));
+  const struct {
+    const char* utf8;
+    const char* cp437;
+    const char* name;
+  } kCases[] = {
+      {"fenêtre", "fen\x88tre", "CARTES.ZIP"},
+      {"fenetre", "fenetre", "CARTES.ZIP"},
+      {"Éduc",
+       "\x90"
+       "duc",
+       "CIVIQUE.ZIP"},
+      {"\"<début>\"",
+       "\"<d\x82"
+       "but>\"",
+       "GUIDE.TXT"},
+  };
+  for (const auto& c : kCases) {
+    for (bool link : {false, true}) {
+      std::vector<std::string> keys = KeysOf(link ? c.cp437 : c.utf8, link);
+      rec_->Key("/");
+      for (const std::string& k : keys) rec_->Key(k);
+      rec_->Idle(2);
+      EXPECT_TRUE(RunOut([] { MainMenu(); }));
+      EXPECT_EQ(Row(11, 26, static_cast<int>(std::string(c.cp437).size())), c.cp437)
+          << c.utf8 << (link ? " from a link" : " typed");
+      // The script ran out on the search line: again, with Enter.
+      rec_->Key("/");
+      for (const std::string& k : keys) rec_->Key(k);
+      rec_->Key("\r").Idle(2);
+      EXPECT_TRUE(RunOut([] { MainMenu(); }));
+      EXPECT_EQ(Progress(), "Recherche terminée  -  1 fichier"_cp) << c.utf8;
+      EXPECT_EQ(TrimBlanks(ListRow(4).substr(20, 12)), c.name) << c.utf8;
+    }
+  }
+}
+
+// An entry whose size cannot be held is listed with size 0, as its area
+// shows it, and the search goes on.
+TEST_F(SearchTest, AnOversizedSizeIsZero) {
+  Load(CrLf({"Zone 1 : Divers", Pad("HUGE.ZIP", 12) + "9E999999 trop grand",
+             EntryLine("APRES.ZIP", 10, "ensuite")}));
+  Ask("*.zip");
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  EXPECT_EQ(Progress(), "Recherche terminée  -  2 fichiers"_cp);
+  EXPECT_EQ(ListRow(4), HitText("Zone 1 : Divers", "HUGE.ZIP", "0", "trop grand"));
+  EXPECT_EQ(V.EntrySizes[1], 0);
+}
+
+// The results stand on a clean desk: from the viewer, the same cells as
+// from the main menu.
+TEST_F(SearchTest, TheResultsStandOnACleanDesk) {
+  Load(ThreeAreas());
+  Ask("modem");
+  EXPECT_TRUE(RunOut([] { MainMenu(); }));
+  const std::string from_menu = Desk();
+  Ask("modem");
+  EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
+  EXPECT_EQ(Desk(), from_menu);
+  for (int r = 2; r < kSl; ++r)
+    for (int col : {1, 2, 76, 77, 78, 79, 80})
+      EXPECT_EQ(CellBg(Con().CellAt(r, col)), V.DeskBg) << r << "," << col;
 }
 
 }  // namespace

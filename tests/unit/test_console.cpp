@@ -76,6 +76,23 @@ TEST_F(ConsoleTest, WaitSurvivesMidnight) {
   EXPECT_LT(script_->clock, 1.0);
 }
 
+// The clock starts again at midnight: spans, later readings and due times
+// across it.
+TEST_F(ConsoleTest, ClockArithmeticAcrossMidnight) {
+  struct Case {
+    double from, to, since, until;
+  };
+  for (const Case& k : {Case{100, 160, 60, 60}, Case{86390, 10, 20, 20}, Case{10, 5, 86395, -5},
+                        Case{50000, 100, 36500, 36500}, Case{100, 50000, 49900, -36500}}) {
+    EXPECT_DOUBLE_EQ(ClockSince(k.from, k.to), k.since) << k.from << " " << k.to;
+    EXPECT_DOUBLE_EQ(ClockUntil(k.from, k.to), k.until) << k.from << " " << k.to;
+  }
+  EXPECT_DOUBLE_EQ(ClockAfter(86399.5, 1), 0.5);
+  EXPECT_DOUBLE_EQ(ClockAfter(100, 0.25), 100.25);
+  script_->clock = 86399.9;
+  EXPECT_NEAR(Con().SecondsSince(86399.0), 0.9, 1e-9);
+}
+
 TEST_F(ConsoleTest, AButtonHeldFromTheScreenBeforeCountsOnlyOnceReleased) {
   Console& c = Con();
   script_->Mouse(1, 1, 5).Idle(3).Mouse(0, 1, 5).Mouse(1, 1, 5);
@@ -102,7 +119,12 @@ TEST_F(ConsoleTest, HeldScrollPressStepsOnceThenRepeatsAfterTheDelay) {
     c.InKey();
     if (c.MouseRead().buttons != 1) continue;
     if (i == 0) start = c.Timer();
-    if (c.ScrollStepDue()) steps.push_back(c.Timer() - start);
+    if (!c.ScrollStepDue()) continue;
+    steps.push_back(c.Timer() - start);
+    // With nothing more coming from the terminal, the wait for input ends
+    // when the next step is due.
+    double next = steps.size() == 1 ? Console::kRepeatDelay : Console::kRepeatInterval;
+    EXPECT_NEAR(ClockSince(c.Timer(), script_->wake_at), next, 0.011) << steps.size();
   }
   // Two seconds held: the press, then repeats from 0.4 s at 12 a second.
   ASSERT_GE(steps.size(), 2u);

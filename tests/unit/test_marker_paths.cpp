@@ -2,6 +2,7 @@
 // the plain one: each must find exactly the lines a naive search finds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ L NaiveLinesWith(const std::string& bytes, const std::string& needle) {
   while (start < text.size()) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    // Only what is kept of a line is looked at.
+    std::string line = text.substr(start, std::min(end - start, TextFile::kMaxLine));
     if (line.find(needle) != std::string::npos) out.push_back(line);
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }

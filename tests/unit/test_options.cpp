@@ -22,6 +22,7 @@ struct GoodCase {
   int node, idle;
   const char* dropfile;
   bool help, version;
+  int rows = 0;
 };
 
 const GoodCase kGood[] = {
@@ -43,8 +44,12 @@ const GoodCase kGood[] = {
     {"LeadingZerosAndBounds", {"--node", "007", "--idle", "1440"}, 7, 1440, "", false, false},
     {"NodeZero", {"--node", "0"}, 0, -1, "", false, false},
     {"Help", {"--help"}, -1, -1, "", true, false},
+    {"ShortHelp", {"-h"}, -1, -1, "", true, false},
+    {"ShortVersion", {"-V"}, -1, -1, "", false, true},
     {"Version", {"--version"}, -1, -1, "", false, true},
     {"UniquePrefix", {"--vers"}, -1, -1, "", false, true},
+    {"RowsBounds", {"--rows", "24", "--rows=50"}, -1, -1, "", false, false, 50},
+    {"Rows", {"--rows", "24"}, -1, -1, "", false, false, 24},
 };
 
 class GoodOptions : public ::testing::TestWithParam<GoodCase> {};
@@ -57,6 +62,7 @@ TEST_P(GoodOptions, AreRead) {
   EXPECT_EQ(o.node, c.node);
   EXPECT_EQ(o.idle, c.idle);
   EXPECT_EQ(o.dropfile, c.dropfile);
+  EXPECT_EQ(o.rows, c.rows);
   EXPECT_EQ(o.help, c.help);
   EXPECT_EQ(o.version, c.version);
 }
@@ -81,6 +87,8 @@ const BadCase kBad[] = {
     {"NodeWithTail", {"--node", "3a"}, "« 3a »"},
     {"IdleTooLong", {"--idle", "1441"}, "--idle attend"},
     {"EmptyDropFile", {"--dropfile", ""}, "--dropfile attend"},
+    {"RowsTooFew", {"--rows", "23"}, "--rows attend un nombre de lignes de 24 à 50, pas « 23 »"},
+    {"RowsTooMany", {"--rows", "51"}, "« 51 »"},
     {"StrayArgument", {"listing.lst"}, "argument inattendu : listing.lst"},
     {"EscapesInAValue", {"--node", "\x1b]0;PWNED\x07"}, "« \\x1b]0;PWNED\\x07 »"},
     {"EscapesInAnOption", {"--\x1b[2J"}, "option inconnue : --\\x1b[2J"},
@@ -107,11 +115,13 @@ TEST(OptionsText, HelpNamesEveryOptionSettingAndWorkingFile) {
   for (const char* word : {"--node",
                            "--dropfile",
                            "--idle",
+                           "--rows",
                            "--help",
                            "--version",
                            "VORLIX_DRIVES",
                            "VORLIX_PRINTER",
                            "VORLIX_PRINTER_CHARSET",
+                           "VORLIX_LISTING_CHARSET",
                            "VORLIX_CHARSET",
                            "VORLIX_MOUSE",
                            "VORLIX_MINUTE_SECONDS",

@@ -1,7 +1,7 @@
-// What a search of the listing finds: wildcards on the names, text blind
-// to letter case (code page 437 pairs, accents included) in the names and
-// in the slice of every line the viewer shows, each entry once, numbered as
-// the extraction of its area numbers it.
+// What a search of the listing finds: wildcards on the whole names, text
+// blind to letter case (code page 437 pairs) and to the accents a user did
+// not type, in the names and in the slice of every line the viewer shows,
+// each entry once, numbered as the extraction of its area numbers it.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,6 +11,7 @@
 
 #include "common/cp437.h"
 #include "common/dos/textfile.h"
+#include "common/text.h"
 #include "main/listing.h"
 #include "main/listing_search.h"
 #include "main/state.h"
@@ -88,6 +89,87 @@ TEST(FoldCaseTest, Cp437CasePairs) {
         << Cp437ToUtf8(from);
 }
 
+// The matching of one byte: case pairs, and a letter without accent in the
+// needle takes every accented form of that letter, never the other way.
+TEST(FoldedMatchTest, CaseAndAccents) {
+  const struct {
+    const char* needle;  // UTF-8, one character
+    const char* text;
+    bool match;
+  } kCases[] = {
+      {"e", "E", true},   {"e", "é", true},  {"e", "É", true},  {"e", "ê", true},
+      {"e", "ë", true},   {"é", "É", true},  {"é", "e", false}, {"é", "è", false},
+      {"c", "Ç", true},   {"ç", "c", false}, {"u", "ü", true},  {"ü", "Ü", true},
+      {"n", "ñ", true},   {"y", "ÿ", true},  {"a", "å", true},  {"a", "æ", false},
+      {"σ", "Σ", true},   {"1", "1", true},  {"e", "f", false}, {".", "\x0e", false},
+      {"\"", "\"", true}, {"o", "ô", true},  {"i", "î", true},  {"a", "â", true},
+  };
+  auto cp = [](const char* utf8) {
+    std::string s(utf8);
+    if (static_cast<unsigned char>(s[0]) < 0x80) return static_cast<unsigned char>(s[0]);
+    char32_t u = static_cast<char32_t>(((s[0] & 0x1F) << 6) | (s[1] & 0x3F));
+    if ((static_cast<unsigned char>(s[0]) & 0xF0) == 0xE0)
+      u = static_cast<char32_t>(((s[0] & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F));
+    return static_cast<unsigned char>(Cp437FromUnicode(u));
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(FoldedMatch(FoldCase(cp(c.needle)), cp(c.text)), c.match)
+        << c.needle << " / " << c.text;
+}
+
+// Wildcards as users mean them: "*" any run (the point too), "?" one
+// character, on the whole trimmed name, letter case aside.
+TEST(WildcardTest, WhatAPatternMatches) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } kCases[] = {
+      {"cat*", "CATDISK3.ZIP", true},
+      {"cat*", "CAT", true},
+      {"cat*", "DECAT.ZIP", false},
+      {"cat*", "CA.ZIP", false},
+      {"*zip*", "CATDISK3.ZIP", true},
+      {"*zip*", "ZIPPER.EXE", true},
+      {"*zip*", "GZIP", true},
+      {"*zip*", "README", false},
+      {"*.ZIP", "JEU12.ZIP", true},
+      {"*.ZIP", "JEU01.EXE", false},
+      {"*.ZIP", "ZIP", false},
+      {"*.ZIP", "X.ZIPX", false},
+      {"JEU??.*", "JEU01.EXE", true},
+      {"JEU??.*", "jeu12.zip", true},
+      {"JEU??.*", "JEU1.ZIP", false},
+      {"JEU??.*", "JEU123.ZIP", false},
+      {"JEU??.*", "JEU01", false},
+      {"CAT*.*", "CATDISK3.ZIP", true},
+      {"CAT*.*", "CAT.TXT", true},
+      {"CAT*.*", "CAT", false},
+      {"CAT*.*", "CATALOGUE", false},
+      {"?", "A", true},
+      {"?", "AB", false},
+      {"*", "LISEZMOI", true},
+      {"????????.???", "ABCDEFGH.TXT", true},
+      {"????????.???", "ABCDEFG.TXT", false},
+      {"*E", "README", true},
+      {"*E", "LISEZMOI", false},
+      {"*A*B", "AAB", true},
+      {"*A*B", "ABA", false},
+      {"*.*", "A.B", true},
+      {"*.*", "README", false},
+      {"a*a", "A", false},
+      {"*1?.zip", "F12.ZIP", true},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(WildcardMatches(FoldedSearchText(c.pattern), c.name), c.match)
+        << c.pattern << " on " << c.name;
+  // Accents as in the text search: "caf*" and "café*" on CAFÉ.TXT, not
+  // "café*" on CAFE.TXT.
+  EXPECT_TRUE(WildcardMatches(FoldedSearchText("caf*"), "CAF.TXT"));
+  EXPECT_TRUE(WildcardMatches(FoldedSearchText("caf*"), "CAF.TXT"));
+  EXPECT_FALSE(WildcardMatches(FoldedSearchText("caf*"), "CAFE.TXT"));
+}
+
 TEST_F(SearchMatchTest, WhatATextFinds) {
   WriteFile("files.lst", Join(SmallListing(), "\r\n"));
   const struct {
@@ -103,8 +185,13 @@ TEST_F(SearchMatchTest, WhatATextFinds) {
       {"OUTIL", {{1, 2}}},
       {"modem", {}},          // before the first area, in a header, before any entry
       {"éditeur", {{1, 1}}},  // É in a description line
-      {"écran", {{2, 1}}},    // the third line of the entry
-      {"Çà", {{2, 1}}},       // à has no capital in cp437: only itself
+      {"editeur", {{1, 1}}},  // typed without its accent
+      {"integre", {{1, 1}}},
+      {"èditeur", {}},     // another accent is another letter
+      {"zip*", {{1, 3}}},  // the whole name, not a part of it
+      {"*zip*", {{1, 1}, {1, 3}, {2, 1}}},
+      {"écran", {{2, 1}}},  // the third line of the entry
+      {"Çà", {{2, 1}}},     // à has no capital in cp437: only itself
       {"jeu d'a", {{2, 1}}},
       {"ligne 4", {}},
   };
@@ -152,7 +239,7 @@ TEST_F(SearchMatchTest, EveryCompareWidthFindsTheSame) {
     }
   }
   WriteFile("files.lst", Join(lines, "\r\n"));
-  for (const char* text : {"modem", "D\x90MOD\x82", "mo", "e m"}) {
+  for (const char* text : {"modem", "D\x90MOD\x82", "mo", "e m", "demode", "f1*.zip", "*2?.z*"}) {
     ForceSearchPath(SearchPath::kPlain);
     Found plain = Places(text);
     EXPECT_FALSE(plain.empty()) << text;
@@ -229,6 +316,54 @@ TEST_F(SearchMatchTest, HitsNameTheEntriesTheExtractionNumbers) {
       EXPECT_EQ(h.description, std::string(60, 'd'));
     }
   }
+}
+
+// The name search looks for the pattern's literal run and matches only
+// the lines it finds: it finds exactly the entries whose names the
+// extraction of every area holds and the pattern matches, over many runs,
+// with names in continuation lines, headers and descriptions around.
+TEST_F(SearchMatchTest, NameSearchFindsWhatEveryAreaHolds) {
+  std::mt19937 rng(5);
+  const char* kExt[] = {"ZIP", "EXE", "TXT", "ZIP"};
+  std::vector<std::string> lines = {"LIST.ZIP  avant la premiere zone"};
+  for (int area = 1; area <= 30; ++area) {
+    lines.push_back("Zone " + std::to_string(area) + " ZIPS.ZIP");
+    for (int e = 0; e < 400; ++e) {
+      std::string name = std::string(1, static_cast<char>('A' + rng() % 4)) +
+                         std::to_string(rng() % 300) + "." + kExt[rng() % 4];
+      lines.push_back(Entry(name, e, "voir aussi B12.ZIP et A1.TXT"));
+      if (rng() % 3 == 0) lines.push_back("   " + name + "  (copie)");
+      if (rng() % 5 == 0) lines.push_back("");
+    }
+  }
+  WriteFile("files.lst", Join(lines, "\r\n"));
+  WriteFile("tagList", "");
+  std::vector<std::vector<std::string>> names(31);
+  for (int a = 1; a <= 30; ++a) {
+    float count = 0;
+    ExtractArea(static_cast<float>(a), count);
+    names[a] = V.EntryNames;
+  }
+  for (const char* pattern : {"*.ZIP", "a1*", "*1?.zip", "B?.*", "*", "??.TXT", "c*9.e*"}) {
+    Found want;
+    for (int a = 1; a <= 30; ++a)
+      for (size_t e = 1; e < names[a].size(); ++e)
+        if (WildcardMatches(FoldedSearchText(pattern), TrimBlanks(names[a][e])))
+          want.emplace_back(a, static_cast<int>(e));
+    if (want.size() > 10001) want.resize(10001);
+    EXPECT_EQ(Places(pattern), want) << pattern;
+  }
+}
+
+// A size no real can hold reads as 0, in the search as in the viewer.
+TEST_F(SearchMatchTest, ASizeThatCannotBeHeldIsZero) {
+  WriteFile("files.lst", std::string("Zone 1\r\nHUGE.ZIP    9E999999 trop grand\r\n"));
+  std::vector<SearchHit> hits = Search("*.zip");
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].size, 0);
+  EXPECT_EQ(Search("trop").size(), 1u);
+  EXPECT_EQ(EntrySizeField("HUGE.ZIP    9E999999"), 0);
+  EXPECT_EQ(EntrySizeField("A.ZIP         1E+03"), 1000);
 }
 
 TEST_F(SearchMatchTest, TheScanStopsAtItsLimit) {

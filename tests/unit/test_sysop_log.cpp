@@ -29,7 +29,13 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-using SysopLogTest = TempDirTest;
+class SysopLogTest : public TempDirTest {
+ protected:
+  void TearDown() override {
+    StopSysopLog();
+    TempDirTest::TearDown();
+  }
+};
 
 TEST(SysopLogLine, DateNodeAliasEvent) {
   EXPECT_EQ(SysopLogLine(When(), 3, "alice", "fin : quitter, statut 0"),
@@ -51,6 +57,16 @@ TEST_F(SysopLogTest, AppendsWholeLinesWithTheAliasMadeReadable) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find(" nœud 2 « René\\r » début : une"), std::string::npos) << lines[0];
   EXPECT_NE(lines[1].find(" nœud 4 « Zoé » fin : deux"), std::string::npos) << lines[1];
+}
+
+TEST_F(SysopLogTest, AnExistingLogInAnotherCaseIsTheLog) {
+  WriteFile("vorlix.log", "old\n");
+  StartSysopLog(dir_, 1, "a");
+  SysopLog("fin");
+  std::vector<std::string> lines = Lines(ReadFile("vorlix.log"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "old");
+  EXPECT_NE(lines[1].find("« a » fin"), std::string::npos) << lines[1];
 }
 
 TEST_F(SysopLogTest, NodesWritingAtOnceNeverMixTheirLines) {

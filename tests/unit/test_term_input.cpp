@@ -465,3 +465,65 @@ TEST(InputParser, EscapeJoinedToTheNextKeyIsEscapeThenTheKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A door's caller or a BBS TERM: the ANSI-BBS forms of SyncTERM and its
+// kind are keys, and a UTF-8 caller's letters are letters, on a link that
+// otherwise carries cp437.
+std::vector<std::string> BbsKeysOf(const std::string& bytes) {
+  InputParser p(true, true, true);
+  p.Feed(bytes, 0.0);
+  std::vector<std::string> keys;
+  for (std::string k = p.NextKey(1.0); !k.empty(); k = p.NextKey(1.0)) keys.push_back(k);
+  return keys;
+}
+
+TEST(BbsKeys, TheAnsiBbsFormsOnlyWhereAsked) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> bbs;    // on a door link or a BBS TERM
+    std::vector<std::string> other;  // elsewhere: ignored as before
+  } cases[] = {
+      {"Home", "\x1b[H", {Ext(71)}, {Ext(71)}},
+      {"End", "\x1b[K", {Ext(79)}, {}},
+      {"PgUp", "\x1b[V", {Ext(73)}, {}},
+      {"PgDn", "\x1b[U", {Ext(81)}, {}},
+      {"TheUsualFormsStill",
+       "\x1b[F\x1b[5~\x1b[6~",
+       {Ext(79), Ext(73), Ext(81)},
+       {Ext(79), Ext(73), Ext(81)}},
+      {"WithANumberTheyAreNotKeys", "\x1b[2K\x1b[1Ux", {"x"}, {"x"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BbsKeysOf(c.bytes), c.bbs) << c.name;
+    EXPECT_EQ(KeysOf(c.bytes), c.other) << c.name;
+  }
+}
+
+TEST(BbsKeys, AUtf8CallersLetterIsThatLetter) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"Utf8Letters", "é€àÇ", {"\x82", "\x85", "\x80"}},  // "€" has no cp437 byte: dropped
+      {"Cp437Letters", "\x82\x85\x80", {"\x82", "\x85", "\x80"}},
+      {"Utf8BoxAndGreek", "║ß", {"\xba", "\xe1"}},
+      // cp437 bytes that do not make a UTF-8 character stay themselves.
+      {"Cp437PairNotUtf8", "\xc3\x28", {"\xc3", "("}},
+      {"LoneLeadByte", "\xc3", {"\xc3"}},
+      {"OverlongIsNotALetter", "\xc1\x81", {"\xc1", "\x81"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BbsKeysOf(c.bytes), c.keys) << c.name;
+
+  // A character split across two reads is still one letter.
+  InputParser p(true, true, true);
+  p.Feed("\xc3", 0.0);
+  EXPECT_EQ(p.NextKey(0.01), "");
+  p.Feed("\xa9", 0.02);
+  EXPECT_EQ(p.NextKey(0.03), "\x82");
+}
+
+}  // namespace

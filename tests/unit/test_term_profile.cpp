@@ -123,6 +123,11 @@ TEST(TermProfile, ADoorCallerGetsTheBbsForm) {
   EXPECT_FALSE(p.caps.bbs);
   EXPECT_TRUE(p.escape_joins_key);
   EXPECT_EQ(p.stream_rows(), 25);
+  // A caller's rows from 24 up are used, up to the tallest screen.
+  for (auto [rows, used] : {std::pair{23, 25}, {24, 24}, {30, 30}, {66, 50}}) {
+    link.rows = rows;
+    EXPECT_EQ(ResolveTermProfile(env, link).stream_rows(), used) << rows;
+  }
 }
 
 TEST(TermProfile, TermsThatCannotShowTheScreens) {

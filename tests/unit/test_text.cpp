@@ -33,3 +33,10 @@ TEST(Text, ControlBytesOfANameBecomeVisibleEscapes) {
   };
   for (const Case& c : cases) EXPECT_EQ(VisibleEscapes(c.in), c.out);
 }
+
+TEST(Text, LinesTextIsSingularUpToOne) {
+  EXPECT_EQ(LinesText(0), "0 ligne");
+  EXPECT_EQ(LinesText(1), "1 ligne");
+  EXPECT_EQ(LinesText(2), "2 lignes");
+  EXPECT_EQ(LinesText(17), "17 lignes");
+}

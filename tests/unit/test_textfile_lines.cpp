@@ -55,18 +55,23 @@ TEST_F(TextLinesTest, CrLfAcrossTheReadChunkIsOneEnding) {
   EXPECT_EQ(lines[1], "b");
 }
 
-TEST_F(TextLinesTest, LinesOverSeveralReadChunksComeWhole) {
+// A line longer than what is kept comes as its first kMaxLine bytes,
+// wherever its end falls among the read chunks; the next line is whole.
+TEST_F(TextLinesTest, LinesOverSeveralReadChunksAreCutToWhatIsKept) {
   const size_t kChunk = TextFile::kReadChunk;
+  const size_t kKept = TextFile::kMaxLine;
   std::string marked(2 * kChunk + kChunk / 2, 'x');
-  marked.replace(2 * kChunk - 2, 4, "Zone");        // the marker straddles a chunk end
+  marked.replace(2 * kChunk - 2, 4, "Zone");  // the marker straddles a chunk end
+  marked[kKept - 1] = 'k';
   std::string plain(kChunk + kChunk / 2 - 3, 'y');  // its CR is a chunk's last byte
   std::string bytes = marked + "\r\n" + plain + "\r\nZone\r\n";
-  EXPECT_EQ(Lines(bytes), (L{marked, plain, "Zone"}));
+  std::string just(kKept, 'j');  // exactly what is kept, then a CR LF split over a chunk end
+  EXPECT_EQ(Lines(bytes), (L{marked.substr(0, kKept), plain.substr(0, kKept), "Zone"}));
+  EXPECT_EQ(Lines(just + "\r\n" + plain + "\r" + just), (L{just, plain.substr(0, kKept), just}));
+  WriteFile("t.txt", bytes);
   TextFile f = TextFile::Open("t.txt", FileMode::Input);
   std::string_view v;
-  ASSERT_TRUE(f.NextLineContaining("Zone", v));
-  EXPECT_EQ(v, marked);
-  ASSERT_TRUE(f.NextLineContaining("Zone", v));
+  ASSERT_TRUE(f.NextLineContaining("Zone", v)) << "the marker past what is kept is none";
   EXPECT_EQ(v, "Zone");
   EXPECT_FALSE(f.NextLineContaining("Zone", v));
   f.Close();
@@ -121,23 +126,31 @@ TEST_F(TextLinesTest, NextLineContainingFindsTheMarkerAtEveryOffset) {
 
 // A line of several read chunks is not kept while it lacks the marker, and
 // comes back whole when the marker turns up in it, wherever that is.
+// Lines of several chunks: only what is kept of a line (its first
+// kMaxLine bytes) is looked at for the marker, and what is found is cut.
 TEST_F(TextLinesTest, NextLineContainingOnLinesOfSeveralChunks) {
   const size_t kLong = 3 * TextFile::kReadChunk + 1000;
+  const size_t kKept = TextFile::kMaxLine;
   std::string plain(kLong, 'x');
-  std::string late = plain, early = plain, split = plain;
+  std::string late = plain, early = plain, split = plain, last_in = plain, across = plain;
   late.replace(kLong - 4, 4, "Zone");
   early.replace(10, 4, "Zone");
   split.replace(2 * TextFile::kReadChunk - 2, 4, "Zone");
+  last_in.replace(kKept - 4, 4, "Zone");  // ends on the last byte kept
+  across.replace(kKept - 3, 4, "Zone");   // its last byte is not kept
+  auto cut = [&](const std::string& l) { return l.substr(0, kKept); };
   struct Case {
     std::string bytes;
     L expected;
   } cases[] = {
       {plain + "\r\nZone 1\r\n" + plain + "\nZone 2", {"Zone 1", "Zone 2"}},
       {plain + "\r\nZone 1\r\nZone 2\r\n", {"Zone 1", "Zone 2"}},
-      {"a\r\n" + late + "\r\nb Zone\r\n", {late, "b Zone"}},
-      {early + "\r" + plain + "\r\n" + late, {early, late}},
-      {plain + split + "\r\nZone\x1a" + plain, {plain + split, "Zone"}},
+      {"a\r\n" + late + "\r\nb Zone\r\n", {"b Zone"}},
+      {early + "\r" + plain + "\r\n" + late, {cut(early)}},
+      {plain + split + "\r\nZone\x1a" + plain, {"Zone"}},
       {plain + "\x1a Zone", {}},
+      {last_in + "\n" + across + "\r\nZone 3", {cut(last_in), "Zone 3"}},
+      {across + "\r\n" + early, {cut(early)}},
   };
   for (const Case& c : cases) {
     WriteFile("t.txt", c.bytes);
@@ -146,8 +159,8 @@ TEST_F(TextLinesTest, NextLineContainingOnLinesOfSeveralChunks) {
     std::string_view v;
     while (f.NextLineContaining("Zone", v)) found.emplace_back(v);
     f.Close();
-    EXPECT_EQ(found.size(), c.expected.size());
-    EXPECT_TRUE(found == c.expected) << "a line differs (each is " << kLong << " bytes or more)";
+    EXPECT_EQ(found.size(), c.expected.size()) << "case " << (&c - cases);
+    EXPECT_TRUE(found == c.expected) << "case " << (&c - cases) << ": a line differs";
   }
 }
 

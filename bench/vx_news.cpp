@@ -1,0 +1,336 @@
+// vx_news: the figures of what is new, for bench/run.
+//
+//   vx_news LISTING OLD_LISTING [CALLERS]
+//
+// OLD_LISTING is an earlier version of LISTING (the same listing with some
+// entries missing). A scratch folder holds a hard link "FILES.LST" that is
+// turned from the old version to the new one, as a sysop replaces a
+// listing. Prints, medians of paired runs, against `wc -l` on LISTING:
+//   - a listing opened (index and first area) without the catalogue, with
+//     the catalogue unchanged, and with the catalogue updated from the old
+//     version's;
+//   - the catalogue's size an entry and the update's peak memory;
+//   - the Nouveautés list's first screen after the key;
+//   - CALLERS (150) door callers arriving at once on the changed listing:
+//     how many updated the catalogue, the longest wait, and whether every
+//     one of them counted the same new entries as a lone caller.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/dos/dosfs.h"
+#include "common/errors.h"
+#include "common/term/console.h"
+#include "common/term/script_backend.h"
+#include "listing_gen.h"
+#include "main/catalogue.h"
+#include "main/listing.h"
+#include "main/news_list.h"
+#include "main/state.h"
+#include "main/visits.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRuns = 7;
+std::string g_home, g_new, g_old;
+
+double Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void RunWc() {
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {"wc", "-l", g_new};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char lc[] = "LC_ALL=C";
+  char* envp[] = {lc, nullptr};
+  if (posix_spawnp(&pid, "wc", &actions, nullptr, argv.data(), envp) != 0) std::exit(1);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// The listing in the scratch folder becomes this version (a new file in
+// its place, as a sysop's copy makes it).
+void Install(const std::string& version) {
+  std::string part = g_home + "/FILES.LST.part";
+  ::unlink(part.c_str());
+  if (::link(version.c_str(), part.c_str()) != 0 ||
+      ::rename(part.c_str(), (g_home + "/FILES.LST").c_str()) != 0) {
+    std::perror(version.c_str());
+    std::exit(1);
+  }
+}
+
+void ResetState(bool news) {
+  if (V.ListingCatalogue.fd >= 0) ::close(V.ListingCatalogue.fd);
+  V = VorlixState{};
+  V.AreaMarker = gen::kMarker;
+  V.ListingPath = "FILES.LST";
+  V.HomeDir = g_home;
+  V.ScreenLines = 25;
+  V.LineStart = 1;
+  V.LineLength = 78;
+  V.CpsChoice = 3;
+  V.ColourScheme = 1;
+  ApplyColourScheme(V);
+  V.TagState = -1;
+  V.NewsOn = news;
+}
+
+// A listing opened as the load sequence does, up to the viewer.
+double Open(bool news) {
+  ResetState(news);
+  double t0 = Now();
+  float count = 0;
+  IndexAreas(count);
+  V.AreaCount = count;
+  ExtractArea(1, count);
+  TakeLook();
+  return Now() - t0;
+}
+
+void DropCatalogue() {
+  fs::remove_all(g_home + "/" + kNewsFolder);
+}
+
+// The catalogue of the old version, then the new one in its place.
+void OldThenNew() {
+  Install(g_old);
+  DropCatalogue();
+  Open(true);
+  Install(g_new);
+}
+
+long StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
+  return -1;
+}
+
+// A scripted console that stops at the first poll which finds the list's
+// last row filled (or the list read to its end).
+class FirstScreen : public ScriptBackend {
+ public:
+  std::string PollKey() override {
+    const Screen& s = Con().screen();
+    bool full = s.At(V.ScreenLines - 6, 5).ch != ' ';
+    bool done = Con().TextAt(V.ScreenLines - 5, 4, 8) ==
+                "Entr\x82"
+                "e :";
+    if (full || done || ++polls_ > 100000) throw ScriptStop{};
+    return "";
+  }
+  int polls_ = 0;
+};
+
+double NewsFirstScreen() {
+  double t0 = Now();
+  try {
+    int entry = 0;
+    ShowNews(entry);
+  } catch (const ScriptStop&) {
+  }
+  return Now() - t0;
+}
+
+// One door caller of many: opens the listing as a door does, prints how
+// long it waited for the catalogue, whether it updated it and how many new
+// entries it counted.
+void Caller(int n, int out) {
+  ResetState(true);
+  V.DoorMode = 1;
+  double t0 = Now();
+  float count = 0;
+  IndexAreas(count);
+  double open = Now() - t0;
+  int64_t news = V.ListingCatalogue.fd < 0
+                     ? -1
+                     : CountNewEntries(V.ListingCatalogue, FirstNewMoment(V.ListingCatalogue, 1));
+  char line[128];
+  int len =
+      std::snprintf(line, sizeof line, "%d %.6f %lld\n", n, open, static_cast<long long>(news));
+  (void)!::write(out, line, static_cast<size_t>(len));
+}
+
+void Callers(int callers, int64_t expected) {
+  OldThenNew();
+  int pipefd[2];
+  if (::pipe(pipefd) != 0) return;
+  double start = Now();
+  std::vector<pid_t> pids;
+  for (int i = 0; i < callers; ++i) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipefd[0]);
+      InstallScriptConsole();
+      Caller(i, pipefd[1]);
+      ::_exit(0);
+    }
+    pids.push_back(pid);
+  }
+  ::close(pipefd[1]);
+  std::string all;
+  char buf[4096];
+  for (ssize_t got; (got = ::read(pipefd[0], buf, sizeof buf)) > 0;) all.append(buf, got);
+  ::close(pipefd[0]);
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+  double total = Now() - start;
+  std::vector<double> opens;
+  std::vector<long long> counts;
+  for (size_t at = 0; at < all.size();) {
+    int n = 0;
+    double open = 0;
+    long long news = 0;
+    if (std::sscanf(all.c_str() + at, "%d %lf %lld", &n, &open, &news) == 3) {
+      opens.push_back(open);
+      counts.push_back(news);
+    }
+    at = all.find('\n', at);
+    if (at == std::string::npos) break;
+    ++at;
+  }
+  // The update is the longest open; a caller that only waited for it
+  // took about as long, one that came after took far less.
+  double longest = opens.empty() ? 0 : *std::max_element(opens.begin(), opens.end());
+  bool same = std::all_of(counts.begin(), counts.end(),
+                          [&](long long c) { return c == static_cast<long long>(expected); });
+  std::printf(
+      "%d door callers at once on the changed listing: %zu answered; every one counted "
+      "the %lld new entries a lone caller counts: %s\n",
+      callers, opens.size(), static_cast<long long>(expected), same ? "yes" : "NO");
+  std::printf(
+      "  longest open %.0f ms (the update's own time), median %.0f ms, all done in %.0f ms\n",
+      longest * 1e3, opens.empty() ? 0 : Median(opens) * 1e3, total * 1e3);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: vx_news LISTING OLD_LISTING [CALLERS]\n");
+    return 2;
+  }
+  g_new = fs::absolute(argv[1]).string();
+  g_old = fs::absolute(argv[2]).string();
+  int callers = argc > 3 ? std::atoi(argv[3]) : 150;
+  std::string tmpl = (fs::temp_directory_path() / "vx_news-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) return 1;
+  g_home = tmpl;
+  fs::current_path(g_home);
+  dos::InitDrives();
+  InstallScriptConsole();
+  RunWc();  // both versions in the page cache before anything is timed
+  std::ifstream(g_old, std::ios::binary).ignore(1LL << 62);
+
+  std::vector<double> wc, plain, unchanged, updated, built;
+  Install(g_new);
+  // VX_NEWS_PROFILE=made|updated: that open alone, over and over, for a
+  // profiler.
+  if (const char* what = std::getenv("VX_NEWS_PROFILE")) {
+    for (int i = 0; i < 20; ++i) {
+      if (std::string(what) == "made")
+        DropCatalogue();
+      else
+        OldThenNew();
+      Open(true);
+    }
+    fs::current_path("/");
+    fs::remove_all(g_home);
+    return 0;
+  }
+  Open(true);
+  for (int i = 0; i < kRuns; ++i) {
+    double t0 = Now();
+    RunWc();
+    wc.push_back(Now() - t0);
+    plain.push_back(Open(false));
+    unchanged.push_back(Open(true));
+    DropCatalogue();
+    built.push_back(Open(true));
+    OldThenNew();
+    updated.push_back(Open(true));
+  }
+  double w = Median(wc);
+  std::printf("listing %s: %.0f MB, wc -l %.1f ms\n", g_new.c_str(),
+              static_cast<double>(fs::file_size(g_new)) / 1e6, w * 1e3);
+  std::printf("open without the catalogue          : %.1f ms (%.2f x wc -l)\n", Median(plain) * 1e3,
+              Median(plain) / w);
+  std::printf(
+      "open, catalogue unchanged           : %.1f ms (%.3f x the open without; target <= 1.05)\n",
+      Median(unchanged) * 1e3, Median(unchanged) / Median(plain));
+  std::printf("open, catalogue made (first open)   : %.1f ms (%.2f x wc -l)\n", Median(built) * 1e3,
+              Median(built) / w);
+  std::printf("open, catalogue updated (changed)   : %.1f ms (%.2f x wc -l; target <= 1.5)\n",
+              Median(updated) * 1e3, Median(updated) / w);
+
+  // The catalogue's size, and the update's peak beyond the process.
+  OldThenNew();
+  ResetState(true);
+  V.AreaNames = std::vector<std::string>();
+  long before = StatusKb("VmRSS:");
+  { std::ofstream("/proc/self/clear_refs") << "5"; }
+  Open(true);
+  long peak = StatusKb("VmHWM:") - before;
+  const Catalogue& c = V.ListingCatalogue;
+  uint64_t entries = 0;
+  for (const CatalogueArea& a : c.areas) entries += a.entries;
+  std::string file;
+  for (const auto& e : fs::directory_iterator(g_home + "/" + kNewsFolder))
+    if (e.path().extension() == ".CAT") file = e.path().string();
+  double bytes = static_cast<double>(fs::file_size(file));
+  std::printf("catalogue: %llu entries in %zu areas, %.1f MB: %.2f bytes an entry (target <= 12)\n",
+              static_cast<unsigned long long>(entries), c.areas.size(), bytes / 1e6,
+              bytes / static_cast<double>(entries));
+  std::printf("update's peak memory: %.1f MB beyond the process before it\n", peak / 1024.0);
+  int64_t news = CountNewEntries(c, FirstNewMoment(c, 1));
+  std::printf("new entries of the changed listing: %lld\n", static_cast<long long>(news));
+
+  // The list's first screen after the key, the catalogue as after that open.
+  V.LastLook = 1;
+  std::vector<double> first;
+  for (int i = 0; i < kRuns; ++i) {
+    InstallConsole(std::make_unique<FirstScreen>());
+    first.push_back(NewsFirstScreen());
+  }
+  std::printf("Nouveautés list, first screen after the key: %.1f ms (target <= 50 ms)\n",
+              Median(first) * 1e3);
+  InstallScriptConsole();
+
+  if (callers > 0) Callers(callers, news);
+  fs::current_path("/");
+  fs::remove_all(g_home);
+  return 0;
+}

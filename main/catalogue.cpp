@@ -1,0 +1,1222 @@
+// The catalogue of a listing: the fingerprints, the comparison, the file
+// and its update in the area index's pass.
+//
+// The update streams: the new catalogue is written as the listing is read,
+// and of the old one only the area table stays in memory; the records of
+// an area are read when the pass reaches an area of that name.
+#include "main/catalogue.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/charset.h"
+#include "common/cp437.h"
+#include "common/dos/dosfs.h"
+#include "common/dos/replace.h"
+#include "common/dos/text_search.h"
+#include "common/dos/textfile.h"
+#include "common/errors.h"
+#include "main/listing.h"
+#include "main/state.h"
+
+void (*CatalogueBeforeLock)() = nullptr;
+void (*CatalogueBeforeCommit)() = nullptr;
+
+// ---------------------------------------------------------------------------
+// Fingerprints and the comparison
+
+namespace {
+
+uint64_t Mix(uint64_t h) {
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 32);
+}
+
+}  // namespace
+
+namespace {
+
+// The case-folding table, read once: the pass folds every name's bytes.
+struct FoldBytes {
+  unsigned char b[256];
+  FoldBytes() {
+    for (int i = 0; i < 256; ++i) b[i] = FoldCase(static_cast<unsigned char>(i));
+  }
+};
+const FoldBytes& Folds() {
+  static const FoldBytes f;
+  return f;
+}
+
+// Eight bytes folded (a little-endian word of them): ASCII ones all at
+// once, A to Z made small as the table does; others through the table.
+uint64_t FoldWord(uint64_t w, const unsigned char* fold) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  if ((w & kHigh) == 0) {
+    uint64_t at_least_a = w + (0x80 - 'A') * kOnes;
+    uint64_t above_z = w + (0x7F - 'Z') * kOnes;
+    return w | (((at_least_a & ~above_z) & kHigh) >> 2);
+  }
+  uint64_t out = 0;
+  for (int k = 0; k < 8; ++k) out |= static_cast<uint64_t>(fold[(w >> (8 * k)) & 0xFF]) << (8 * k);
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint64_t kNameSeed = 0xCBF29CE484222325ull;
+
+// The bytes [i, b) of a name, at most eight, as a little-endian word.
+uint64_t WordAt(const char* p, size_t i, size_t b) {
+  uint64_t w = 0;
+  if (b - i >= 8) {
+    std::memcpy(&w, p + i, 8);
+  } else {
+    for (size_t k = i; k < b; ++k)
+      w |= static_cast<uint64_t>(static_cast<unsigned char>(p[k])) << (8 * (k - i));
+  }
+  return w;
+}
+
+// The fingerprint of an entry line's name, read from the line in place
+// when the line is long enough (as it is but for the shortest): the same
+// words as NameFingerprint's.
+uint32_t EntryNameFingerprint(std::string_view line) {
+  if (line.size() < 16 || line[0] == ' ') return NameFingerprint(line.substr(0, 12));
+  size_t b = 12;
+  while (b > 0 && line[b - 1] == ' ') --b;
+  uint64_t w0, w1;
+  std::memcpy(&w0, line.data(), 8);
+  std::memcpy(&w1, line.data() + 8, 8);
+  const unsigned char* fold = Folds().b;
+  if (b < 8) w0 &= (uint64_t{1} << (8 * b)) - 1;
+  uint64_t h = Mix(kNameSeed ^ b ^ FoldWord(w0, fold));
+  if (b <= 8) return static_cast<uint32_t>(h);
+  w1 &= (uint64_t{1} << (8 * (b - 8))) - 1;
+  return static_cast<uint32_t>(Mix(h ^ FoldWord(w1, fold)));
+}
+
+}  // namespace
+
+uint32_t NameFingerprint(std::string_view name) {
+  size_t a = 0, b = name.size();
+  while (a < b && name[a] == ' ') ++a;
+  while (b > a && name[b - 1] == ' ') --b;
+  // The folded bytes eight at a time, each word mixed in.
+  const unsigned char* fold = Folds().b;
+  uint64_t h = kNameSeed ^ (b - a);
+  for (size_t i = a; i < b; i += 8) h = Mix(h ^ FoldWord(WordAt(name.data(), i, b), fold));
+  return static_cast<uint32_t>(h);
+}
+
+uint32_t SizeBits(double size) {
+  if (size >= 0 && size < 2147483647.0 && size == std::floor(size))
+    return static_cast<uint32_t>(size);
+  uint64_t bits;
+  std::memcpy(&bits, &size, sizeof bits);
+  return static_cast<uint32_t>(Mix(bits)) & ~kUpdatedMark;
+}
+
+void SeenEntries::Clear() {
+  ++gen_;
+  order_.clear();
+  if (gen_ == 0) {  // the stamps wrapped: none may look current
+    std::fill(stamp_.begin(), stamp_.end(), 0);
+    std::fill(taken_.begin(), taken_.end(), 0);
+    gen_ = 1;
+  }
+}
+
+// Twice the room, the entries put back in the order they came, so a name
+// held twice is still found in that order.
+void SeenEntries::Grow() {
+  size_t cap = std::max<size_t>(64, slots_.size() * 2);
+  slots_.assign(cap, CatalogueRecord{});
+  stamp_.assign(cap, 0);
+  taken_.assign(cap, 0);
+  gen_ = 1;
+  for (const CatalogueRecord& r : order_) Place(r);
+}
+
+void SeenEntries::Place(const CatalogueRecord& r) {
+  size_t mask = slots_.size() - 1;
+  size_t i = r.name & mask;  // a fingerprint is spread already
+  while (stamp_[i] == gen_) i = (i + 1) & mask;
+  stamp_[i] = gen_;
+  slots_[i] = r;
+}
+
+void SeenEntries::Add(const CatalogueRecord& r) {
+  order_.push_back(r);
+  if (order_.size() * 2 > slots_.size()) {
+    Grow();
+  } else {
+    Place(r);
+  }
+}
+
+const CatalogueRecord* SeenEntries::Take(uint32_t name) {
+  if (order_.empty()) return nullptr;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = name & mask; stamp_[i] == gen_; i = (i + 1) & mask) {
+    if (slots_[i].name != name || taken_[i] == gen_) continue;
+    taken_[i] = gen_;
+    return &slots_[i];
+  }
+  return nullptr;
+}
+
+CatalogueRecord CompareEntry(SeenEntries& before, uint32_t name, uint32_t size, uint16_t now) {
+  const CatalogueRecord* old = before.Take(name);
+  if (old == nullptr) return CatalogueRecord{name, size, now};
+  if ((old->size & ~kUpdatedMark) == size) return *old;
+  return CatalogueRecord{name, size | kUpdatedMark, now};
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'X', 'N', 'O', 'U', 'V', '1', '\x1a'};
+constexpr size_t kHeadBytes = 64, kRecordBytes = 10, kAreaBytes = 20;
+constexpr uint16_t kMaxMoments = 65535;
+constexpr size_t kWriteChunk = 1 << 16;
+constexpr uint32_t kWindowRecords = 1 << 13;
+
+// What says that a catalogue still describes the listing.
+struct ListingStamp {
+  uint64_t size = 0;
+  int64_t mtime = 0;  // nanoseconds
+  uint64_t file = 0;  // inode and device, mixed
+  bool operator==(const ListingStamp&) const = default;
+};
+
+struct Head {
+  ListingStamp stamp;
+  uint32_t areas = 0;
+  uint32_t moments = 0;
+  uint64_t entries = 0;
+  uint32_t path_len = 0;
+  uint64_t check = 0;
+};
+
+template <typename T>
+void Put(char* at, T v) {
+  std::memcpy(at, &v, sizeof v);
+}
+template <typename T>
+T Get(const char* at) {
+  T v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+
+void EncodeHead(const Head& h, char* b) {
+  std::memset(b, 0, kHeadBytes);
+  std::memcpy(b, kMagic, 8);
+  Put(b + 8, h.stamp.size);
+  Put(b + 16, h.stamp.mtime);
+  Put(b + 24, h.stamp.file);
+  Put(b + 32, h.areas);
+  Put(b + 36, h.moments);
+  Put(b + 40, h.entries);
+  Put(b + 48, h.path_len);
+  Put(b + 56, h.check);
+}
+
+bool DecodeHead(const char* b, Head& h) {
+  if (std::memcmp(b, kMagic, 8) != 0) return false;
+  h.stamp.size = Get<uint64_t>(b + 8);
+  h.stamp.mtime = Get<int64_t>(b + 16);
+  h.stamp.file = Get<uint64_t>(b + 24);
+  h.areas = Get<uint32_t>(b + 32);
+  h.moments = Get<uint32_t>(b + 36);
+  h.entries = Get<uint64_t>(b + 40);
+  h.path_len = Get<uint32_t>(b + 48);
+  h.check = Get<uint64_t>(b + 56);
+  return true;
+}
+
+void EncodeRecord(const CatalogueRecord& r, char* b) {
+  Put(b, r.name);
+  Put(b + 4, r.size);
+  Put(b + 8, r.seen);
+}
+
+CatalogueRecord DecodeRecord(const char* b) {
+  return CatalogueRecord{Get<uint32_t>(b), Get<uint32_t>(b + 4), Get<uint16_t>(b + 8)};
+}
+
+// The check of the header, the path, the area table and the moments: a
+// plain running hash, enough to tell a damaged or foreign file.
+struct Check {
+  uint64_t h = 0x6A09E667F3BCC908ull;
+  void Add(const char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001B3ull;
+  }
+  uint64_t Value() const { return Mix(h); }
+};
+
+bool ReadAt(int fd, char* buf, size_t n, uint64_t at) {
+  while (n > 0) {
+    ssize_t got = ::pread(fd, buf, n, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    buf += got;
+    n -= static_cast<size_t>(got);
+    at += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd, p, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+bool StampOf(const std::string& host, ListingStamp& s) {
+  struct stat st {};
+  if (::stat(host.c_str(), &st) != 0) return false;
+  s.size = static_cast<uint64_t>(st.st_size);
+  s.mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  s.file = Mix(static_cast<uint64_t>(st.st_ino) ^ (static_cast<uint64_t>(st.st_dev) << 40));
+  return true;
+}
+
+void EncodeArea(const CatalogueArea& a, char* b) {
+  std::memset(b, 0, kAreaBytes);
+  Put(b, a.name);
+  Put(b + 4, a.entries);
+  Put(b + 8, a.offset);
+  Put(b + 16, a.newest);
+}
+
+// What reading a catalogue found.
+enum class Found { kNone, kGood, kDamaged };
+
+// Reads the catalogue open on fd for the listing `path`: the header, the
+// area table and the moments, every count checked against the file's size
+// and the check (the records are checked as they are read).
+Found ReadCatalogue(int fd, const std::string& path, Catalogue& c, Head& h) {
+  char b[kHeadBytes];
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Found::kDamaged;
+  uint64_t file_size = static_cast<uint64_t>(st.st_size);
+  if (file_size < kHeadBytes || !ReadAt(fd, b, kHeadBytes, 0) || !DecodeHead(b, h))
+    return Found::kDamaged;
+  if (h.moments == 0 || h.moments > kMaxMoments || h.path_len != path.size())
+    return Found::kDamaged;
+  uint64_t records_at = kHeadBytes + h.path_len;
+  uint64_t table_at = records_at + h.entries * kRecordBytes;
+  uint64_t moments_at = table_at + uint64_t{h.areas} * kAreaBytes;
+  if (h.entries > file_size || moments_at + uint64_t{h.moments} * 4 != file_size)
+    return Found::kDamaged;
+  std::string tail(path.size() + (file_size - table_at), '\0');
+  if (!ReadAt(fd, tail.data(), path.size(), kHeadBytes) ||
+      !ReadAt(fd, tail.data() + path.size(), file_size - table_at, table_at))
+    return Found::kDamaged;
+  if (tail.compare(0, path.size(), path) != 0) return Found::kDamaged;  // another listing's
+  Check check;
+  Put<uint64_t>(b + 56, 0);
+  check.Add(b, kHeadBytes);
+  check.Add(tail.data(), tail.size());
+  if (check.Value() != h.check) return Found::kDamaged;
+
+  c.areas.assign(h.areas, CatalogueArea{});
+  const char* t = tail.data() + path.size();
+  uint64_t first = 0;
+  for (uint32_t i = 0; i < h.areas; ++i, t += kAreaBytes) {
+    CatalogueArea& a = c.areas[i];
+    a.name = Get<uint32_t>(t);
+    a.entries = Get<uint32_t>(t + 4);
+    a.offset = Get<uint64_t>(t + 8);
+    a.newest = Get<uint16_t>(t + 16);
+    a.first = first;
+    first += a.entries;
+    if (a.newest >= h.moments) return Found::kDamaged;
+  }
+  if (first != h.entries) return Found::kDamaged;
+  c.moments.assign(h.moments, 0);
+  for (uint32_t i = 0; i < h.moments; ++i, t += 4) {
+    c.moments[i] = Get<uint32_t>(t);
+    if (i > 0 && c.moments[i] <= c.moments[i - 1]) return Found::kDamaged;
+  }
+  c.records_at = records_at;
+  return Found::kGood;
+}
+
+std::string Hex8(uint32_t v) {
+  char b[9];
+  std::snprintf(b, sizeof b, "%08X", v);
+  return b;
+}
+
+// The listing's full host path, as the catalogue is keyed.
+std::string ListingFullPath() {
+  std::string host = dos::ResolveExisting(V.ListingPath);
+  char real[PATH_MAX];
+  if (::realpath(host.c_str(), real) != nullptr) return real;
+  return host;
+}
+
+void CloseCatalogue(Catalogue& c) {
+  if (c.fd >= 0) ::close(c.fd);
+  c = Catalogue{};
+}
+
+// The catalogue lock of the start folder, held while one is rebuilt.
+int TakeLock(const std::string& folder) {
+  std::string name = folder + "/CATALOG.LCK";
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+void DropLock(int& fd) {
+  if (fd >= 0) ::close(fd);  // closing drops the flock
+  fd = -1;
+}
+
+// A file of the news folder that cannot be read is kept aside under the
+// same name with the extension .BAD, and the notice says so once.
+void SetAside(const std::string& host, const std::string& what) {
+  std::string bad = host.substr(0, host.rfind('.')) + ".BAD";
+  if (::rename(host.c_str(), bad.c_str()) != 0) ::unlink(host.c_str());
+  V.NewsNotice = what;
+}
+
+const std::string kUnreadable =
+    "Catalogue des nouveautés illisible : refait, rien de nouveau cette fois"_cp;
+
+// A private file for a catalogue that cannot be saved: unlinked at once,
+// so it goes with the process.
+int PrivateFile() {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/vorlix-cat.XXXXXX";
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+uint32_t Now() {
+  return static_cast<uint32_t>(std::time(nullptr));
+}
+
+}  // namespace
+
+std::string NewsFolder() {
+  if (V.HomeDir.empty()) return "";
+  try {
+    return dos::ResolveFolder(V.HomeDir) + "/" + kNewsFolder;
+  } catch (const RunError&) {
+    return "";
+  }
+}
+
+uint32_t MomentTime(const Catalogue& c, uint16_t seen) {
+  return seen < c.moments.size() ? c.moments[seen] : 0;
+}
+
+uint16_t FirstNewMoment(const Catalogue& c, uint32_t since) {
+  auto at = std::upper_bound(c.moments.begin(), c.moments.end(), since);
+  size_t k = static_cast<size_t>(at - c.moments.begin());
+  return static_cast<uint16_t>(std::max<size_t>(k, 1));
+}
+
+std::vector<CatalogueRecord> AreaRecords(const Catalogue& c, int32_t area) {
+  std::vector<CatalogueRecord> out;
+  if (c.fd < 0 || area < 1 || static_cast<size_t>(area) > c.areas.size()) return out;
+  const CatalogueArea& a = c.areas[static_cast<size_t>(area - 1)];
+  std::vector<char> buf(size_t{a.entries} * kRecordBytes);
+  if (!ReadAt(c.fd, buf.data(), buf.size(), c.records_at + a.first * kRecordBytes)) return out;
+  out.reserve(a.entries);
+  for (uint32_t i = 0; i < a.entries; ++i)
+    out.push_back(DecodeRecord(buf.data() + i * kRecordBytes));
+  return out;
+}
+
+int64_t CountNewEntries(const Catalogue& c, uint16_t first_new) {
+  int64_t n = 0;
+  for (size_t i = 0; i < c.areas.size(); ++i) {
+    if (c.areas[i].newest < first_new) continue;
+    for (const CatalogueRecord& r : AreaRecords(c, static_cast<int32_t>(i + 1)))
+      if (r.seen >= first_new) ++n;
+  }
+  return n;
+}
+
+namespace {
+
+constexpr size_t kLineKept = 1024;  // of a line, what the list may show
+
+// Reads a listing's lines from a byte offset, a chunk at a time; a Ctrl-Z
+// ends the file as it does for the text files. Of a long line only its
+// first kLineKept bytes are kept.
+class LinesFrom {
+ public:
+  LinesFrom(int fd, uint64_t at) : fd_(fd), at_(at) {}
+  bool Next(std::string& line) {
+    line.clear();
+    for (;;) {
+      if (pos_ == len_ && !Fill()) return !line.empty();
+      while (pos_ < len_) {
+        char ch = buf_[pos_++];
+        if (ch == '\x1a') {
+          end_ = true;
+          len_ = pos_ = 0;
+          return true;
+        }
+        if (ch == '\n' || ch == '\r') {
+          if (ch == '\r' && (pos_ < len_ || Fill()) && buf_[pos_] == '\n') ++pos_;
+          return true;
+        }
+        if (line.size() < kLineKept) line += ch;
+      }
+    }
+  }
+
+ private:
+  bool Fill() {
+    if (end_) return false;
+    ssize_t n;
+    do {
+      n = ::pread(fd_, buf_, sizeof buf_, static_cast<off_t>(at_));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      end_ = true;
+      return false;
+    }
+    at_ += static_cast<uint64_t>(n);
+    len_ = static_cast<size_t>(n);
+    pos_ = 0;
+    return true;
+  }
+  int fd_;
+  uint64_t at_;
+  char buf_[1 << 14];
+  size_t len_ = 0, pos_ = 0;
+  bool end_ = false;
+};
+
+NewEntry EntryOf(int32_t area, int32_t entry, std::string_view line, bool updated) {
+  NewEntry e;
+  e.hit.area = area;
+  e.hit.entry = entry;
+  e.hit.name = std::string(line.substr(0, 12));
+  e.hit.size = EntrySizeField(line);
+  e.updated = updated;
+  if (line.size() > 20) {
+    line.remove_prefix(20);
+    size_t a = line.find_first_not_of(' ');
+    if (a != std::string_view::npos) e.hit.description = std::string(line.substr(a));
+  }
+  return e;
+}
+
+}  // namespace
+
+void ReadNewEntries(const Catalogue& c, int32_t area, uint16_t first_new,
+                    std::vector<NewEntry>& out) {
+  if (c.fd < 0 || area < 1 || static_cast<size_t>(area) > c.areas.size()) return;
+  const CatalogueArea& a = c.areas[static_cast<size_t>(area - 1)];
+  if (a.newest < first_new) return;
+  std::vector<CatalogueRecord> records = AreaRecords(c, area);
+  int fd = ::open(c.listing_host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  LinesFrom in(fd, a.offset);
+  std::string line;
+  // The header first: where it is not one, the listing changed since.
+  // The lines as cells, as the index read them.
+  auto next = [&](std::string& l) {
+    if (!in.Next(l)) return false;
+    if (V.ListingCharset != TextCharset::kCp437) l = DecodeLine(l, V.ListingCharset);
+    return true;
+  };
+  if (next(line) && IsHeaderLine(line)) {
+    size_t k = 0;
+    for (long n = 1; k < records.size() && next(line); ++n) {
+      if (IsHeaderLine(line) || n > kAreaLineLimit) break;
+      if (!IsEntryLine(line)) continue;
+      const CatalogueRecord& r = records[k++];
+      if (r.seen >= first_new)
+        out.push_back(EntryOf(area, static_cast<int32_t>(k), line, (r.size & kUpdatedMark) != 0));
+    }
+  }
+  ::close(fd);
+}
+
+// ---------------------------------------------------------------------------
+// The update
+
+struct CataloguePass {
+  std::string folder;   // the news folder, "" when it cannot be made
+  std::string target;   // the catalogue's host path
+  std::string path;     // the listing's full path
+  std::string listing;  // its host path
+  ListingStamp stamp;   // the listing when the pass began
+  int lock = -1;
+  // What was seen before: the old catalogue, its areas by name.
+  Catalogue old;
+  // The old areas by name: (name, index) pairs in order, 8 bytes an area.
+  std::vector<std::pair<uint32_t, uint32_t>> old_areas;
+  uint64_t old_entries = 0;
+  std::vector<char> window;  // old records [window_first, + window_count)
+  uint64_t window_first = 0;
+  uint32_t window_count = 0;
+  bool shift = false;    // the moments are full: the oldest but one goes
+  bool old_bad = false;  // a record of the old catalogue names no moment
+  SeenEntries seen;
+  // The one old area of the current area's name, compared entry by entry
+  // while the two agree (most areas do not change); at the first entry
+  // that differs its records go into `seen` and are looked up by name.
+  const char* seq = nullptr;
+  uint32_t seq_count = 0, seq_pos = 0;
+  bool by_name = true;
+  // The catalogue written.
+  dos::Replacement out;
+  int fd = -1;
+  std::string buf;
+  std::vector<CatalogueArea> areas;
+  std::vector<uint32_t> moments;
+  uint16_t now = 0;  // the moment of this pass
+  bool now_used = false;
+  uint64_t entries = 0;
+  bool failed = false;
+  // The area being read.
+  bool in_area = false;
+  long lines = 0;
+  bool past_limit = false;
+};
+
+namespace {
+
+void PassArea(CataloguePass& p, std::string_view area_name, uint64_t offset);
+void PassLine(CataloguePass& p, std::string_view line);
+void PassEntry(CataloguePass& p, std::string_view line);
+
+void Flush(CataloguePass& p) {
+  if (!p.failed && !WriteAll(p.fd, p.buf.data(), p.buf.size())) p.failed = true;
+  p.buf.clear();
+}
+
+void FinishArea(CataloguePass& p) {
+  if (!p.in_area) return;
+  p.in_area = false;
+}
+
+// SizeBits of the size field, with the usual case read at once: blanks
+// and at most eight digits (which the number reading takes as one whole
+// number, the blanks skipped).
+// Right-aligned sizes read eight bytes at once: blanks then digits (the
+// blanks then count as leading zeros); 0xFFFFFFFF for any other field.
+uint32_t AlignedDigits(const char* field) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  uint64_t w;
+  std::memcpy(&w, field, 8);
+  if (w & kHigh) return 0xFFFFFFFFu;
+  uint64_t digit = ((w + (0x80 - '0') * kOnes) & ~(w + (0x7F - '9') * kOnes)) & kHigh;
+  uint64_t blank = ~((w ^ (' ' * kOnes)) + 0x7F * kOnes) & kHigh;
+  if ((digit | blank) != kHigh) return 0xFFFFFFFFu;
+  // The digits from the lowest digit byte on, the blanks all before it.
+  if (digit != 0 && digit != (kHigh & (~0ull << (__builtin_ctzll(digit) & ~7)))) return 0xFFFFFFFFu;
+  uint64_t v = (w | (blank >> 3)) - '0' * kOnes;
+  v = v * 10 + (v >> 8);
+  v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+       (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+      32;
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+uint32_t SizeFieldBits(std::string_view line) {
+  if (line.size() <= 12) return 0;
+  if (line.size() >= 20) {
+    if (uint32_t v = AlignedDigits(line.data() + 12); v != 0xFFFFFFFFu) return v;
+  }
+  std::string_view f = line.substr(12, 8);
+  uint32_t v = 0;
+  for (char ch : f) {
+    if (ch >= '0' && ch <= '9') {
+      v = v * 10 + static_cast<uint32_t>(ch - '0');
+    } else if (ch != ' ' && ch != '\t') {
+      return SizeBits(EntrySizeField(line));
+    }
+  }
+  return v;
+}
+
+namespace {
+
+// The old catalogue's records from record `first`, read ahead a window at
+// a time: the areas mostly come in the same order as before, so the old
+// records are read about once, in order.
+const char* OldRecords(CataloguePass& p, uint64_t first, uint32_t count) {
+  if (first < p.window_first || first + count > p.window_first + p.window_count) {
+    uint64_t total = p.old_entries;
+    uint32_t n =
+        static_cast<uint32_t>(std::min<uint64_t>(total - first, std::max(count, kWindowRecords)));
+    p.window.resize(size_t{n} * kRecordBytes);
+    if (!ReadAt(p.old.fd, p.window.data(), p.window.size(),
+                p.old.records_at + first * kRecordBytes))
+      n = 0;
+    p.window_first = first;
+    p.window_count = n;
+    if (n < count) return nullptr;
+  }
+  return p.window.data() + (first - p.window_first) * kRecordBytes;
+}
+
+// An old record as this pass compares it.
+CatalogueRecord OldRecord(CataloguePass& p, const char* b) {
+  CatalogueRecord r = DecodeRecord(b);
+  if (r.seen >= p.old.moments.size()) p.old_bad = true;
+  if (p.shift) r.seen = r.seen > 0 ? static_cast<uint16_t>(r.seen - 1) : 0;
+  return r;
+}
+
+void AddOldRecords(CataloguePass& p, const char* b, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) p.seen.Add(OldRecord(p, b + size_t{i} * kRecordBytes));
+}
+
+// Gets the old records of this area's name ready: one old area of that
+// name is compared in order, several go into `seen` at once.
+void LoadSeen(CataloguePass& p, uint32_t name) {
+  p.seen.Clear();
+  p.seq = nullptr;
+  p.seq_count = p.seq_pos = 0;
+  p.by_name = true;
+  auto [from, to] = std::equal_range(
+      p.old_areas.begin(), p.old_areas.end(), std::pair<uint32_t, uint32_t>{name, 0},
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (to - from == 1) {
+    const CatalogueArea& a = p.old.areas[from->second];
+    p.seq = OldRecords(p, a.first, a.entries);
+    p.seq_count = p.seq ? a.entries : 0;
+    p.by_name = false;
+    return;
+  }
+  for (auto it = from; it != to; ++it) {
+    const CatalogueArea& a = p.old.areas[it->second];
+    if (const char* b = OldRecords(p, a.first, a.entries)) AddOldRecords(p, b, a.entries);
+  }
+}
+
+// The entry now against what was seen: the next old record when the area
+// has agreed so far, else by name.
+CatalogueRecord Compare(CataloguePass& p, uint32_t name, uint32_t size) {
+  if (!p.by_name) {
+    if (p.seq_pos < p.seq_count) {
+      CatalogueRecord o = OldRecord(p, p.seq + size_t{p.seq_pos} * kRecordBytes);
+      if (o.name == name && (o.size & ~kUpdatedMark) == size) {
+        ++p.seq_pos;
+        return o;
+      }
+    }
+    // The first entry that differs: the old records by name from now on,
+    // those that agreed already taken.
+    AddOldRecords(p, p.seq, p.seq_count);
+    for (uint32_t i = 0; i < p.seq_pos; ++i)
+      p.seen.Take(DecodeRecord(p.seq + size_t{i} * kRecordBytes).name);
+    p.by_name = true;
+  }
+  return CompareEntry(p.seen, name, size, p.now);
+}
+
+void OpenOutput(CataloguePass& p) {
+  int err = p.folder.empty() ? EACCES : dos::BeginReplace(p.target, p.out);
+  if (err == 0) {
+    p.fd = p.out.fd;
+  } else {
+    p.fd = PrivateFile();
+    if (p.fd < 0) p.failed = true;
+    if (V.NewsNotice.empty() && !V.NewsUnsavedTold)
+      V.NewsNotice = "Dossier de départ protégé : les nouveautés ne sont pas retenues"_cp;
+    V.NewsUnsavedTold = true;
+  }
+  p.buf.reserve(kWriteChunk + kRecordBytes);
+  p.buf.assign(kHeadBytes, '\0');
+  p.buf += p.path;
+}
+
+// The catalogue read at the start of the pass, or none (a first open, or
+// one set aside).
+void TakeOld(CataloguePass& p, Catalogue&& old) {
+  p.old = std::move(old);
+  p.old_areas.reserve(p.old.areas.size());
+  for (size_t i = 0; i < p.old.areas.size(); ++i) {
+    p.old_areas.emplace_back(p.old.areas[i].name, static_cast<uint32_t>(i));
+    p.old_entries += p.old.areas[i].entries;
+  }
+  std::sort(p.old_areas.begin(), p.old_areas.end());
+  p.moments = p.old.moments;
+  uint32_t t = Now();
+  if (p.moments.size() >= kMaxMoments) {
+    p.moments.erase(p.moments.begin() + 1);
+    p.shift = true;
+  }
+  // Moments only ever grow, a second at least, so that a listing replaced
+  // within the second of the last look is still new to it.
+  if (!p.moments.empty()) t = std::max(t, p.moments.back() + 1);
+  p.moments.push_back(t);
+  p.now = static_cast<uint16_t>(p.moments.size() - 1);
+}
+
+// Opens the catalogue at `target` for `path`; kNone when there is no file.
+Found OpenCatalogue(const std::string& target, const std::string& path, Catalogue& c, Head& h) {
+  CloseCatalogue(c);
+  int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Found::kNone : Found::kDamaged;
+  c.fd = fd;
+  Found f = ReadCatalogue(fd, path, c, h);
+  if (f != Found::kGood) CloseCatalogue(c);
+  c.saved = f == Found::kGood;
+  return f;
+}
+
+// The catalogues kept: the listing's own, the remembered listings' and
+// the newest others, up to this many in all.
+constexpr size_t kKeptCatalogues = 10;
+
+std::string CatalogueName(const std::string& full_path) {
+  return Hex8(NameFingerprint(full_path)) + ".CAT";
+}
+
+// The catalogue names of the five remembered listings.
+std::vector<std::string> RememberedNames() {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 5; ++i) {
+    if (V.ListingSlots[i].empty()) continue;
+    try {
+      std::string host = dos::ResolveExisting(V.ListingSlots[i]);
+      char real[PATH_MAX];
+      names.push_back(CatalogueName(::realpath(host.c_str(), real) ? real : host));
+    } catch (const RunError&) {
+    }
+  }
+  return names;
+}
+
+// Removes the oldest catalogues beyond the ones kept.
+void Prune(const CataloguePass& p) {
+  struct Old {
+    std::string name;
+    int64_t mtime;
+  };
+  std::vector<Old> others;
+  std::vector<std::string> keep = RememberedNames();
+  keep.push_back(CatalogueName(p.path));
+  size_t kept = 0;
+  for (const dos::Entry& e : dos::ReadFolder(p.folder)) {
+    if (e.is_dir || e.host.size() != 12 || e.host.compare(8, 4, ".CAT") != 0) continue;
+    if (std::find(keep.begin(), keep.end(), e.host) != keep.end()) {
+      ++kept;
+      continue;
+    }
+    struct stat st {};
+    if (::stat((p.folder + "/" + e.host).c_str(), &st) != 0) continue;
+    others.push_back({e.host, static_cast<int64_t>(st.st_mtim.tv_sec)});
+  }
+  size_t room = kKeptCatalogues > kept ? kKeptCatalogues - kept : 0;
+  if (others.size() <= room) return;
+  std::sort(others.begin(), others.end(),
+            [](const Old& a, const Old& b) { return a.mtime > b.mtime; });
+  for (size_t i = room; i < others.size(); ++i) ::unlink((p.folder + "/" + others[i].name).c_str());
+}
+
+// The old catalogue had a record naming no moment: it is set aside, and
+// what this pass wrote is made a first catalogue (nothing new this time).
+void Rebirth(CataloguePass& p) {
+  Flush(p);
+  SetAside(p.target, kUnreadable);
+  uint64_t at = kHeadBytes + p.path.size();
+  std::vector<char> buf(kWindowRecords * kRecordBytes);
+  for (uint64_t done = 0; done < p.entries && !p.failed;) {
+    uint64_t n = std::min<uint64_t>(p.entries - done, kWindowRecords);
+    size_t bytes = static_cast<size_t>(n * kRecordBytes);
+    uint64_t off = at + done * kRecordBytes;
+    if (!ReadAt(p.fd, buf.data(), bytes, off)) p.failed = true;
+    for (uint64_t i = 0; i < n; ++i) Put<uint16_t>(buf.data() + i * kRecordBytes + 8, 0);
+    if (::pwrite(p.fd, buf.data(), bytes, static_cast<off_t>(off)) != static_cast<ssize_t>(bytes))
+      p.failed = true;
+    done += n;
+  }
+  for (CatalogueArea& a : p.areas) a.newest = 0;
+  p.moments.assign(1, p.moments.back());
+  p.now = 0;
+  p.now_used = true;
+  ::lseek(p.fd, 0, SEEK_END);
+}
+
+// The start of the line after the one whose text ends at e.
+size_t NextLineStart(const char* s, size_t e, size_t n) {
+  if (e >= n) return n;
+  if (s[e] == '\r' && e + 1 < n && s[e + 1] == '\n') return e + 2;
+  return e + 1;
+}
+
+// The start of the next header line at or after pos (a line start), or n.
+size_t NextHeaderIn(const char* s, size_t pos, size_t n) {
+  const std::string& marker = V.AreaMarker;
+  if (marker.empty()) {
+    while (pos < n && (s[pos] == '\n' || s[pos] == '\r')) pos = NextLineStart(s, pos, n);
+    return pos;
+  }
+  if (marker.find_first_of("\r\n") != std::string::npos) return n;
+  const char* hit = FindInText(s + pos, s + n, marker);
+  if (hit == s + n) return n;
+  size_t i = static_cast<size_t>(hit - s);
+  while (i > pos && s[i - 1] != '\n' && s[i - 1] != '\r') --i;
+  return i;
+}
+
+// The lines of [pos, end) after an area's header, one by one.
+void WalkLines(CataloguePass& p, const char* s, size_t pos, size_t end) {
+  while (pos < end && !p.past_limit) {
+    size_t e = FindLineEnd(s, pos, end);
+    PassLine(p, std::string_view(s + pos, e - pos));
+    pos = NextLineStart(s, e, end);
+  }
+}
+
+// The start of the line that holds the "." at i when the "." stands in
+// columns 1 to 9 of it; npos otherwise. `from` is a line start.
+size_t EntryLineStart(const char* s, size_t from, size_t i) {
+  for (size_t k = 0; k < 9; ++k, --i) {
+    if (i == from || s[i - 1] == '\n' || s[i - 1] == '\r') return i;
+    if (k == 8) break;
+  }
+  return std::string_view::npos;
+}
+
+// The lines of [pos, end) after an area's header; `area_ends` when a header
+// line follows them. Where the area surely stays within the lines it keeps
+// (it has fewer bytes than lines left), only the lines with a "." in their
+// first nine columns are looked at, found by the byte search rather than
+// line by line, and the lines are counted only when the area goes on in
+// the next run.
+void PassLines(CataloguePass& p, const char* s, size_t pos, size_t end, bool area_ends) {
+  if (!p.in_area || p.past_limit || pos >= end) return;
+  if (p.lines + static_cast<long>(end - pos) > kAreaLineLimit) {
+    WalkLines(p, s, pos, end);
+    return;
+  }
+  if (!area_ends) {
+    p.lines += static_cast<long>(CountLineEnds(s, pos, end));
+    if (s[end - 1] != '\n' && s[end - 1] != '\r') ++p.lines;  // the file's last line
+  }
+  for (const char* dot = FindInText(s + pos, s + end, "."); dot != s + end;
+       dot = FindInText(dot + 1, s + end, ".")) {
+    size_t ls = EntryLineStart(s, pos, static_cast<size_t>(dot - s));
+    if (ls == std::string_view::npos) continue;
+    // Of the line, the name and the size are read (columns 1 to 20); a
+    // "." further on is in no first nine columns.
+    size_t le = FindLineEnd(s, ls, std::min(end, ls + 20));
+    PassEntry(p, std::string_view(s + ls, le - ls));
+    dot = s + std::min(le, ls + 9) - 1;
+  }
+}
+
+// The bytes a run of the pass holds at least.
+constexpr size_t kRunBytes = 1 << 18;
+
+}  // namespace
+
+CataloguePass* BeginCatalogue() {
+  CloseCatalogue(V.ListingCatalogue);
+  V.NewsNotice.clear();  // what an earlier listing's open had to say
+  auto* p = new CataloguePass;
+  try {
+    p->listing = dos::ResolveExisting(V.ListingPath);
+    p->path = ListingFullPath();
+  } catch (const RunError&) {
+    delete p;
+    return nullptr;  // the index itself reports the listing missing
+  }
+  if (!StampOf(p->listing, p->stamp)) {
+    delete p;
+    return nullptr;
+  }
+  p->folder = NewsFolder();
+  if (!p->folder.empty() && ::mkdir(p->folder.c_str(), 0777) != 0 && errno != EEXIST)
+    p->folder.clear();
+  std::string target =
+      p->folder.empty() ? "" : p->folder + "/" + Hex8(NameFingerprint(p->path)) + ".CAT";
+  p->target = target;
+  Catalogue c;
+  Head h;
+  if (!target.empty() && OpenCatalogue(target, p->path, c, h) == Found::kGood &&
+      h.stamp == p->stamp) {
+    c.path = p->path;
+    c.listing_host = p->listing;
+    V.ListingCatalogue = std::move(c);
+    delete p;
+    return nullptr;
+  }
+  if (!target.empty()) {
+    if (CatalogueBeforeLock) CatalogueBeforeLock();
+    p->lock = TakeLock(p->folder);
+  }
+  Found f = target.empty() ? Found::kNone : OpenCatalogue(target, p->path, c, h);
+  // Another vorlix may have rebuilt it while this one waited for the lock.
+  if (f == Found::kGood && h.stamp == p->stamp) {
+    DropLock(p->lock);
+    c.path = p->path;
+    c.listing_host = p->listing;
+    V.ListingCatalogue = std::move(c);
+    delete p;
+    return nullptr;
+  }
+  if (f == Found::kDamaged) {
+    SetAside(target, kUnreadable);
+  }
+  TakeOld(*p, std::move(c));
+  OpenOutput(*p);
+  return p;
+}
+
+namespace {
+
+// Where a run's decoded cells stand against its bytes: a line start of
+// both, lines keeping their ends as they were.
+struct RunMap {
+  size_t cells = 0, bytes = 0;
+};
+
+// The byte offset in the run of the line that starts at cell `at`.
+size_t BytesAt(RunMap& m, std::string_view cells, std::string_view raw, size_t at) {
+  for (size_t n = CountLineEnds(cells.data(), m.cells, at); n > 0; --n)
+    m.bytes = NextLineStart(raw.data(), FindLineEnd(raw.data(), m.bytes, raw.size()), raw.size());
+  m.cells = at;
+  return m.bytes;
+}
+
+// One run of the listing: its areas and their lines to the pass, its
+// header texts to `names`. `text` is the run's cells, `raw` its bytes (the
+// same text for a cp437 listing), starting at byte `base` of the file.
+void PassRun(CataloguePass& p, std::string_view text, std::string_view raw, uint64_t base,
+             std::vector<std::string>& names, void (*on_header)(void*), void* data) {
+  const char* s = text.data();
+  size_t n = text.size(), pos = 0;
+  RunMap map;
+  for (;;) {
+    size_t seg = NextHeaderIn(s, pos, n);
+    PassLines(p, s, pos, seg, seg < n);
+    if (seg == n) return;
+    size_t e = FindLineEnd(s, seg, n);
+    std::string name = TrimHeader(std::string_view(s + seg, e - seg));
+    on_header(data);
+    size_t at = text.data() == raw.data() ? seg : BytesAt(map, text, raw, seg);
+    PassArea(p, name, base + at);
+    names.push_back(std::move(name));
+    pos = NextLineStart(s, e, n);
+  }
+}
+
+// A pass begun again from the start of the listing (read as cp437 after
+// the guess of UTF-8 proved false): nothing of what it wrote stays.
+void RestartPass(CataloguePass& p) {
+  if (p.fd >= 0 && (::ftruncate(p.fd, 0) != 0 || ::lseek(p.fd, 0, SEEK_SET) != 0)) p.failed = true;
+  p.buf.assign(kHeadBytes, '\0');
+  p.buf += p.path;
+  p.areas.clear();
+  p.entries = 0;
+  p.now_used = false;
+  p.in_area = false;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, TextCharset& set,
+                                                 void (*on_header)(void*), void* data) {
+  TextCharset forced = TextCharset::kCp437;
+  bool guess = !ForcedListingCharset(forced);
+  for (;;) {
+    std::vector<std::string> names(1);
+    TextFile in = TextFile::Open(V.ListingPath, FileMode::Input);
+    CharsetGuess g;
+    std::string cells;
+    bool reread = false;
+    std::string_view raw;
+    for (;;) {
+      uint64_t base = static_cast<uint64_t>(in.Offset());
+      if (!in.NextLines(raw, kRunBytes)) break;
+      cells.clear();
+      if (guess) {
+        GuessCharset(g, raw, cells, reread);
+        if (reread) break;
+      } else if (forced != TextCharset::kCp437) {
+        DecodeText(raw, forced, cells);
+      }
+      PassRun(p, cells.empty() ? raw : std::string_view(cells), raw, base, names, on_header, data);
+    }
+    in.Close();
+    if (reread) {
+      guess = false;
+      RestartPass(p);
+      continue;
+    }
+    set = guess ? GuessedCharset(g) : forced;
+    return names;
+  }
+}
+
+namespace {
+
+void PassArea(CataloguePass& p, std::string_view area_name, uint64_t offset) {
+  FinishArea(p);
+  uint32_t name = NameFingerprint(area_name);
+  CatalogueArea a;
+  a.name = name;
+  a.offset = offset;
+  a.first = p.entries;
+  p.areas.push_back(a);
+  LoadSeen(p, name);
+  p.in_area = true;
+  p.lines = 0;
+  p.past_limit = false;
+}
+
+void PassLine(CataloguePass& p, std::string_view line) {
+  if (!p.in_area || p.past_limit) return;
+  if (++p.lines > kAreaLineLimit) {
+    p.past_limit = true;
+    return;
+  }
+  if (IsEntryLine(line)) PassEntry(p, line);
+}
+
+void PassEntry(CataloguePass& p, std::string_view line) {
+  CatalogueRecord r = Compare(p, EntryNameFingerprint(line), SizeFieldBits(line));
+  if (r.seen == p.now) p.now_used = true;
+  CatalogueArea& a = p.areas.back();
+  ++a.entries;
+  a.newest = std::max(a.newest, r.seen);
+  ++p.entries;
+  char b[kRecordBytes];
+  EncodeRecord(r, b);
+  p.buf.append(b, kRecordBytes);
+  if (p.buf.size() >= kWriteChunk) Flush(p);
+}
+
+}  // namespace
+
+void AbandonCatalogue(CataloguePass* p) noexcept {
+  if (p == nullptr) return;
+  if (p->out.fd >= 0 || !p->out.temp.empty()) {
+    dos::AbandonReplace(p->out);
+  } else if (p->fd >= 0) {
+    ::close(p->fd);
+  }
+  DropLock(p->lock);
+  CloseCatalogue(p->old);
+  delete p;
+}
+
+void EndCatalogue(CataloguePass* p) {
+  if (p == nullptr) return;
+  FinishArea(*p);
+  ListingStamp after;
+  // A listing replaced while it was read: what was read may be neither
+  // version, so nothing of it is kept (and nothing shows as new).
+  if (!StampOf(p->listing, after) || !(after == p->stamp)) p->failed = true;
+  if (p->old_bad) Rebirth(*p);
+  // A pass that brought nothing new keeps the moments as they were; the
+  // first moment, when the catalogue is made, stays in any case.
+  if (!p->now_used && p->moments.size() > 1) p->moments.pop_back();
+  Head h;
+  h.stamp = p->stamp;
+  h.areas = static_cast<uint32_t>(p->areas.size());
+  h.moments = static_cast<uint32_t>(p->moments.size());
+  h.entries = p->entries;
+  h.path_len = static_cast<uint32_t>(p->path.size());
+  std::string tail;
+  tail.resize(p->areas.size() * kAreaBytes + p->moments.size() * 4);
+  char* t = tail.data();
+  for (const CatalogueArea& a : p->areas) {
+    EncodeArea(a, t);
+    t += kAreaBytes;
+  }
+  for (uint32_t m : p->moments) {
+    Put(t, m);
+    t += 4;
+  }
+  char head[kHeadBytes];
+  EncodeHead(h, head);
+  Check check;
+  check.Add(head, kHeadBytes);
+  check.Add(p->path.data(), p->path.size());
+  check.Add(tail.data(), tail.size());
+  h.check = check.Value();
+  EncodeHead(h, head);
+  p->buf += tail;
+  Flush(*p);
+  if (!p->failed && ::pwrite(p->fd, head, kHeadBytes, 0) != static_cast<ssize_t>(kHeadBytes))
+    p->failed = true;
+  Catalogue c;
+  if (!p->failed) {
+    c.fd = ::dup(p->fd);
+    c.records_at = kHeadBytes + p->path.size();
+    c.areas = std::move(p->areas);
+    c.moments = std::move(p->moments);
+    uint64_t first = 0;
+    for (CatalogueArea& a : c.areas) {
+      a.first = first;
+      first += a.entries;
+    }
+  }
+  if (p->out.fd >= 0) {
+    if (CatalogueBeforeCommit) CatalogueBeforeCommit();
+    if (p->failed) {
+      dos::AbandonReplace(p->out);
+    } else if (dos::CommitReplace(p->out, false) == 0) {  // a damaged one is made again
+      c.saved = true;
+    }
+  } else if (p->fd >= 0) {
+    ::close(p->fd);
+  }
+  if (!p->failed) {
+    bool saved = c.saved;
+    c.path = p->path;
+    c.listing_host = p->listing;
+    V.ListingCatalogue = std::move(c);
+    if (saved) Prune(*p);
+  } else {
+    CloseCatalogue(c);
+  }
+  DropLock(p->lock);
+  CloseCatalogue(p->old);
+  delete p;
+}

@@ -1,0 +1,411 @@
+// The catalogue of what is new: the comparison of two versions of a
+// listing, the file and its faults, two nodes updating it at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/cp437.h"
+#include "main/catalogue.h"
+#include "main/listing.h"
+#include "main/state.h"
+#include "main/visits.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Entry(const std::string& name, long size, const std::string& desc = "fichier") {
+  std::string s = std::to_string(size);
+  std::string line = name;
+  line.resize(std::max<size_t>(12, line.size()), ' ');
+  return line + std::string(8 - s.size(), ' ') + s + " " + desc;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\r\n";
+  return s;
+}
+
+void NoSpin(void*) {}
+
+class CatalogueTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    V = VorlixState{};
+    V.HomeDir = dir_;
+    V.AreaMarker = "Zone";
+    V.ListingPath = "files.lst";
+    V.NewsOn = true;
+  }
+  void TearDown() override {
+    if (V.ListingCatalogue.fd >= 0) ::close(V.ListingCatalogue.fd);
+    V = VorlixState{};
+    TempDirTest::TearDown();
+  }
+
+  // Writes the listing, a new modification time each time, and runs the
+  // index's pass as a load does; the area names it read.
+  std::vector<std::string> Load(const std::vector<std::string>& lines) {
+    WriteFile("files.lst", CrLf(lines));
+    Touch();
+    return Pass();
+  }
+  void Touch() {
+    timespec times[2] = {{0, UTIME_OMIT}, {1700000000 + ++version_, 0}};
+    ::utimensat(AT_FDCWD, (dir_ + "/files.lst").c_str(), times, 0);
+  }
+  std::vector<std::string> Pass() {
+    CataloguePass* p = BeginCatalogue();
+    if (p == nullptr) return {};
+    std::vector<std::string> names = ReadAreaNamesCatalogued(*p, set_, NoSpin, nullptr);
+    EndCatalogue(p);
+    return names;
+  }
+  // The latest moment of the catalogue: a look made just after that load.
+  uint32_t LookNow() { return V.ListingCatalogue.moments.back(); }
+  // "area number:NAME", "*" after an updated one, for every entry new since
+  // the look.
+  std::vector<std::string> NewSince(uint32_t look) {
+    const Catalogue& c = V.ListingCatalogue;
+    std::vector<NewEntry> found;
+    for (size_t a = 1; a <= c.areas.size(); ++a)
+      ReadNewEntries(c, static_cast<int32_t>(a), FirstNewMoment(c, look), found);
+    std::vector<std::string> out;
+    for (const NewEntry& e : found) {
+      std::string name = e.hit.name.substr(0, e.hit.name.find_last_not_of(' ') + 1);
+      out.push_back(std::to_string(e.hit.area) + ":" + name + (e.updated ? "*" : ""));
+    }
+    return out;
+  }
+  std::string CatalogueFile() {
+    for (const auto& e : fs::directory_iterator(dir_ + "/VXNEW"))
+      if (e.path().extension() == ".CAT") return e.path().string();
+    return "";
+  }
+  int version_ = 0;
+  TextCharset set_ = TextCharset::kCp437;
+};
+
+TEST(CatalogueSizes, TheQuickReadingAgreesWithTheNumberReading) {
+  const char* fields[] = {"  436424", "       0", "        ", "12345678",   "99999999", " 1 234  ",
+                          "1234    ", "  12K   ", "1.234.56", "  -12   ",   "9E999999", "\t  1234 ",
+                          "00001234", " 12 3 4 ", "  1234 0", "\xe9  1234", "   +1234"};
+  for (const char* f : fields) {
+    SCOPED_TRACE(f);
+    for (std::string tail : {"", " 11-08-97 un jeu"}) {
+      std::string line = "NAME.ZIP    " + std::string(f) + tail;
+      EXPECT_EQ(SizeFieldBits(line), SizeBits(EntrySizeField(line)));
+    }
+  }
+  EXPECT_EQ(SizeFieldBits("NAME.ZIP"), 0u);
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::string> before, after, expected;
+};
+
+TEST_F(CatalogueTest, ComparesTwoVersionsOfAListing) {
+  const std::string z1 = "══ Zone 1 : Jeux ══"_cp, z2 = "══ Zone 2 : Outils ══"_cp;
+  const std::vector<Case> cases = {
+      {"an entry added",
+       {z1, Entry("A.ZIP", 10)},
+       {z1, Entry("A.ZIP", 10), Entry("B.ZIP", 20)},
+       {"1:B.ZIP"}},
+      {"a size changed", {z1, Entry("A.ZIP", 10)}, {z1, Entry("A.ZIP", 11)}, {"1:A.ZIP*"}},
+      {"an entry removed",
+       {z1, Entry("A.ZIP", 10), Entry("B.ZIP", 20)},
+       {z1, Entry("A.ZIP", 10)},
+       {}},
+      {"an area renamed",
+       {z1, Entry("A.ZIP", 10)},
+       {"Zone 1 : Jeux DOS", Entry("A.ZIP", 10)},
+       {"1:A.ZIP"}},
+      {"the same name in another area",
+       {z1, Entry("A.ZIP", 10), z2},
+       {z1, Entry("A.ZIP", 10), z2, Entry("A.ZIP", 10)},
+       {"2:A.ZIP"}},
+      {"a file moved to another area",
+       {z1, Entry("A.ZIP", 10), z2},
+       {z1, z2, Entry("A.ZIP", 10)},
+       {"2:A.ZIP"}},
+      {"areas in another order",
+       {z1, Entry("A.ZIP", 10), z2, Entry("B.ZIP", 5)},
+       {z2, Entry("B.ZIP", 5), z1, Entry("A.ZIP", 10)},
+       {}},
+      {"letter case and blanks",
+       {z1, Entry("A.ZIP", 10), Entry("ÉTÉ.TXT"_cp, 7)},
+       {"  Zone 1 : JEUX  ", Entry("  a.zip", 10), Entry("été.txt"_cp, 7)},
+       {}},
+      {"a name twice in an area, each with its size",
+       {z1, Entry("A.ZIP", 10), Entry("B.ZIP", 1), Entry("A.ZIP", 20)},
+       {z1, Entry("A.ZIP", 10), Entry("B.ZIP", 1), Entry("A.ZIP", 20), Entry("A.ZIP", 30)},
+       {"1:A.ZIP"}},
+      {"two areas of one name, their files swapped",
+       {z1, Entry("A.ZIP", 10), z2, z1, Entry("B.ZIP", 20)},
+       {z1, Entry("B.ZIP", 20), z2, Entry("C.ZIP", 1), z1, Entry("A.ZIP", 10)},
+       {"2:C.ZIP"}},
+      {"a description changed",
+       {z1, Entry("A.ZIP", 10, "un")},
+       {z1, Entry("A.ZIP", 10, "deux")},
+       {}},
+      {"an area added",
+       {z1, Entry("A.ZIP", 10)},
+       {z1, Entry("A.ZIP", 10), z2, Entry("C.ARJ", 3)},
+       {"2:C.ARJ"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ + "/VXNEW");
+    Load(c.before);
+    EXPECT_EQ(NewSince(0), std::vector<std::string>{}) << "a first open has nothing new";
+    uint32_t look = LookNow();
+    Load(c.after);
+    EXPECT_EQ(NewSince(look), c.expected);
+    // What a third look sees: nothing since the second.
+    uint32_t second = LookNow();
+    Load(c.after);
+    EXPECT_EQ(NewSince(second), std::vector<std::string>{});
+  }
+}
+
+TEST_F(CatalogueTest, EntriesBeyondTheLinesAnAreaKeepsAreNotCounted) {
+  std::vector<std::string> before = {"Zone 1"};
+  for (int i = 0; i < 19999; ++i) before.push_back("ligne");
+  std::vector<std::string> after = before;
+  after.push_back(Entry("LAST.ZIP", 1));    // line 20000 after the header: kept
+  after.push_back(Entry("BEYOND.ZIP", 1));  // line 20001: not
+  Load(before);
+  uint32_t look = LookNow();
+  Load(after);
+  ASSERT_EQ(V.ListingCatalogue.areas.size(), 1u);
+  EXPECT_EQ(V.ListingCatalogue.areas[0].entries, 1u);
+  EXPECT_EQ(V.ListingCatalogue.moments.size(), 2u);
+  EXPECT_EQ(NewSince(look), (std::vector<std::string>{"1:LAST.ZIP"}));
+}
+
+TEST_F(CatalogueTest, ASizeChangedBackAndForthStaysMarkedUpdated) {
+  Load({"Zone 1", Entry("A.ZIP", 10), Entry("B.ZIP", 1)});
+  uint32_t first = LookNow();
+  Load({"Zone 1", Entry("A.ZIP", 12), Entry("B.ZIP", 1)});
+  uint32_t second = LookNow();
+  Load({"Zone 1", Entry("A.ZIP", 12), Entry("B.ZIP", 1), Entry("C.ZIP", 1)});
+  EXPECT_EQ(NewSince(first), (std::vector<std::string>{"1:A.ZIP*", "1:C.ZIP"}));
+  EXPECT_EQ(NewSince(second), (std::vector<std::string>{"1:C.ZIP"}));
+}
+
+TEST_F(CatalogueTest, ReadsTheAreaNamesAsTheIndexDoes) {
+  EXPECT_EQ(Load({"avant", "══ Zone 1 : Jeux ══"_cp, Entry("A.ZIP", 1), "Zone 2", "", "Zone 3"}),
+            (std::vector<std::string>{"", "Zone 1 : Jeux", "Zone 2", "Zone 3"}));
+  const Catalogue& c = V.ListingCatalogue;
+  ASSERT_EQ(c.areas.size(), 3u);
+  EXPECT_EQ(c.areas[0].offset, 7u);  // after "avant" and its CR LF
+  EXPECT_EQ(c.areas[0].entries, 1u);
+  EXPECT_EQ(c.areas[2].entries, 0u);
+}
+
+TEST_F(CatalogueTest, TakesTwelveBytesAnEntryAtMost) {
+  std::vector<std::string> lines;
+  for (int a = 1; a <= 20; ++a) {
+    lines.push_back("Zone " + std::to_string(a));
+    for (int e = 0; e < 30; ++e) lines.push_back(Entry("F" + std::to_string(e) + ".ZIP", e));
+  }
+  Load(lines);
+  EXPECT_LE(fs::file_size(CatalogueFile()), 12u * 600);
+}
+
+TEST_F(CatalogueTest, AnUnchangedListingLeavesTheCatalogueAsItIs) {
+  Load({"Zone 1", Entry("A.ZIP", 10)});
+  std::string file = CatalogueFile();
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  Pass();
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_TRUE(V.ListingCatalogue.fd >= 0);
+  EXPECT_TRUE(V.NewsNotice.empty());
+}
+
+TEST_F(CatalogueTest, ADamagedOrForeignCatalogueIsSetAsideAndRebuilt) {
+  const std::vector<std::string> v1 = {"Zone 1", Entry("A.ZIP", 10)};
+  const std::vector<std::string> v2 = {"Zone 1", Entry("A.ZIP", 10), Entry("B.ZIP", 2)};
+  struct Damage {
+    const char* what;
+    void (*spoil)(const std::string& file);
+  };
+  const Damage damages[] = {
+      {"truncated", [](const std::string& f) { fs::resize_file(f, fs::file_size(f) - 3); }},
+      {"emptied", [](const std::string& f) { fs::resize_file(f, 0); }},
+      {"foreign",
+       [](const std::string& f) {
+         FILE* out = std::fopen(f.c_str(), "wb");
+         std::fputs("Ceci n'est pas un catalogue.\r\n", out);
+         std::fclose(out);
+       }},
+      {"a byte changed in the table",
+       [](const std::string& f) {
+         FILE* io = std::fopen(f.c_str(), "r+b");
+         std::fseek(io, -6, SEEK_END);
+         std::fputc('\x7f', io);
+         std::fclose(io);
+       }},
+      {"a record's moment out of range",
+       [](const std::string& f) {
+         FILE* io = std::fopen(f.c_str(), "r+b");
+         uint32_t path_len = 0;
+         std::fseek(io, 48, SEEK_SET);
+         ASSERT_EQ(std::fread(&path_len, 4, 1, io), 1u);
+         std::fseek(io, 64 + static_cast<long>(path_len) + 8, SEEK_SET);
+         std::fputc('\xff', io);
+         std::fputc('\xff', io);
+         std::fclose(io);
+       }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    fs::remove_all(dir_ + "/VXNEW");
+    V.NewsNotice.clear();
+    Load(v1);
+    uint32_t look = LookNow();
+    std::string file = CatalogueFile();
+    d.spoil(file);
+    Load(v2);
+    EXPECT_EQ(V.NewsNotice,
+              "Catalogue des nouveautés illisible : refait, rien de nouveau cette fois"_cp);
+    EXPECT_TRUE(fs::exists(file.substr(0, file.size() - 4) + ".BAD"));
+    EXPECT_EQ(NewSince(look), std::vector<std::string>{}) << "nothing new this time";
+    ASSERT_GE(V.ListingCatalogue.fd, 0);
+    uint32_t rebuilt = LookNow();
+    Load({"Zone 1", Entry("A.ZIP", 10), Entry("B.ZIP", 2), Entry("C.ZIP", 3)});
+    EXPECT_EQ(NewSince(rebuilt), (std::vector<std::string>{"1:C.ZIP"}));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 6000; ++i) {  // a minute at most
+    if (fs::exists(path)) return true;
+    ::usleep(10000);
+  }
+  return false;
+}
+
+std::string Flag;  // the file a hook creates or waits for, in the child
+void CreateFlag() {
+  std::FILE* f = std::fopen(Flag.c_str(), "w");
+  if (f) std::fclose(f);
+}
+void PauseUntilGo() {
+  CreateFlag();  // "paused"
+  if (!WaitForFile(Flag + ".go")) ::_exit(3);
+}
+
+// Two vorlix of one start folder update the catalogue at once: the second,
+// which read the old catalogue before the first wrote its update, waits for
+// the lock and then builds on the first one's update, not on what it read.
+TEST_F(CatalogueTest, TwoNodesUpdatingAtOnceKeepBothUpdates) {
+  Load({"Zone 1", Entry("A.ZIP", 1)});
+  WriteFile("files.lst", CrLf({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2)}));
+  Touch();
+  pid_t a = ::fork();
+  if (a == 0) {
+    Flag = dir_ + "/a-paused";
+    CatalogueBeforeCommit = PauseUntilGo;
+    Pass();
+    ::_exit(V.ListingCatalogue.saved ? 0 : 1);
+  }
+  ASSERT_TRUE(WaitForFile(dir_ + "/a-paused"));
+  // The listing is replaced again while the first update is being written.
+  WriteFile("files.lst", CrLf({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2), Entry("C.ZIP", 3)}));
+  Touch();
+  pid_t b = ::fork();
+  if (b == 0) {
+    Flag = dir_ + "/b-waiting";
+    CatalogueBeforeLock = CreateFlag;
+    Pass();
+    ::_exit(V.ListingCatalogue.saved ? 0 : 1);
+  }
+  ASSERT_TRUE(WaitForFile(dir_ + "/b-waiting"));
+  CreateFlag();
+  {
+    std::FILE* go = std::fopen((dir_ + "/a-paused.go").c_str(), "w");
+    std::fclose(go);
+  }
+  int status_a = 0, status_b = 0;
+  ASSERT_EQ(::waitpid(a, &status_a, 0), a);
+  ASSERT_EQ(::waitpid(b, &status_b, 0), b);
+  EXPECT_EQ(status_a, 0);
+  EXPECT_EQ(status_b, 0);
+  Pass();  // the catalogue describes the listing now: nothing to do
+  const std::vector<uint32_t> moments = V.ListingCatalogue.moments;
+  ASSERT_EQ(moments.size(), 3u) << "made, the first update, the second";
+  EXPECT_EQ(NewSince(moments[0]), (std::vector<std::string>{"1:B.ZIP", "1:C.ZIP"}));
+  EXPECT_EQ(NewSince(moments[1]), (std::vector<std::string>{"1:C.ZIP"}));
+}
+
+// A listing written over while the pass reads it: nothing of that read is
+// kept, and nothing shows as new.
+TEST_F(CatalogueTest, AListingChangedWhileReadGivesNoFalseNews) {
+  Load({"Zone 1", Entry("A.ZIP", 1)});
+  std::string file = CatalogueFile();
+  WriteFile("files.lst", CrLf({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2)}));
+  Touch();
+  CataloguePass* p = BeginCatalogue();
+  ASSERT_NE(p, nullptr);
+  ReadAreaNamesCatalogued(*p, set_, NoSpin, nullptr);
+  Touch();  // rewritten before the pass ends
+  EndCatalogue(p);
+  EXPECT_LT(V.ListingCatalogue.fd, 0);
+  EXPECT_EQ(NewSince(0), std::vector<std::string>{});
+  // The next open reads it again and finds B new.
+  Pass();
+  EXPECT_EQ(NewSince(V.ListingCatalogue.moments[0]), std::vector<std::string>{"1:B.ZIP"});
+}
+
+}  // namespace
+
+namespace {
+
+// The look of a user at the listing: a damaged visit file is set aside
+// and made again, with nothing new that time.
+TEST_F(CatalogueTest, ADamagedVisitFileIsSetAsideAndMadeAgain) {
+  Load({"Zone 1", Entry("A.ZIP", 1)});
+  TakeLook();
+  EXPECT_EQ(V.NewsNotice, "Première visite : les nouveautés seront signalées à la prochaine"_cp);
+  std::string visit;
+  for (const auto& e : fs::directory_iterator(dir_ + "/VXNEW"))
+    if (e.path().extension() == ".VIS") visit = e.path().string();
+  ASSERT_FALSE(visit.empty());
+  Load({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2)});
+  std::FILE* f = std::fopen(visit.c_str(), "wb");
+  std::fputs("VORLIX VISITE 1\r\nabc\r\n", f);
+  std::fclose(f);
+  BeginAnotherRun();
+  TakeLook();
+  EXPECT_EQ(V.NewsNotice, "Fichier des visites illisible : refait, rien de nouveau cette fois"_cp);
+  EXPECT_TRUE(fs::exists(visit.substr(0, visit.size() - 4) + ".BAD"));
+  EXPECT_EQ(NewSince(V.LastLook), std::vector<std::string>{});
+  // The visit made again serves the next run.
+  Load({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2), Entry("C.ZIP", 3)});
+  BeginAnotherRun();
+  V.NewsNotice.clear();
+  TakeLook();
+  EXPECT_EQ(NewSince(V.LastLook), std::vector<std::string>{"1:C.ZIP"});
+  EXPECT_EQ(V.NewsNotice.substr(0, 30),
+            "1 nouveau fichier depuis le " + FrenchDay(V.LastLook).substr(0, 2));
+}
+
+}  // namespace
