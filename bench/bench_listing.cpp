@@ -270,6 +270,16 @@ void BM_ExtractLastArea(benchmark::State& state) {
   state.counters["entries"] = count;
 }
 
+// The same after the index, which keeps where each area's header is met:
+// the extraction starts there.
+void BM_ExtractLastAreaIndexed(benchmark::State& state) {
+  ResetState(g_opt.listing);
+  float count = 0;
+  IndexAreas(count);
+  for (auto _ : state) ExtractArea(static_cast<float>(g_area_count), count);
+  state.counters["entries"] = count;
+}
+
 void BM_ExtractLastAreaUtf8(benchmark::State& state) {
   PrepareUtf8Copy();
   ResetState(g_utf8);
@@ -402,6 +412,7 @@ BENCHMARK(BM_ExtractLastAreaUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchMissUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchDescriptionUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractLastArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractLastAreaIndexed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveOneEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepNameWildcard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GrepIgnoreCaseMiss)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -460,6 +471,9 @@ int main(int argc, char** argv) {
     std::printf("%-22s / %-13s: %.2f (%.1f ms against %.1f ms%s%s)\n", p[1], p[3],
                 t[p[0]] / t[p[2]], t[p[0]] * 1e3, t[p[2]] * 1e3, *p[4] ? "; target <= " : "", p[4]);
   }
+  if (t.count("BM_ExtractLastAreaIndexed"))
+    std::printf("ExtractArea, last area, after the index: %.3f ms (target <= 5 ms)\n",
+                t["BM_ExtractLastAreaIndexed"] * 1e3);
   if (t.count("BM_SearchFirstHit"))
     std::printf("search, first hit of a common word: %.2f ms (target <= 50 ms)\n",
                 t["BM_SearchFirstHit"] * 1e3);

@@ -12,6 +12,16 @@
 // (its own image, read just before it quits), the total CPU, the key-to-frame latency of moves and
 // of area changes (median, p99), the callers lost, and whether every tag list file holds exactly
 // its caller's tags, in order, under the right areas.
+//
+//   vx_load --opens LISTING [CALLERS [ROUNDS]] [--flood]
+//
+// Area opens at the same moment: CALLERS (default 150) door runs each walk
+// the area chooser to an area of their own, spread over the listing (a new
+// spread each of ROUNDS rounds, default 5); once every one is there, all
+// press Enter at once. Prints the Enter-to-viewer latency (median, p99) and
+// the areas opened. With --flood the first caller instead sends keys as
+// fast as its socket takes them the whole time: the others' latency, and
+// its own peak resident size.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -24,6 +34,7 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,8 +77,20 @@ enum class Phase {
   kChosen,      // Enter sent at `t0`: waiting for the new area's viewer
   kQuitMenu,    // Escape sent to quit: waiting for the menu
   kQuit,        // "q" sent: waiting for the end
+  kNavigate,    // --opens: PgDn sent a batch at a time, in the chooser
+  kReady,       // --opens: on its area in the chooser, waiting for the others
+  kFlood,       // --opens --flood: keys sent without a pause
   kDone,
 };
+
+// What the --opens run asks of its callers.
+struct Opens {
+  bool on = false;
+  int rounds = 5;
+  bool flood = false;
+  long areas = 0;  // headers of the listing
+};
+Opens g_opens;
 
 struct Tag {
   std::string area;  // "Zone N"
@@ -92,6 +115,13 @@ struct Caller {
   int at_end = 0;  // 1: a move down drew nothing (the last entry); -1: the first
   bool seen_output = false;
   bool beeped = false;
+  double last_output = 0;  // when the terminal last got bytes
+  std::string pending;     // bytes taken in, not yet shown
+  long pages = 0;          // --opens: PgDn still to send
+  int round = 0;           // --opens: areas opened so far
+  bool flooder = false;
+  int count_of_callers = 0;  // --opens: how many share the listing's areas
+  double flooded = 0;        // --opens --flood: bytes sent
   std::vector<Tag> tags;
   std::set<std::string> tagged;
   std::string lost;  // why, when lost
@@ -105,6 +135,7 @@ struct Caller {
 struct Figures {
   std::vector<double> moves, areas;
   int moves_without_frame = 0;
+  std::vector<long> opened;  // --opens: the area numbers opened
 };
 
 std::string Row(const Caller& c, int row) {
@@ -309,12 +340,34 @@ void Act(Caller& c, std::mt19937& rng) {
   Await(c, Phase::kMenu, kStepWait);
 }
 
+// In the chooser: Home, then the PgDn that reach this caller's area of
+// the round. The callers' areas are spread evenly over the listing, each
+// round shifted.
+void StartNavigation(Caller& c) {
+  int rows = 0;
+  for (int r = 4; r <= 22; ++r)
+    if (RowHas(c, r, "Zone ")) ++rows;
+  double share = (c.id + 0.5) / static_cast<double>(std::max(1, c.count_of_callers));
+  share = std::fmod(share + 0.37 * c.round, 1.0);
+  long target = 1 + static_cast<long>(share * static_cast<double>(g_opens.areas - 1));
+  c.pages = rows > 0 ? (target - 1) / rows : 0;
+  Send(c, "\x1b[H");
+  Await(c, Phase::kNavigate, kStepWait);
+}
+
 // Moves on when what the caller waits for is on the screen.
 void Advance(Caller& c, std::mt19937& rng, Figures& f) {
   double now = Now();
   switch (c.phase) {
     case Phase::kStart:
-      if (InViewer(c)) {
+      if (InViewer(c) && g_opens.on) {
+        if (c.flooder) {
+          c.phase = Phase::kFlood;
+          return;
+        }
+        Send(c, "\x1b");
+        Await(c, Phase::kMenu, kStepWait);
+      } else if (InViewer(c)) {
         c.at_end = -1;
         Think(c, rng);
       }
@@ -349,6 +402,10 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
       }
       break;
     case Phase::kChooser:
+      if (RowHas(c, 21, "Annuler") && RowHas(c, 4, "Zone") && g_opens.on) {
+        StartNavigation(c);
+        break;
+      }
       if (RowHas(c, 21, "Annuler") && RowHas(c, 4, "Zone")) {
         std::string keys;
         int pages = std::uniform_int_distribution<int>(0, 6)(rng);
@@ -368,12 +425,46 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
       }
       return;
     case Phase::kChosen:
-      if (InViewer(c)) {
+      if (InViewer(c) && g_opens.on) {
+        f.areas.push_back(c.last_output - c.t0);  // when the frame's last bytes came
+        std::string area = AreaKey(Row(c, 4));
+        f.opened.push_back(std::atol(area.c_str() + std::min<size_t>(5, area.size())));
+        if (++c.round < g_opens.rounds) {
+          Send(c, "\x1b");
+          Await(c, Phase::kMenu, kStepWait);
+        } else {
+          c.quitting = true;
+          Send(c, "\x1b");
+          Await(c, Phase::kQuitMenu, kQuitWait);
+        }
+      } else if (InViewer(c)) {
         f.areas.push_back(now - c.t0);
         c.at_end = -1;  // a new area opens at its first entry
         Think(c, rng);
       }
       break;
+    case Phase::kNavigate:
+      // A batch at a time, well under the keys a door holds unread (more
+      // would be dropped, the Enter too), each once the chooser has drawn
+      // after the last and then stayed still (or drew nothing for a while:
+      // the end of the list).
+      if (now - c.last_output < 0.2 || (!c.seen_output && now - c.t0 < 2.0)) break;
+      if (c.pages == 0) {
+        c.phase = Phase::kReady;
+        return;
+      }
+      {
+        long batch = std::min<long>(c.pages, 100);
+        std::string keys;
+        for (long i = 0; i < batch; ++i) keys += "\x1b[6~";
+        Send(c, keys);
+        c.pages -= batch;
+        Await(c, Phase::kNavigate, kStepWait);
+      }
+      break;
+    case Phase::kReady:
+    case Phase::kFlood:
+      return;
     case Phase::kQuitMenu:
       if (RowHas(c, 1, "Quitter") && !RowHas(c, 5, "Fichier    :")) {
         c.peak_kb = StatusKb(c.pid, "VmHWM:");
@@ -391,27 +482,38 @@ void Advance(Caller& c, std::mt19937& rng, Figures& f) {
                 Row(c, 1) + "\n" + Row(c, 4) + "\n" + Row(c, 5));
 }
 
-// What the caller's terminal shows: on a socket, cp437 with byte 255
-// doubled.
-void ReadOutput(Caller& c) {
+// Takes in what the caller's terminal got, without looking at it yet: all
+// terminals are read first, so the time a frame arrived is not the time
+// this driver got round to it.
+void TakeOutput(Caller& c) {
   char buf[16384];
   for (;;) {
     ssize_t n = read(c.fd, buf, sizeof buf);
     if (n <= 0) return;
-    if (std::memchr(buf, '\a', static_cast<size_t>(n))) c.beeped = true;
-    c.seen_output = true;
-    if (!c.telnet) {
-      vterm_input_write(c.vt, buf, static_cast<size_t>(n));
-      continue;
-    }
-    std::string utf8;
-    for (ssize_t i = 0; i < n; ++i) {
-      auto b = static_cast<unsigned char>(buf[i]);
-      if (b == 255 && (c.iac = !c.iac)) continue;
-      utf8 += b < 0x80 ? std::string(1, static_cast<char>(b)) : Cp437Utf8(b);
-    }
-    vterm_input_write(c.vt, utf8.data(), utf8.size());
+    c.pending.append(buf, static_cast<size_t>(n));
+    c.last_output = Now();
   }
+}
+
+// What the caller's terminal shows: on a socket, cp437 with byte 255
+// doubled.
+void ShowOutput(Caller& c) {
+  if (c.pending.empty()) return;
+  if (c.pending.find('\a') != std::string::npos) c.beeped = true;
+  c.seen_output = true;
+  if (!c.telnet) {
+    vterm_input_write(c.vt, c.pending.data(), c.pending.size());
+    c.pending.clear();
+    return;
+  }
+  std::string utf8;
+  for (char ch : c.pending) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b == 255 && (c.iac = !c.iac)) continue;
+    utf8 += b < 0x80 ? std::string(1, ch) : Cp437Utf8(b);
+  }
+  c.pending.clear();
+  vterm_input_write(c.vt, utf8.data(), utf8.size());
 }
 
 void Reap(std::vector<Caller>& callers) {
@@ -488,15 +590,75 @@ void PrintLatency(const char* what, const std::vector<double>& v, const char* go
 
 }  // namespace
 
+// The header lines of the listing (the marker "Zone" in a line).
+long CountAreas(const std::string& listing) {
+  std::ifstream in(listing, std::ios::binary);
+  std::string line;
+  long n = 0;
+  while (std::getline(in, line))
+    if (line.find("Zone") != std::string::npos) ++n;
+  return n;
+}
+
+// The flooding caller's keys: as many as its socket takes now.
+void Flood(Caller& c) {
+  static const std::string keys(4096, 'x');  // no key the viewer acts on
+  for (ssize_t n; (n = write(c.fd, keys.data(), keys.size())) > 0;)
+    c.flooded += static_cast<double>(n);
+}
+
+// --opens: once every caller is on its area in the chooser, all press
+// Enter at once; once the others are through, the flooder quits too.
+void DriveOpens(std::vector<Caller>& callers) {
+  bool all_ready = true, others_done = true;
+  for (const Caller& c : callers) {
+    if (c.flooder || c.phase == Phase::kDone) continue;
+    all_ready = all_ready && c.phase == Phase::kReady;
+    others_done = others_done && (c.quitting || c.phase == Phase::kDone);
+  }
+  for (Caller& c : callers) {
+    if (c.phase != Phase::kFlood) continue;
+    if (others_done) {
+      c.quitting = true;
+      Send(c, "\x1b");
+      Await(c, Phase::kQuitMenu, kQuitWait);
+    } else {
+      Flood(c);
+    }
+  }
+  if (!all_ready || others_done) return;
+  for (Caller& c : callers) {
+    if (c.phase != Phase::kReady) continue;
+    Send(c, "\r");
+    Await(c, Phase::kChosen, kStepWait);
+  }
+}
+
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 5 || !fs::is_regular_file(argv[1])) {
-    std::fprintf(stderr, "usage: vx_load LISTING [SECONDS [CALLERS [SHARED]]]\n");
+  std::vector<std::string> args(argv + 1, argv + argc);
+  g_opens.on = !args.empty() && args[0] == "--opens";
+  if (g_opens.on) args.erase(args.begin());
+  if (auto f = std::find(args.begin(), args.end(), "--flood"); g_opens.on && f != args.end()) {
+    g_opens.flood = true;
+    args.erase(f);
+  }
+  if (args.empty() || args.size() > 4 || !fs::is_regular_file(args[0])) {
+    std::fprintf(stderr,
+                 "usage: vx_load LISTING [SECONDS [CALLERS [SHARED]]]\n"
+                 "       vx_load --opens LISTING [CALLERS [ROUNDS]] [--flood]\n");
     return 2;
   }
-  std::string listing = argv[1];
-  double seconds = argc > 2 ? std::atof(argv[2]) : 60;
-  int count = argc > 3 ? std::atoi(argv[3]) : 150;
-  int shared = argc > 4 ? std::atoi(argv[4]) : count / 2;
+  std::string listing = args[0];
+  double seconds = args.size() > 1 ? std::atof(args[1].c_str()) : 60;
+  int count = args.size() > 2 ? std::atoi(args[2].c_str()) : 150;
+  int shared = args.size() > 3 ? std::atoi(args[3].c_str()) : count / 2;
+  if (g_opens.on) {
+    count = args.size() > 1 ? std::atoi(args[1].c_str()) : 150;
+    g_opens.rounds = args.size() > 2 ? std::max(1, std::atoi(args[2].c_str())) : 5;
+    shared = count / 2;
+    seconds = 900;  // a cap: the run ends when the rounds are done
+    g_opens.areas = CountAreas(listing);
+  }
   shared = std::clamp(shared, 0, count);
   signal(SIGPIPE, SIG_IGN);
 
@@ -506,7 +668,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < count; ++i) {
     Caller& c = callers[static_cast<size_t>(i)];
     c.id = i;
-    c.telnet = i % 2 == 1;
+    c.telnet = i % 2 == 1 || (g_opens.flood && i == 0);
+    c.flooder = g_opens.flood && i == 0;
+    c.count_of_callers = count;
     if (i < shared) {
       c.node = i + 1;
       c.folder = root + "/shared";
@@ -547,12 +711,14 @@ int main(int argc, char** argv) {
       break;
     }
     poll(fds.data(), fds.size(), 5);
-    for (size_t i = 0; i < callers.size(); ++i) {
-      Caller& c = callers[i];
+    for (size_t i = 0; i < callers.size(); ++i)
+      if (callers[i].phase != Phase::kDone && (fds[i].revents & POLLIN)) TakeOutput(callers[i]);
+    for (Caller& c : callers) {
       if (c.phase == Phase::kDone) continue;
-      if (fds[i].revents & POLLIN) ReadOutput(c);
+      ShowOutput(c);
       Advance(c, rng, f);
     }
+    if (g_opens.on) DriveOpens(callers);
     Reap(callers);
   }
   double elapsed = Now() - start;
@@ -607,6 +773,20 @@ int main(int argc, char** argv) {
       "total CPU of the callers' vorlix: %.1f s (%.1f %% of a core each on average); "
       "the driver: %.1f s\n",
       cpu, cpu / elapsed / count * 100, driver);
+  if (g_opens.on) {
+    int others = count - (g_opens.flood ? 1 : 0);
+    std::printf("area opens at the same moment: %d callers, %d rounds, on %ld areas\n", others,
+                g_opens.rounds, g_opens.areas);
+    PrintLatency("Enter to the area's viewer", f.areas, " (goal p99 <= 25 ms)");
+    if (!f.opened.empty())
+      std::printf("areas opened: %ld to %ld\n", *std::min_element(f.opened.begin(), f.opened.end()),
+                  *std::max_element(f.opened.begin(), f.opened.end()));
+    if (g_opens.flood)
+      std::printf(
+          "the flooding caller: %.0f MB of keys sent, peak resident size %.2f MB "
+          "(goal <= 5 MB)\n",
+          callers[0].flooded / 1e6, static_cast<double>(callers[0].peak_kb) * 1024 / 1e6);
+  }
   PrintLatency("moves", f.moves, " (goal p99 <= 25 ms)");
   std::printf("moves that drew nothing (end of the list): %d\n", f.moves_without_frame);
   PrintLatency("area changes", f.areas, "");

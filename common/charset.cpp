@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -63,6 +65,8 @@ constexpr char32_t kLowEnd = 0x800, kHighStart = 0x2000, kHighEnd = 0x2600;
 
 struct CellTable {
   std::vector<Cells> low, high;
+  std::vector<bool> own_low;  // U+0000 to U+07FF: one cell that shows this very character
+  uint8_t own_c3[16] = {};    // U+00C0 to U+00FF (C3 xx) with their own cells, a bit each
   CellTable() : low(kLowEnd, kUnknown), high(kHighEnd - kHighStart, kUnknown) {
     for (char32_t u = 0; u < 0x80; ++u) low[u] = Pack(std::string(1, static_cast<char>(u)));
     for (int i = 0; i < 128; ++i)
@@ -86,6 +90,15 @@ struct CellTable {
     for (char32_t u = 0x2000; u <= 0x200A; ++u) high[u - kHighStart] = Pack(" ");
     high[0x202F - kHighStart] = Pack(" ");
     high[0x205F - kHighStart] = Pack(" ");
+    own_low.resize(kLowEnd);
+    for (char32_t u = 0; u < kLowEnd; ++u) own_low[u] = Own(u);
+    for (int j = 0; j < 64; ++j)
+      if (own_low[0xC0 + j]) own_c3[j / 8] = static_cast<uint8_t>(own_c3[j / 8] | 1 << (j % 8));
+  }
+  bool Own(char32_t u) const {
+    if (u < 0x80) return true;
+    Cells c = Get(u);
+    return (c & 0xFF) == 1 && ((c >> 8) & 0xFF) >= 0x80 && kCp437Glyph[(c >> 8) & 0xFF] == u;
   }
   Cells Get(char32_t u) const {
     if (u < kLowEnd) return low[u];
@@ -197,6 +210,55 @@ inline int ReadUtf8(const unsigned char* p, size_t n, char32_t& u) {
   return more + 1;
 }
 
+#if defined(__x86_64__)
+// The accented letters of French text, U+00C0 to U+00FF, take two bytes:
+// C3, then a continuation. The length of the start of p made only of
+// ASCII and of those of them that have cells of their own, looked at 32
+// bytes a step with one branch a step that almost always goes the same
+// way; it ends at a character boundary.
+__attribute__((target("avx2"))) size_t OwnLettersAvx2(const unsigned char* p, size_t n,
+                                                      const CellTable& t, bool& multibyte) {
+  // A bit for each letter with its own cell, by the low six bits of its
+  // continuation: the byte by bits 3 to 5, the bit by bits 0 to 2.
+  const __m256i table =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.own_c3)));
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
+                                        4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i c3 = _mm256_set1_epi8(static_cast<char>(0xC3));
+  const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
+  const __m256i cont_mark = _mm256_set1_epi8(static_cast<char>(0x80));
+  const __m256i low6 = _mm256_set1_epi8(0x3F), low3 = _mm256_set1_epi8(7);
+  size_t i = 0;
+  uint32_t carry = 0, leads = 0;  // carry: the step before ended with a C3
+  for (; i + 32 <= n; i += 32) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    uint32_t high = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+    uint32_t lead = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, c3)));
+    uint32_t cont = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, top2), cont_mark)));
+    __m256i idx = _mm256_and_si256(v, low6);
+    __m256i byte = _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(idx, 3), low3));
+    __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(idx, low3));
+    uint32_t own = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), bit)));
+    if (high != (lead | cont) || cont != ((lead << 1) | carry) || (cont & ~own) != 0) break;
+    leads |= lead;
+    carry = lead >> 31;
+  }
+  multibyte = multibyte || leads != 0;
+  return i - carry;
+}
+#endif
+
+size_t OwnLetters(const unsigned char* p, size_t n, const CellTable& t, bool& multibyte) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return OwnLettersAvx2(p, n, t, multibyte);
+#endif
+  (void)p, (void)n, (void)t, (void)multibyte;
+  return 0;
+}
+
 DecodeResult DecodeUtf8(std::string_view raw, std::string& out, bool stop_at_invalid) {
   DecodeResult r;
   const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
@@ -236,6 +298,50 @@ DecodeResult DecodeUtf8(std::string_view raw, std::string& out, bool stop_at_inv
   r.used = i;
   out.resize(static_cast<size_t>(o - out.data()));
   return r;
+}
+
+// Whether a UTF-8 text is valid and all its characters have their own
+// cells: read-only, stopping at the first character that says no.
+struct Utf8Scan {
+  bool invalid = false;
+  bool multibyte = false;
+  bool own = true;
+};
+
+Utf8Scan ScanUtf8(std::string_view raw) {
+  Utf8Scan r;
+  const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+  size_t n = raw.size();
+  const CellTable& t = Table();
+  size_t i = 0;
+  for (;;) {
+    i += OwnLetters(p + i, n - i, t, r.multibyte);
+    i += FirstHighByte(raw.data() + i, n - i);
+    if (i >= n) return r;
+    unsigned c = p[i];
+    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      r.multibyte = true;
+      if (!t.own_low[((c & 0x1F) << 6) | (p[i + 1] & 0x3F)]) {
+        r.own = false;
+        return r;
+      }
+      i += 2;
+      continue;
+    }
+    char32_t u = 0;
+    int len = ReadUtf8(p + i, n - i, u);
+    if (len < 0) {
+      r.invalid = true;
+      r.own = false;
+      return r;
+    }
+    r.multibyte = true;
+    if (!t.Own(u)) {
+      r.own = false;
+      return r;
+    }
+    i += static_cast<size_t>(len);
+  }
 }
 
 DecodeResult DecodeBytes(std::string_view raw, TextCharset set, std::string& out) {
@@ -315,11 +421,12 @@ std::string DecodeLine(std::string_view raw, TextCharset set) {
 size_t FirstHighByte(const char* p, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 64 <= n; i += 64) {
-    const __m128i* w = reinterpret_cast<const __m128i*>(p + i);
-    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(w), _mm_loadu_si128(w + 1)),
-                               _mm_or_si128(_mm_loadu_si128(w + 2), _mm_loadu_si128(w + 3)));
-    if (_mm_movemask_epi8(any)) break;
+  for (; i + 32 <= n; i += 32) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(a)) |
+                    static_cast<unsigned>(_mm_movemask_epi8(b)) << 16;
+    if (high) return i + static_cast<size_t>(__builtin_ctz(high));
   }
 #endif
   for (; i < n; ++i)
@@ -327,24 +434,53 @@ size_t FirstHighByte(const char* p, size_t n) {
   return n;
 }
 
-void GuessCharset(CharsetGuess& g, std::string_view text, std::string& cells, bool& switched_back) {
+RunForm GuessCharset(CharsetGuess& g, std::string_view text, std::string& cells,
+                     bool& switched_back) {
   using Stage = CharsetGuess::Stage;
-  cells.clear();
   switched_back = false;
   if (!g.started && !text.empty()) {
     g.started = true;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") g.stage = Stage::kBom;
   }
-  if (g.stage == Stage::kCp437) return;
-  if (FirstHighByte(text.data(), text.size()) == text.size()) return;
+  if (g.stage == Stage::kCp437) return RunForm::kBytes;
+  if (FirstHighByte(text.data(), text.size()) == text.size()) return RunForm::kBytes;
+  Utf8Scan scan = ScanUtf8(text);
+  if (scan.own) {
+    g.stage = g.stage == Stage::kBom ? Stage::kBom : Stage::kUtf8;
+    return RunForm::kOwnUtf8;
+  }
+  // A character without a cell of its own, or an invalid sequence: the
+  // decoding says which, and whether the whole text is valid.
+  cells.clear();
   DecodeResult r = DecodeText(text, TextCharset::kUtf8, cells, g.stage != Stage::kBom);
   if (r.invalid && g.stage != Stage::kBom) {
     switched_back = g.stage == Stage::kUtf8;
     g.stage = Stage::kCp437;
     cells.clear();
-    return;
+    return RunForm::kBytes;
   }
   if (g.stage == Stage::kAscii && r.multibyte) g.stage = Stage::kUtf8;
+  return RunForm::kCells;
+}
+
+RunForm Utf8Form(std::string_view text, std::string& cells) {
+  if (FirstHighByte(text.data(), text.size()) == text.size()) return RunForm::kBytes;
+  if (ScanUtf8(text).own) return RunForm::kOwnUtf8;
+  cells.clear();
+  DecodeText(text, TextCharset::kUtf8, cells);
+  return RunForm::kCells;
+}
+
+std::string Utf8OfCells(std::string_view cells) {
+  std::string out;
+  for (unsigned char c : cells) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.append(Utf8Of(kCp437Glyph[c]));
+    }
+  }
+  return out;
 }
 
 TextCharset GuessedCharset(const CharsetGuess& g) {

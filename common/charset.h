@@ -60,13 +60,29 @@ struct CharsetGuess {
   bool started = false;  // bytes seen (the mark is looked for only first)
 };
 
+// How a text's bytes stand to its cells.
+enum class RunForm {
+  kBytes,    // the bytes are the cells (ASCII, or cp437)
+  kOwnUtf8,  // valid UTF-8 whose every character has a cell of its own
+  kCells,    // decoded: the cells are in the buffer given
+};
+
 // Looks at the next text; a whole number of lines each time (a line end is
 // never within a UTF-8 sequence, so the guess keeps no partial sequence).
-// Returns the text's cells in `cells` when they differ from the bytes
-// (UTF-8 so far and the text holds bytes above 127), else leaves `cells`
-// empty: the bytes are their own cells. `switched_back` is set when this
-// text proved the listing cp437 after earlier text was read as UTF-8.
-void GuessCharset(CharsetGuess& g, std::string_view text, std::string& cells, bool& switched_back);
+// Says how to read the text: as it stands, as UTF-8 whose characters each
+// have their own cell, or as the cells it decodes into `cells`.
+// `switched_back` is set when this text proved the listing cp437 after
+// earlier text was read as UTF-8.
+RunForm GuessCharset(CharsetGuess& g, std::string_view text, std::string& cells,
+                     bool& switched_back);
+
+// A UTF-8 text read as it stands when it can be (kOwnUtf8 or kBytes), else
+// decoded into `cells` (kCells).
+RunForm Utf8Form(std::string_view text, std::string& cells);
+
+// The UTF-8 form of cp437 cells (bytes below 128 as they are): in a text
+// of kOwnUtf8 form it stands exactly where the cells stand in its cells.
+std::string Utf8OfCells(std::string_view cells);
 
 // The set guessed from everything fed.
 TextCharset GuessedCharset(const CharsetGuess& g);

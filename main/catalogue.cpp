@@ -1024,10 +1024,12 @@ size_t BytesAt(RunMap& m, std::string_view cells, std::string_view raw, size_t a
 }
 
 // One run of the listing: its areas and their lines to the pass, its
-// header texts to `names`. `text` is the run's cells, `raw` its bytes (the
-// same text for a cp437 listing), starting at byte `base` of the file.
+// header texts to `names` and their byte offsets to `offsets`. `text` is the
+// run's cells, `raw` its bytes (the same text for a cp437 listing), starting
+// at byte `base` of the file.
 void PassRun(CataloguePass& p, std::string_view text, std::string_view raw, uint64_t base,
-             std::vector<std::string>& names, void (*on_header)(void*), void* data) {
+             std::vector<std::string>& names, std::vector<int64_t>& offsets,
+             void (*on_header)(void*), void* data) {
   const char* s = text.data();
   size_t n = text.size(), pos = 0;
   RunMap map;
@@ -1041,6 +1043,7 @@ void PassRun(CataloguePass& p, std::string_view text, std::string_view raw, uint
     size_t at = text.data() == raw.data() ? seg : BytesAt(map, text, raw, seg);
     PassArea(p, name, base + at);
     names.push_back(std::move(name));
+    offsets.push_back(static_cast<int64_t>(base + at));
     pos = NextLineStart(s, e, n);
   }
 }
@@ -1060,11 +1063,13 @@ void RestartPass(CataloguePass& p) {
 }  // namespace
 
 std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, TextCharset& set,
+                                                 std::vector<int64_t>& offsets,
                                                  void (*on_header)(void*), void* data) {
   TextCharset forced = TextCharset::kCp437;
   bool guess = !ForcedListingCharset(forced);
   for (;;) {
     std::vector<std::string> names(1);
+    offsets.assign(1, 0);
     TextFile in = TextFile::Open(V.ListingPath, FileMode::Input);
     CharsetGuess g;
     std::string cells;
@@ -1075,12 +1080,15 @@ std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, TextCharset& 
       if (!in.NextLines(raw, kRunBytes)) break;
       cells.clear();
       if (guess) {
-        GuessCharset(g, raw, cells, reread);
+        // The pass reads every line: a run read as it stands is decoded too.
+        if (GuessCharset(g, raw, cells, reread) == RunForm::kOwnUtf8)
+          DecodeText(raw, TextCharset::kUtf8, cells);
         if (reread) break;
       } else if (forced != TextCharset::kCp437) {
         DecodeText(raw, forced, cells);
       }
-      PassRun(p, cells.empty() ? raw : std::string_view(cells), raw, base, names, on_header, data);
+      PassRun(p, cells.empty() ? raw : std::string_view(cells), raw, base, names, offsets,
+              on_header, data);
     }
     in.Close();
     if (reread) {

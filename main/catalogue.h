@@ -128,9 +128,11 @@ struct CataloguePass;
 CataloguePass* BeginCatalogue();
 // The index's pass when the catalogue is rebuilt: reads the listing once,
 // gives the trimmed header texts from index 1 (`on_header` runs at each)
-// and feeds every area and entry to the pass.
+// and their byte offsets in `offsets` (from index 1), and feeds every area
+// and entry to the pass.
 // The listing's character set is found on the way, as the index finds it.
 std::vector<std::string> ReadAreaNamesCatalogued(CataloguePass& p, TextCharset& set,
+                                                 std::vector<int64_t>& offsets,
                                                  void (*on_header)(void*), void* data);
 // After the whole listing was read: writes the catalogue in place of the
 // old one and drops the lock. Never raises.

@@ -70,29 +70,39 @@ void AppendListingBlock() {
   tags.Close();
 }
 
-// The trimmed text of every header line, from index 1; the spinner turns
-// once per header. The listing's set is found on the way, unless the
-// setting forces one; a listing whose UTF-8 proves false late is read again
-// as cp437.
-std::vector<std::string> ReadAreaNames(int& step, TextCharset& set) {
+// What the index pass gathers.
+struct IndexScan {
+  std::vector<std::string> names = std::vector<std::string>(1);
+  std::vector<int64_t> offsets = std::vector<int64_t>(1);
+  TextCharset set = TextCharset::kCp437;
+  FileStamp stamp;
+};
+
+// The trimmed text of every header line, from index 1, and where each one
+// is met; the spinner turns once per header. The listing's set is found on
+// the way, unless the setting forces one; a listing whose UTF-8 proves
+// false late is read again as cp437.
+IndexScan ReadAreaNames(int& step) {
   TextCharset forced = TextCharset::kCp437;
   bool guess = !ForcedListingCharset(forced);
   for (;;) {
-    std::vector<std::string> names(1);
+    IndexScan scan;
     ListingText t;
     OpenListingText(t, forced, guess);
+    scan.stamp = t.in.Stamp();
     std::string_view line;
     while (NextListingHeader(t, line)) {
       AdvanceSpinner(step, kIndexRow + 1, kBoxLeft + kIndexWidth - 3);
-      names.emplace_back(TrimHeader(line));
+      scan.names.emplace_back(TrimHeader(line));
+      scan.offsets.push_back(t.header_offset);
     }
     t.in.Close();
     if (t.reread) {
       guess = false;
       continue;
     }
-    set = ListingTextCharset(t);
-    return names;
+    scan.set = ListingTextCharset(t);
+    return scan;
   }
 }
 
@@ -102,23 +112,28 @@ void SpinIndex(void* step) {
 
 // The index's pass; when the catalogue of what is new must be rebuilt, it
 // is rebuilt in that same pass.
-std::vector<std::string> ReadIndexNames(int& step, TextCharset& set) {
+IndexScan ReadIndexNames(int& step) {
   CataloguePass* pass = V.NewsOn ? BeginCatalogue() : nullptr;
-  if (pass == nullptr) return ReadAreaNames(step, set);
-  std::vector<std::string> names;
+  if (pass == nullptr) return ReadAreaNames(step);
+  IndexScan scan;
   try {
-    names = ReadAreaNamesCatalogued(*pass, set, SpinIndex, &step);
+    // The listing as it is before the pass: changed meanwhile, it differs.
+    TextFile probe = TextFile::Open(V.ListingPath, FileMode::Input);
+    scan.stamp = probe.Stamp();
+    probe.Close();
+    scan.names = ReadAreaNamesCatalogued(*pass, scan.set, scan.offsets, SpinIndex, &step);
   } catch (...) {
     AbandonCatalogue(pass);
     throw;
   }
   EndCatalogue(pass);
-  return names;
+  return scan;
 }
 
 // What one extraction gathers before it replaces the entry tables.
 struct AreaScan {
-  long headers = 0;  // header lines read up to the chosen one
+  long headers = 0;  // header lines up to the chosen one
+  long passed = 0;   // of them, those the index's offset passed unread
   std::vector<std::string> names = std::vector<std::string>(1);
   std::vector<double> sizes = std::vector<double>(1);
 };
@@ -131,6 +146,22 @@ bool SkipToArea(ListingText& in, float area, AreaScan& scan, int& step, std::str
     if (static_cast<float>(scan.headers) == area) return true;
   }
   return false;
+}
+
+// Starts the reading where the index met the header of `area`, when the
+// listing is still the one the index read: only the headers of the same
+// run of lines before it are read again. False: read from the top.
+bool StartAtArea(ListingText& in, float area, AreaScan& scan) {
+  const std::vector<int64_t>& at = V.AreaOffsets;
+  if (area < 1 || area >= static_cast<float>(at.size()) ||
+      area != static_cast<float>(static_cast<long>(area)))
+    return false;
+  if (V.IndexedPath != V.ListingPath || !(in.in.Stamp() == V.IndexedStamp)) return false;
+  size_t a = static_cast<size_t>(area), first = a;
+  while (first > 1 && at[first - 1] == at[a]) --first;
+  in.in.Seek(static_cast<off_t>(at[a]));
+  scan.headers = scan.passed = static_cast<long>(first) - 1;
+  return true;
 }
 
 // Copies the lines after the header up to the next header, the end of the
@@ -178,11 +209,13 @@ void IndexAreas(float& count) {
   try {
     DrawProgressBox(kIndexRow, kIndexWidth, "Chargement des répertoires"_cp);
     int step = 0;
-    TextCharset set = TextCharset::kCp437;
-    std::vector<std::string> names = ReadIndexNames(step, set);
-    V.ListingCharset = set;
-    long areas = static_cast<long>(names.size()) - 1;
-    V.AreaNames = std::move(names);
+    IndexScan scan = ReadIndexNames(step);
+    V.ListingCharset = scan.set;
+    long areas = static_cast<long>(scan.names.size()) - 1;
+    V.AreaNames = std::move(scan.names);
+    V.AreaOffsets = std::move(scan.offsets);
+    V.IndexedPath = V.ListingPath;
+    V.IndexedStamp = scan.stamp;
     TurnSpinner(step, areas, kIndexRow, kIndexWidth);
     AppendListingBlock();
     count = static_cast<float>(areas);
@@ -190,6 +223,8 @@ void IndexAreas(float& count) {
     // The caller keeps its old AreaCount after a failure: empty both so
     // the area chooser never reads names that are not there.
     V.AreaNames.assign(1, std::string());
+    V.AreaOffsets.assign(1, 0);
+    V.IndexedPath.clear();
     V.AreaCount = 0;
     V.AreaCountInt = 0;
     throw;
@@ -203,6 +238,7 @@ void ExtractArea(float area, float& count) {
   ListingText in;
   OpenListingText(in, V.ListingCharset);
   TextFile out = TextFile::Open(AreaFilePath(), FileMode::Output);
+  StartAtArea(in, area, scan);
   std::string_view header;
   if (SkipToArea(in, area, scan, step, header)) {
     out.WriteLine(header);
@@ -211,7 +247,7 @@ void ExtractArea(float area, float& count) {
   in.in.Close();
   out.Close();
   long entries = static_cast<long>(scan.names.size()) - 1;
-  TurnSpinner(step, scan.headers + entries, kExtractRow, kExtractWidth);
+  TurnSpinner(step, scan.headers - scan.passed + entries, kExtractRow, kExtractWidth);
   V.EntryNames = std::move(scan.names);
   V.EntrySizes = std::move(scan.sizes);
   V.ExtractedArea = area;

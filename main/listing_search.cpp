@@ -339,6 +339,58 @@ std::string_view LongestLiteral(std::string_view pattern) {
   return best;
 }
 
+// A run in another set than cp437, as the cells the search looks at. A
+// UTF-8 run whose characters all have cells of their own, in which the
+// needle's ASCII is nowhere, has no hit: only its headers are counted, in its
+// bytes (the marker's UTF-8 form stands where the marker stands in the
+// cells), and only its last area's lines are decoded, to be counted on.
+std::string_view CellsOfRun(ListingSearch& s, std::string_view raw) {
+  RunForm form = RunForm::kCells;
+  if (s.set == TextCharset::kUtf8) {
+    form = Utf8Form(raw, s.cells);
+  } else {
+    s.cells.clear();
+    DecodeText(raw, s.set, s.cells);
+  }
+  if (form == RunForm::kBytes) return raw;
+  if (form == RunForm::kCells) return s.cells;
+  auto decode_all = [&] {
+    s.cells.clear();
+    DecodeText(raw, TextCharset::kUtf8, s.cells);
+    return std::string_view(s.cells);
+  };
+  const char* p = raw.data();
+  size_t n = raw.size();
+  if (s.wildcard || s.marker_utf8.empty() ||
+      s.marker_utf8.find_first_of("\r\n") != std::string::npos)
+    return decode_all();
+  // The needle's longest run of ASCII stands in the bytes wherever the
+  // needle stands in the cells: where it is nowhere, neither is the needle.
+  std::string_view ascii;
+  for (size_t i = 0, j; i < s.text.size(); i = j + 1) {
+    j = i;
+    while (j < s.text.size() && static_cast<unsigned char>(s.text[j]) < 0x80) ++j;
+    if (j - i > ascii.size()) ascii = std::string_view(s.text).substr(i, j - i);
+  }
+  FoldedNeedle part =
+      ascii.size() == s.text.size() ? NeedleOf(s) : FoldedNeedle{ascii, 0, ascii.size() - 1};
+  if (ascii.empty() || FindFolded(p, p + n, part) != p + n) return decode_all();
+  size_t last = n;
+  long headers = 0;
+  for (size_t pos = 0; pos < n;) {
+    const char* hit = FindInText(p + pos, p + n, s.marker_utf8);
+    if (hit == p + n) break;
+    last = LineStartOf(p, pos, static_cast<size_t>(hit - p));
+    ++headers;
+    pos = NextLineStart(p, FindLineEnd(p, last, n), n);
+  }
+  if (headers == 0) return s.area == 0 || s.past_limit ? std::string_view() : decode_all();
+  for (long k = 1; k < headers; ++k) StartArea(s);
+  s.cells.clear();
+  DecodeText(raw.substr(last), TextCharset::kUtf8, s.cells);
+  return s.cells;
+}
+
 }  // namespace
 
 bool IsWildcardSearch(std::string_view text) {
@@ -383,6 +435,7 @@ void StartSearch(ListingSearch& s, std::string_view text) {
   s.needle = s.wildcard ? std::string(LongestLiteral(s.text)) : s.text;
   if (!s.needle.empty()) PickProbes(s);
   s.set = V.ListingCharset;
+  s.marker_utf8 = Utf8OfCells(V.AreaMarker);
   s.in = TextFile::Open(V.ListingPath, FileMode::Input);
   struct stat st {};
   if (::stat(dos::ResolveExisting(V.ListingPath).c_str(), &st) == 0) s.size = st.st_size;
@@ -398,11 +451,8 @@ bool SearchStep(ListingSearch& s, std::vector<SearchHit>& hits) {
   }
   s.read += static_cast<int64_t>(run.size());
   // The search matches what the viewer shows: the listing's cells.
-  if (s.set != TextCharset::kCp437) {
-    s.cells.clear();
-    DecodeText(run, s.set, s.cells);
-    run = s.cells;
-  }
+  if (s.set != TextCharset::kCp437) run = CellsOfRun(s, run);
+  if (run.empty()) return true;  // a run with nothing to find or count
   const char* p = run.data();
   size_t n = run.size();
   s.walked = 0;

@@ -49,6 +49,7 @@ struct ListingSearch {
   TextFile in;
   TextCharset set = TextCharset::kCp437;  // the listing's set: runs in any other are decoded first
   std::string cells;                      // the run last read, as cp437 cells
+  std::string marker_utf8;                // AreaMarker as a UTF-8 listing writes it
   int64_t size = 0;                       // bytes in the listing
   int64_t read = 0;                       // bytes read so far
   bool done = false;

@@ -1,5 +1,7 @@
 #include "main/listing_text.h"
 
+#include <algorithm>
+
 #include "common/dos/text_search.h"
 #include "main/listing.h"
 #include "main/state.h"
@@ -18,30 +20,46 @@ bool ByRuns(const ListingText& t) {
   return t.set != TextCharset::kCp437;
 }
 
-// Reads and decodes the next run; false at the end of the file, or when
-// the guess turned to cp437 after UTF-8 (t.reread).
+// Reads the next run and finds its form (decoding it when it must be);
+// false at the end of the file, or when the guess turned to cp437 after
+// UTF-8 (t.reread).
 bool NextRun(ListingText& t) {
   std::string_view raw;
   if (!t.in.NextLines(raw, kRunBytes)) return false;
+  t.run_offset = t.in.LineOffset();
   if (t.guessing) {
     bool back = false;
-    GuessCharset(t.guess, raw, t.cells, back);
+    t.form = GuessCharset(t.guess, raw, t.cells, back);
     if (back) {
       t.reread = true;
       return false;
     }
+  } else if (t.set == TextCharset::kUtf8) {
+    t.form = Utf8Form(raw, t.cells);
   } else {
     t.cells.clear();
     DecodeText(raw, t.set, t.cells);
+    t.form = RunForm::kCells;
   }
-  t.run = t.cells.empty() ? raw : std::string_view(t.cells);
+  t.run = t.form == RunForm::kCells ? std::string_view(t.cells) : raw;
   return true;
 }
 
+// What is left of a run of UTF-8 read as it stands, decoded, for the lines
+// that are given one by one.
+void DecodeRestOfRun(ListingText& t) {
+  if (t.form != RunForm::kOwnUtf8) return;
+  std::string rest;
+  DecodeText(t.run, TextCharset::kUtf8, rest);
+  t.cells = std::move(rest);
+  t.run = t.cells;
+  t.form = RunForm::kCells;
+}
+
 // Cuts the run's line that starts at `start` and ends at `end` (its CR,
-// LF or CR LF, or the run's end).
+// LF or CR LF, or the run's end), kept as far as a line of the file is.
 void TakeRunLine(ListingText& t, size_t start, size_t end, std::string_view& line) {
-  line = t.run.substr(start, end - start);
+  line = t.run.substr(start, std::min(end - start, TextFile::kMaxLine));
   size_t next = end;
   if (next < t.run.size())
     next += t.run[next] == '\r' && next + 1 < t.run.size() && t.run[next + 1] == '\n' ? 2 : 1;
@@ -51,9 +69,8 @@ void TakeRunLine(ListingText& t, size_t start, size_t end, std::string_view& lin
 // The header line in the run, if there is one; the run is used up when not.
 bool HeaderInRun(ListingText& t, std::string_view& line) {
   const std::string& marker = V.AreaMarker;
-  const char* p = t.run.data();
-  size_t n = t.run.size();
   if (marker.empty() || marker.find_first_of("\r\n") != std::string::npos) {
+    DecodeRestOfRun(t);
     while (!t.run.empty()) {
       size_t e = FindLineEnd(t.run.data(), 0, t.run.size());
       TakeRunLine(t, 0, e, line);
@@ -61,15 +78,30 @@ bool HeaderInRun(ListingText& t, std::string_view& line) {
     }
     return false;
   }
-  const char* hit = FindInText(p, p + n, marker);
-  if (hit == p + n) {
-    t.run = {};
-    return false;
+  const std::string& needle = t.form == RunForm::kOwnUtf8 ? t.marker_utf8 : marker;
+  const char* p = t.run.data();
+  size_t n = t.run.size();
+  for (;;) {
+    const char* hit = FindInText(p, p + n, needle);
+    if (hit == p + n) {
+      t.run = {};
+      return false;
+    }
+    size_t at = static_cast<size_t>(hit - p);
+    size_t start = at;
+    while (start > 0 && p[start - 1] != '\n' && p[start - 1] != '\r') --start;
+    TakeRunLine(t, start, FindLineEnd(p, at, n), line);
+    // As the marker search of the file: a marker past what is kept of a
+    // line makes no header.
+    if (at - start + needle.size() <= TextFile::kMaxLine) break;
+    p = t.run.data();
+    n = t.run.size();
   }
-  size_t at = static_cast<size_t>(hit - p);
-  size_t start = at;
-  while (start > 0 && p[start - 1] != '\n' && p[start - 1] != '\r') --start;
-  TakeRunLine(t, start, FindLineEnd(p, at, n), line);
+  if (t.form == RunForm::kOwnUtf8) {
+    t.line.clear();
+    DecodeText(line, TextCharset::kUtf8, t.line);
+    line = t.line;
+  }
   return true;
 }
 
@@ -79,21 +111,30 @@ void OpenListingText(ListingText& t, TextCharset set, bool guess) {
   t = ListingText{};
   t.set = set;
   t.guessing = guess;
+  t.marker_utf8 = Utf8OfCells(V.AreaMarker);
   t.in = TextFile::Open(V.ListingPath, FileMode::Input);
 }
 
 bool NextListingLine(ListingText& t, std::string_view& line) {
   if (!ByRuns(t)) return t.in.NextLine(line);
   if (t.run.empty() && !NextRun(t)) return false;
+  DecodeRestOfRun(t);
   TakeRunLine(t, 0, FindLineEnd(t.run.data(), 0, t.run.size()), line);
   return true;
 }
 
 bool NextListingHeader(ListingText& t, std::string_view& line) {
   for (;;) {
-    if (!ByRuns(t)) return t.in.NextLineContaining(V.AreaMarker, line);
+    if (!ByRuns(t)) {
+      if (!t.in.NextLineContaining(V.AreaMarker, line)) return false;
+      t.header_offset = t.in.LineOffset();
+      return true;
+    }
     if (t.run.empty() && !NextRun(t)) return false;
-    if (HeaderInRun(t, line)) return true;
+    if (HeaderInRun(t, line)) {
+      t.header_offset = t.run_offset;
+      return true;
+    }
   }
 }
 

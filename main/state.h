@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/charset.h"
+#include "common/dos/textfile.h"
 #include "common/user_state.h"
 #include "main/catalogue.h"
 
@@ -36,6 +37,13 @@ struct VorlixState : UserState {
   // The set the listing is written in, found by its index (or forced by
   // VORLIX_LISTING_CHARSET); the extraction and the search read it so.
   TextCharset ListingCharset = TextCharset::kCp437;
+  // Where reading starts to meet each area's header (from index 1): its
+  // line, or the start of the run of lines it was decoded in, 8 bytes an
+  // area. Valid while the listing is the one the index read (IndexedPath,
+  // IndexedStamp); an extraction then starts there instead of at the top.
+  std::vector<int64_t> AreaOffsets;
+  std::string IndexedPath;
+  FileStamp IndexedStamp;
   float CurrentArea = 0;
   // The area ExtractArea read last: the one the entry tables and TagState
   // describe (inside the chooser CurrentArea follows the highlighted row).

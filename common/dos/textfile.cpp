@@ -90,7 +90,11 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
     // written through a link: a link planted there would redirect it.
     case FileMode::Output:
       f.host_ = dos::ResolveForCreate(name);
-      flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+      // Written over from the start and cut to its new length at the close,
+      // not cut to nothing at the open: a file cut to nothing and written
+      // again is written out to the disk at its close (ext4 guards against
+      // lost data so), a wait of milliseconds on every area opened.
+      flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
       break;
     case FileMode::Append:
       f.host_ = dos::ResolveForCreate(name);
@@ -118,9 +122,11 @@ TextFile TextFile::Open(std::string_view name, FileMode mode) {
   }
   f.fd_ = ::open(f.host_.c_str(), flags, 0644);
   if (f.fd_ < 0) RaiseErrno(errno, f.name_);
-  if (mode == FileMode::Append) {
+  if (mode == FileMode::Append || mode == FileMode::Output) {
     struct stat st;
-    f.append_from_ = ::fstat(f.fd_, &st) == 0 ? st.st_size : -1;
+    off_t size = ::fstat(f.fd_, &st) == 0 ? st.st_size : -1;
+    if (mode == FileMode::Append) f.append_from_ = size;
+    if (mode == FileMode::Output) f.old_size_ = size < 0 ? 0 : size;
   }
   f.Register();
   return f;
@@ -138,6 +144,8 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   child_ = o.child_;
   printer_utf8_ = o.printer_utf8_;
   append_from_ = o.append_from_;
+  old_size_ = o.old_size_;
+  written_ = o.written_;
   mode_ = o.mode_;
   name_ = std::move(o.name_);
   host_ = std::move(o.host_);
@@ -148,6 +156,7 @@ TextFile& TextFile::operator=(TextFile&& o) noexcept {
   in_cap_ = o.in_cap_;
   in_off_ = o.in_off_;
   long_start_ = o.long_start_;
+  line_off_ = o.line_off_;
   pos_ = o.pos_;
   unchecked_ = o.unchecked_;
   at_end_ = o.at_end_;
@@ -174,7 +183,12 @@ void TextFile::Discard() noexcept {
   if (mode_ != FileMode::Input && mode_ != FileMode::Replace) {
     // Keep what was written: an append must not lose lines on a failure,
     // nor leave a line cut short.
-    if (!WriteAll(fd_, buf_.data(), buf_.size())) CutBack();
+    if (WriteAll(fd_, buf_.data(), buf_.size())) {
+      written_ += static_cast<off_t>(buf_.size());
+      EndAtWritten();
+    } else {
+      CutBack();
+    }
   }
   buf_.clear();
   if (child_ >= 0) {
@@ -264,6 +278,7 @@ bool TextFile::TakeLine(size_t start, std::string_view& line) {
       size_t next = i + 1;
       if (base[i] == '\r' && next < n && base[next] == '\n') ++next;
       pos_ = next;
+      line_off_ = in_off_ + static_cast<off_t>(start);
       in_off_ += static_cast<off_t>(dropped);
       return true;
     }
@@ -271,6 +286,7 @@ bool TextFile::TakeLine(size_t start, std::string_view& line) {
       if (start >= n) return false;
       line = std::string_view(base + start, std::min(n - start, kMaxLine));
       pos_ = n;
+      line_off_ = in_off_ + static_cast<off_t>(start);
       in_off_ += static_cast<off_t>(dropped);
       return true;
     }
@@ -399,6 +415,7 @@ bool TextFile::NextLines(std::string_view& lines, size_t at_least) {
     }
     if (cut > pos_) {
       lines = std::string_view(base + pos_, cut - pos_);
+      line_off_ = in_off_ + static_cast<off_t>(pos_);
       pos_ = cut;
       return true;
     }
@@ -420,6 +437,22 @@ bool TextFile::RereadLine(std::string_view& line) {
   unchecked_ = 0;
   at_end_ = false;
   return TakeLine(0, line);
+}
+
+void TextFile::Seek(off_t offset) {
+  if (fd_ < 0 || mode_ != FileMode::Input) Raise(ErrCode::BadFileName, name_);
+  if (::lseek(fd_, offset, SEEK_SET) < 0) RaiseErrno(errno, name_);
+  in_off_ = offset;
+  in_len_ = pos_ = unchecked_ = 0;
+  at_end_ = false;
+  long_start_ = -1;
+}
+
+FileStamp TextFile::Stamp() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_size,
+                   static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 std::string TextFile::ReadLine() {
@@ -446,9 +479,24 @@ void TextFile::WriteLine(std::string_view text) {
 // An append that failed part-way (a full disk) takes back the bytes it put
 // in: the file is left as the open found it.
 void TextFile::CutBack() noexcept {
+  if (mode_ == FileMode::Output) {
+    EndAtWritten();
+    return;
+  }
   if (mode_ != FileMode::Append || append_from_ < 0) return;
   while (::ftruncate(fd_, append_from_) != 0 && errno == EINTR) {
   }
+}
+
+// Output: what the old file held past what this opening wrote goes; false
+// when it cannot be cut.
+bool TextFile::EndAtWritten() noexcept {
+  if (old_size_ <= written_) return true;
+  int r;
+  while ((r = ::ftruncate(fd_, written_)) != 0 && errno == EINTR) {
+  }
+  if (r == 0) old_size_ = written_;
+  return r == 0;
 }
 
 void TextFile::Flush() {
@@ -460,6 +508,7 @@ void TextFile::Flush() {
     if (err == EPIPE) Raise(ErrCode::DeviceFault, name_);
     RaiseErrno(err, name_);
   }
+  written_ += static_cast<off_t>(buf_.size());
   buf_.clear();
 }
 
@@ -468,6 +517,7 @@ void TextFile::Close() {
   if (mode_ != FileMode::Input) {
     try {
       Flush();
+      if (!EndAtWritten()) RaiseErrno(errno, name_);
     } catch (...) {
       Discard();
       throw;

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,10 +15,19 @@
 
 enum class FileMode {
   Input,
-  Output,   // truncates; like Append, never opened through a symbolic link
+  Output,   // replaces what the file held; like Append, never opened through a symbolic link
   Append,   // what is written between the open and Close lands whole or not at all
   Replace,  // written to a temporary beside, renamed over the old file on Close
             // (dos::BeginReplace: the file's mode kept, links written through)
+};
+
+// What tells one state of a file from another: which file it is, its size
+// and its modification time.
+struct FileStamp {
+  uint64_t device = 0, inode = 0;
+  int64_t size = -1;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
 };
 
 class TextFile {
@@ -62,6 +72,13 @@ class TextFile {
   // The byte of the file that the next read starts at.
   off_t Offset() const { return in_off_ + static_cast<off_t>(pos_); }
 
+  // Where in the file the line (or the run) read last starts.
+  off_t LineOffset() const { return line_off_; }
+  // Reading goes on at `offset`, the start of a line.
+  void Seek(off_t offset);
+  // The open file as it is now ({} when it cannot be told).
+  FileStamp Stamp() const;
+
   // Writing.
   void Write(std::string_view text);
   void WriteLine(std::string_view text);
@@ -81,6 +98,7 @@ class TextFile {
   void Unregister();
   void Discard() noexcept;
   void CutBack() noexcept;
+  bool EndAtWritten() noexcept;
 
   int fd_ = -1;
   pid_t child_ = -1;           // the printer command when LPT1 is a pipe
@@ -88,6 +106,10 @@ class TextFile {
   // Append: the file's size at the open. A write that fails cuts the file
   // back to it, so what one opening appends is on disk whole or not at all.
   off_t append_from_ = -1;
+  // Output: the old file's size at the open (-1: not a file written over)
+  // and the bytes written since; the close cuts the file to the latter.
+  off_t old_size_ = -1;
+  off_t written_ = 0;
   FileMode mode_ = FileMode::Input;
   std::string name_;            // the name as the program gave it
   std::string host_;            // host path of the file
@@ -98,6 +120,7 @@ class TextFile {
   size_t in_cap_ = 0;
   off_t in_off_ = 0;       // place of in_[0] in the file
   off_t long_start_ = -1;  // NextLineContaining: where a long line began
+  off_t line_off_ = 0;     // where the line or run read last began
   size_t pos_ = 0;         // next unread byte of in_
   size_t unchecked_ = 0;   // in_[unchecked_, in_len_) not yet looked at for a Ctrl-Z
   bool at_end_ = false;    // no more input beyond in_

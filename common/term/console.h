@@ -51,8 +51,9 @@ class Backend {
   virtual ~Backend() = default;
   // Sends a frame: only what changed since the last one (all after Resume).
   virtual void Present(const Screen& screen) = 0;
-  // After every print: a scripted back end may look at the screen. Nothing
-  // reaches the terminal from here, so a screen change is one frame.
+  // After every print: a scripted back end may look at the screen, the
+  // terminal's sees a quit signal. Nothing reaches the terminal from here,
+  // so a screen change is one frame.
   virtual void Printed(const Screen& screen) { (void)screen; }
   // Long work that never waits is still going (a spinner turned): may send
   // a frame when the work or the last frame is old enough, so the spinner

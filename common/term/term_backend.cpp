@@ -49,6 +49,8 @@ class TerminalBackend : public Backend {
   }
 
   void Present(const Screen& screen) override;
+  // Long printing that never waits still ends at once on a quit signal.
+  void Printed(const Screen&) override { ThrowIfQuitting(); }
   void Progress(const Screen& screen) override;
   std::string PollKey() override;
   MouseState ReadMouse() override;
@@ -187,6 +189,10 @@ void TerminalBackend::Present(const Screen& screen) {
     notice_ = false;
     notice_sent_.clear();
     renderer_.Invalidate();  // the notice covered everything: repaint in full
+    // What was typed while the notice showed was typed blind, also the keys
+    // still waiting to be read: none of it acts on the screen that returns.
+    ReadInput(0);
+    parser_.Clear();
   }
   renderer_.Render(screen, frame_);
   Send(frame_);  // one write per frame

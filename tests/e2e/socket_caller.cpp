@@ -65,7 +65,7 @@ void PrepareEnv(const std::vector<std::string>& changes) {
 }  // namespace
 
 SocketCaller::SocketCaller(const SocketCallerOptions& o) : telnet_(o.telnet) {
-  vt_ = vterm_new(25, 80);
+  vt_ = vterm_new(o.rows, 80);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_enable_altscreen(screen_, 1);

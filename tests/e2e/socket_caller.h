@@ -35,6 +35,7 @@ struct SocketCallerOptions {
   // A socket that keeps message boundaries (SOCK_SEQPACKET): each write of
   // the program arrives as one message, so Writes() counts them.
   bool packets = false;
+  int rows = 25;  // the caller's screen: 80 columns by `rows`
 };
 
 class SocketCaller {

@@ -298,6 +298,50 @@ TEST_F(DoorLinkE2E, VorlixOnADoor32TelnetSocket) {
   EXPECT_EQ(Slurp("stderr"), "");
 }
 
+// A caller of 24 rows on a socket: the DOOR.SYS page length says so on a
+// stdio door, --rows on a DOOR32.SYS telnet door. The screens are 24 rows
+// high (the viewer's list shows 11 names, not 12), nothing scrolls the
+// caller's screen, and the time notices land on row 24.
+TEST_F(DoorLinkE2E, ACallerOf24RowsGetsScreensOf24Rows) {
+  MakeDoorFolder();
+  std::string door_sys;
+  for (int i = 1; i <= 52; ++i) {
+    const char* field = i == 1 ? "COM0:" : i == 19 ? "1" : i == 20 ? "GR" : i == 21 ? "24" : "5";
+    door_sys += field + "\r\n"s;
+  }
+  std::ofstream(Path("DOOR.SYS"), std::ios::binary) << door_sys;
+  std::ofstream(Path("DOOR32.SYS"), std::ios::binary)
+      << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n1\r\n1\r\n3\r\n";
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    bool stdio;
+  } const kCallers[] = {
+      {"DoorSysPageLength", {"--dropfile", Path("DOOR.SYS")}, true},
+      {"Door32WithRows", {"--dropfile", Path("DOOR32.SYS"), "--rows", "24"}, false},
+  };
+  for (const auto& k : kCallers) {
+    SCOPED_TRACE(k.name);
+    SocketCallerOptions o = VorlixOn(k.args);
+    o.rows = 24;
+    o.env.push_back("VORLIX_MINUTE_SECONDS=4");  // one minute left: the notice at once
+    if (k.stdio) {
+      o.child_fd = -1;
+      o.telnet = false;
+    }
+    SocketCaller c(o);
+    ASSERT_TRUE(c.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets"))
+        << c.Dump() << Slurp("stderr");
+    ASSERT_TRUE(c.WaitForRowText(20, "VERIFDD.ZIP")) << c.Dump();
+    EXPECT_EQ(c.Row(21).find("CALEND95"), std::string::npos) << c.Dump();
+    ASSERT_TRUE(c.WaitForRowText(24, "Il vous reste 1 minute")) << c.Dump();
+    EXPECT_NE(c.Row(5).find("CATDISK3.ZIP"), std::string::npos) << "nothing scrolled\n" << c.Dump();
+    ASSERT_TRUE(c.WaitForRowText(24, "Temps ")) << c.Dump();
+    EXPECT_NE(c.Row(20).find("VERIFDD.ZIP"), std::string::npos) << c.Dump();
+    EXPECT_EQ(c.WaitExit(), kExitTimeLimit) << c.Dump() << Slurp("stderr");
+  }
+}
+
 // A "stdio" door: standard input and output are the caller's socket, no
 // drop file, no telnet layer. The help (vx_vore) draws on the same link,
 // whatever link an outer program left in the environment; the caller then

@@ -605,8 +605,8 @@ TEST_P(PlantedLink, IsRefusedAtStartAndNothingIsWritten) {
   EXPECT_EQ(s.WaitExit(), kExitCannotStart) << s.Dump();
   EXPECT_EQ(s.AltScreenSwitches(), 0) << "the screen was never set up";
   // A door's refusal: in the sysop's log, not on the caller's screen.
-  const std::string said = "refus : " + std::string(c.said) + " dans " + dir_ +
-                           " est un lien symbolique, statut 1\n";
+  const std::string said =
+      "refus : " + std::string(c.said) + " dans " + dir_ + " est un lien symbolique, statut 1\n";
   EXPECT_NE(ReadFile("VORLIX.LOG").find(said), std::string::npos) << ReadFile("VORLIX.LOG");
   EXPECT_EQ(s.Raw().find("lien symbolique"), std::string::npos) << s.Raw();
   EXPECT_EQ(ReadFile("AUTRE/precieux"), "à garder\r\n");

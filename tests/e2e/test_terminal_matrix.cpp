@@ -148,10 +148,11 @@ struct MatrixCase {
   // A BBS client of SyncTERM's kind, which also honours the cursor's
   // visibility (?25) and autowrap (?7) modes.
   bool bbs_client = false;
+  int rows = 25;  // the terminal's rows: 25, or 24 (the screens then 24 high)
 };
 
 void PrintTo(const MatrixCase& c, std::ostream* os) {
-  *os << c.term;
+  *os << c.term << (c.rows != 25 ? " at " + std::to_string(c.rows) + " rows" : "");
 }
 
 Accepted AcceptedBy(const e2e::TermEntry& entry, const MatrixCase& c) {
@@ -471,7 +472,9 @@ class MatrixTest : public ::testing::TestWithParam<std::tuple<MatrixCase, int>> 
 // its way on it), `shown` takes only what `term` has.
 struct JourneyRun {
   JourneyRun(const std::string& folder, const MatrixCase& c, int scheme, const ModelTraits& traits)
-      : full(25, 80, ModelTraits{nullptr, true, traits.cp437, 256}), shown(25, 80, traits) {
+      : rows(c.rows),
+        full(c.rows, 80, ModelTraits{nullptr, true, traits.cp437, 256}),
+        shown(c.rows, 80, traits) {
     fs::create_directories(folder);
     fs::copy(e2e::SourcePath("demo"), folder, fs::copy_options::recursive);
     if (scheme != 1) UseScheme(folder + "/vx_dat.cfg", scheme);
@@ -481,6 +484,7 @@ struct JourneyRun {
     o.env = {"TERM=" + std::string(c.term), "VORLIX_DRIVES=C=" + folder,
              "VORLIX_PRINTER=" + folder + "/printed"};
     o.utf8 = !c.bbs;
+    o.rows = c.rows;
     session = std::make_unique<PtySession>(o);
   }
   bool Until(const std::function<bool()>& ready, double timeout = e2e::kTimeout) {
@@ -503,6 +507,7 @@ struct JourneyRun {
     full.Sync(session->Raw());
     shown.Sync(session->Raw());
   }
+  int rows;  // the screens' rows too
   std::unique_ptr<PtySession> session;
   TermModel full;
   TermModel shown;
@@ -518,16 +523,17 @@ void Journey(JourneyRun& run, bool colours,
              const std::function<void(const std::string&, std::function<bool()>)>& check) {
   PtySession& s = *run.session;
   TermModel& m = run.full;
+  const int sl = run.rows;  // the last row; the viewer's list ends on sl - 4
   ASSERT_TRUE(s.Started()) << s.Error();
   auto menu_in_full = [&] {
     if (m.RowText(1).rfind(kBar, 0) != 0) return false;
-    for (int r = 2; r <= 25; ++r)
+    for (int r = 2; r <= sl; ++r)
       if (m.RowText(r).find_first_not_of(' ') != std::string::npos) return false;
     // The desk in one colour, and the last row (drawn last) in the bar's
     // colours. (The bottom-right cell is left out: an ANSI.SYS-like
     // terminal can only erase it.)
-    return !colours || (m.At(24, 80).bg >= 0 && m.At(24, 80).bg == m.At(2, 1).bg &&
-                        m.At(25, 79).bg == m.At(1, 80).bg);
+    return !colours || (m.At(sl - 1, 80).bg >= 0 && m.At(sl - 1, 80).bg == m.At(2, 1).bg &&
+                        m.At(sl, 79).bg == m.At(1, 80).bg);
   };
   check("menu", menu_in_full);
   s.Send("f");
@@ -535,14 +541,15 @@ void Journey(JourneyRun& run, bool colours,
         [&] { return m.Shows("Quitter") && m.RowText(15).find("└───") != std::string::npos; });
   s.Send("1");
   auto viewer = [&] {
-    return m.Shows("Listing BBS: FICHIERS.LST") && m.TextAt(21, 63, 12) == "CALEND95.ZIP" &&
-           m.RowText(23).find("└─────────────┘") != std::string::npos;
+    return m.Shows("Listing BBS: FICHIERS.LST") &&
+           m.TextAt(sl - 4, 63, 12) == (sl == 25 ? "CALEND95.ZIP" : "VERIFDD.ZIP ") &&
+           m.RowText(sl - 2).find("└─────────────┘") != std::string::npos;
   };
   check("viewer", viewer);
   // The file list scrolls one row at each key: down three, up two.
   auto names = [&] {
     std::vector<std::string> v(26);
-    for (int r = 10; r <= 21; ++r) v[r] = m.TextAt(r, 63, 12);
+    for (int r = 10; r <= sl - 4; ++r) v[r] = m.TextAt(r, 63, 12);
     return v;
   };
   for (int k = 1; k <= 5; ++k) {
@@ -551,9 +558,9 @@ void Journey(JourneyRun& run, bool colours,
     s.Send(down ? e2e::kDown : e2e::kUp);
     check(std::string("viewer ") + (down ? "down " : "up ") + std::to_string(k), [&] {
       if (down)
-        return m.TextAt(10, 63, 12) == before[11] && m.TextAt(20, 63, 12) == before[21] &&
-               m.TextAt(21, 63, 12) != before[21];
-      return m.TextAt(11, 63, 12) == before[10] && m.TextAt(21, 63, 12) == before[20] &&
+        return m.TextAt(10, 63, 12) == before[11] && m.TextAt(sl - 5, 63, 12) == before[sl - 4] &&
+               m.TextAt(sl - 4, 63, 12) != before[sl - 4];
+      return m.TextAt(11, 63, 12) == before[10] && m.TextAt(sl - 4, 63, 12) == before[sl - 5] &&
              m.TextAt(10, 63, 12) != before[10];
     });
   }
@@ -566,8 +573,9 @@ void Journey(JourneyRun& run, bool colours,
   });
   s.Send("f");
   check("sorted by size", [&] {
-    return m.Shows("COULEURS.COM : 1536 octets") && m.TextAt(21, 63, 12) == "MEMOIRE.ZIP " &&
-           m.RowText(23).find("└─────────────┘") != std::string::npos;
+    return m.Shows("COULEURS.COM : 1536 octets") &&
+           m.TextAt(sl - 4, 63, 12) == (sl == 25 ? "MEMOIRE.ZIP " : "ALARME.ZIP  ") &&
+           m.RowText(sl - 2).find("└─────────────┘") != std::string::npos;
   });
   // The viewer shows the sorted area; back to the menu for the chooser.
   s.Send(e2e::kEscape);
@@ -576,26 +584,27 @@ void Journey(JourneyRun& run, bool colours,
   ASSERT_TRUE(run.Until([&] { return m.Shows("Afficher"); })) << m.Dump();
   s.Send("c");
   check("area chooser", [&] {
-    return m.Shows("Zone 11 : Windows 3.1") && m.RowText(21).find("Annuler") != std::string::npos &&
-           m.RowText(22).find("└───") != std::string::npos;
+    return m.Shows("Zone 11 : Windows 3.1") &&
+           m.RowText(sl - 4).find("Annuler") != std::string::npos &&
+           m.RowText(sl - 3).find("└───") != std::string::npos;
   });
   s.Send(e2e::kEscape);
   ASSERT_TRUE(run.Until([&] { return !m.Shows("Annuler") && m.Shows("Listing BBS"); })) << m.Dump();
   s.Send(e2e::kEscape);
   ASSERT_TRUE(run.Until(menu_in_full)) << m.Dump();
-  // vx_vore: its help (text on rows 3 to 23), scrolled down three rows and
-  // up two.
+  // vx_vore: its help (text on rows 3 to sl - 2), scrolled down three rows
+  // and up two.
   s.Send("?");
   check("help menu",
         [&] { return m.RowText(6).find("│  à Propos         │") != std::string::npos; });
   s.Send("a");
   check("help", [&] {
     return m.RowText(3).find("V O R L I X   -   A I D E") != std::string::npos &&
-           m.RowText(25).find("└────") != std::string::npos;
+           m.RowText(sl).find("└────") != std::string::npos;
   });
   auto lines = [&] {
     std::vector<std::string> v(26);
-    for (int r = 3; r <= 23; ++r) v[r] = m.TextAt(r, 3, 74);
+    for (int r = 3; r <= sl - 2; ++r) v[r] = m.TextAt(r, 3, 74);
     return v;
   };
   for (int k = 1; k <= 5; ++k) {
@@ -604,9 +613,9 @@ void Journey(JourneyRun& run, bool colours,
     s.Send(down ? e2e::kDown : e2e::kUp);
     check(std::string("help ") + (down ? "down " : "up ") + std::to_string(k), [&] {
       if (down)
-        return m.TextAt(3, 3, 74) == before[4] && m.TextAt(22, 3, 74) == before[23] &&
-               m.TextAt(23, 3, 74) != before[23];
-      return m.TextAt(4, 3, 74) == before[3] && m.TextAt(23, 3, 74) == before[22] &&
+        return m.TextAt(3, 3, 74) == before[4] && m.TextAt(sl - 3, 3, 74) == before[sl - 2] &&
+               m.TextAt(sl - 2, 3, 74) != before[sl - 2];
+      return m.TextAt(4, 3, 74) == before[3] && m.TextAt(sl - 2, 3, 74) == before[sl - 3] &&
              m.TextAt(3, 3, 74) != before[3];
     });
   }
@@ -652,7 +661,7 @@ TEST_P(MatrixTest, SendsOnlyWhatTheEntryListsAndShowsWhatXtermShows) {
 
   // The xterm-256color run, as a full xterm shows it.
   std::map<std::string, std::vector<Look>> reference;
-  MatrixCase xterm{"xterm-256color", true, false};
+  MatrixCase xterm{"xterm-256color", true, false, false, c.rows};
   JourneyRun ref(dir_ + "/xterm", xterm, scheme, ModelTraits{});
   try {
     Journey(ref, true, [&](const std::string& name, std::function<bool()> ready) {
@@ -699,7 +708,7 @@ TEST_P(MatrixTest, SendsOnlyWhatTheEntryListsAndShowsWhatXtermShows) {
   // Without an alternate screen the shell carries on below the cleared
   // screen.
   if (finished && !entry.strings.count("smcup")) {
-    EXPECT_EQ(run.shown.CursorRow(), 25);
+    EXPECT_EQ(run.shown.CursorRow(), c.rows);
   }
 }
 
@@ -711,11 +720,16 @@ INSTANTIATE_TEST_SUITE_P(
                                          MatrixCase{"linux", false, false},
                                          MatrixCase{"vt220", false, false},
                                          MatrixCase{"ansi", false, true},
-                                         MatrixCase{"syncterm", false, true, true}),
+                                         MatrixCase{"syncterm", false, true, true},
+                                         // 80 x 24, the default of most terminals and clients.
+                                         MatrixCase{"xterm-256color", true, false, false, 24},
+                                         MatrixCase{"ansi", false, true, false, 24}),
                        ::testing::Values(1, 2)),
     [](const auto& info) {
       std::string n = std::get<0>(info.param).term;
       std::replace(n.begin(), n.end(), '-', '_');
+      if (std::get<0>(info.param).rows != 25)
+        n += "_" + std::to_string(std::get<0>(info.param).rows) + "rows";
       return n + "_scheme" + std::to_string(std::get<1>(info.param));
     });
 

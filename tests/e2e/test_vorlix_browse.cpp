@@ -112,3 +112,41 @@ TEST_F(VorlixE2E, FileMenuSlotChooseSortTagPrintQuit) {
   EXPECT_EQ(ReadFile("printed"), expected);
   EXPECT_NE(expected.find("█"), std::string::npos) << "the logo's block letters";
 }
+
+// 80 x 24, most terminals' default: every screen is laid out for 24 rows.
+// The demo listing opens from the File menu; the viewer's list shows 11
+// names, the chooser's buttons are on row 20, the viewer pages by 11.
+TEST_F(VorlixE2E, At80x24TheDemoListingOpensAndBrowses) {
+  e2e::PtyOptions o = Options();
+  o.rows = 24;
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.WaitForRowText(1, "Fichier   Répertoire   Outils    Configuration   ?"))
+      << s.Dump();
+  EXPECT_EQ(s.ScreenText().find("Agrandissez"), std::string::npos) << s.Dump();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForRowText(6, "│1 FICHIERS.LST")) << s.Dump();
+  s.Send("1");
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(22, "└─────────────┘")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(20, "VERIFDD.ZIP")) << s.Dump();
+  EXPECT_EQ(s.Row(21).find("CALEND95"), std::string::npos) << s.Dump();
+  s.Send(e2e::kPgDn);
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CALEND95.ZIP")) << "a page is 11 rows\n"
+                                                                << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(5).find("Fichier    :") == std::string::npos; }))
+      << s.Dump();
+  s.Send("r");
+  ASSERT_TRUE(s.WaitForRowText(5, "│ Choisir    │")) << s.Dump();
+  s.Send("c");
+  ASSERT_TRUE(s.WaitForRowText(20, "<   Annuler   >")) << s.Dump();
+  s.Send(e2e::kDown);
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 2 : Compression et archivage")) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(5).find("Fichier    :") == std::string::npos; }))
+      << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+}

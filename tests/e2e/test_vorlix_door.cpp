@@ -43,6 +43,25 @@ TEST_F(DoorE2E, OpenPageTagLeaveAndQuit) {
   EXPECT_EQ(lines[10], "  EDITEXT3.ZIP  96512 soit  41s / 2400 CPS");
 }
 
+// A stdio door on a pty of the caller's 80 x 24 (as ENiGMA starts it, never
+// resized): the screens are 24 rows high from the start.
+TEST_F(DoorE2E, AStdioDoorOnAPtyOf24Rows) {
+  UseDoorMode();
+  e2e::PtyOptions o = Options();
+  o.rows = 24;
+  PtySession& s = Launch(o);
+  ASSERT_TRUE(s.WaitForRowText(5, "Fichier    : CATDISK3.ZIP : 61234 octets")) << s.Dump();
+  ASSERT_TRUE(s.WaitForRowText(22, "└─────────────┘")) << s.Dump();
+  EXPECT_TRUE(s.WaitForRowText(20, "VERIFDD.ZIP")) << s.Dump();
+  s.Send(e2e::kDown);
+  ASSERT_TRUE(s.WaitForRowText(5, "ANNUDOS.ZIP")) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(1, "Quitter   Répertoire   Outils")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  ExpectRestored(s);
+}
+
 TEST_F(DoorE2E, TerminationErasesTheAreaFileAndRestoresTheTerminal) {
   PtySession& s = StartInViewer();
   ASSERT_TRUE(Exists("tmp"));

@@ -106,8 +106,39 @@ class ListingTest : public ScreenTest {
     V.EntryCount = count;
     V.EntryCountInt = ToInt32(count);
   }
-  void SetHeight(int rows) {
-    V.ChosenLines = V.ScreenLines = static_cast<int16_t>(rows);
-    Con().SetHeight(rows);
+  void SetHeight(int rows) { UseHeight(V, rows); }
+  // 43 rows chosen on a terminal of `rows` rows.
+  void TallChosenOn(int rows) {
+    script_->terminal_rows = rows;
+    V.ChosenLines = 43;
+    Con().TrackScreenLines(&V.ScreenLines);
+    Con().SetHeight(43);
   }
 };
+
+// A resize while a list screen shows, 43 rows chosen: the terminal's rows
+// before and after, and whether the list was taken to its end first (else
+// 20 rows down, the selection on the top row).
+struct ResizeCase {
+  int from, to;
+  bool at_end;
+};
+inline constexpr ResizeCase kResizes[] = {{24, 25, true}, {25, 24, true},  {24, 43, true},
+                                          {43, 24, true}, {24, 43, false}, {43, 24, false},
+                                          {43, 25, true}, {25, 43, false}};
+
+// Its name, for the trace.
+inline std::string ResizeName(const ResizeCase& rc) {
+  return std::to_string(rc.from) + " to " + std::to_string(rc.to) +
+         (rc.at_end ? " at the end" : "");
+}
+
+// Scripts its moves (End, or Down 20 times), then the resize.
+inline void ScriptResize(ScriptBackend& s, const ResizeCase& rc) {
+  if (rc.at_end) {
+    s.Ext(79);
+  } else {
+    for (int i = 0; i < 20; ++i) s.Ext(80);
+  }
+  s.Resize(rc.to);
+}

@@ -98,7 +98,31 @@ TEST_P(ChooserHeightTest, BoxListAndScrollColumn) {
   EXPECT_EQ(ListRow(4), Pad(AreaName(60 - h + 1), 69));
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, ChooserHeightTest, ::testing::Values(25, 43, 50));
+// The chooser follows a resize at once: its box and buttons drawn for the
+// new height, the selected area still on view.
+TEST_F(ChooserTest, AResizeLaysItOutAgainWithTheSelectionOnView) {
+  Load(Areas(60), 1);
+  for (const ResizeCase& rc : kResizes) {
+    SCOPED_TRACE(ResizeName(rc));
+    TallChosenOn(rc.from);
+    ScriptResize(*rec_, rc);
+    EXPECT_FALSE(Choose());
+    const int sl = rc.to, h = sl - 9;
+    ASSERT_EQ(Con().Rows(), sl);
+    const int current = rc.at_end ? 60 : 21, top = rc.at_end ? 60 - h : 20;
+    EXPECT_EQ(V.CurrentArea, current);
+    EXPECT_EQ(Row(sl - 3, 3, 72), BottomBorder(72));
+    EXPECT_EQ(Row(sl - 4, 18, 15), "<     O K     >");
+    EXPECT_EQ(Row(sl - 5, 73, 1), "\x19");
+    EXPECT_EQ(ListRow(4), Pad(AreaName(top + 1), 69));
+    const int row = 4 + current - top - 1;
+    EXPECT_EQ(ListRow(row), Pad(AreaName(current), 69));
+    EXPECT_TRUE(Reversed(row, 4));
+    EXPECT_EQ(Row(sl - 2, 4, 72) + Row(sl - 1) + Row(sl), std::string(232, ' '));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ChooserHeightTest, ::testing::Values(24, 25, 43, 50));
 
 // ---------------------------------------------------------------------------
 // Moves

@@ -18,9 +18,11 @@ class HelpViewerTest : public CompanionTest {
   // Opens the viewer from the menu (key A) at a height choice, then runs
   // the script given by `script` until it runs out. True when the viewer
   // was left.
-  bool Open(int choice, void (*script)(ScriptBackend&) = nullptr) {
+  // `terminal_rows`: the rows the terminal shows (0: as many as chosen).
+  bool Open(int choice, void (*script)(ScriptBackend&) = nullptr, int terminal_rows = 0) {
     ScriptBackend& s = InstallScriptConsole();
     script_ = &s;
+    s.terminal_rows = terminal_rows;
     WriteSettings(choice, 1);
     s.Type("a");
     if (script) script(s);
@@ -195,16 +197,44 @@ TEST_F(HelpViewerTest, LineWidths) {
 TEST_F(HelpViewerTest, HeightsSetTheVisibleRows) {
   WriteHelp(200);
   struct {
-    int choice, rows, v;
-  } const kCases[] = {{0, 25, 21}, {1, 43, 39}, {2, 50, 46}};
+    int choice, rows, v, terminal_rows;
+  } const kCases[] = {{0, 25, 21, 0},  {1, 43, 39, 0},  {2, 50, 46, 0},
+                      {0, 24, 20, 24}, {2, 24, 20, 24}, {2, 30, 26, 30}};
   for (const auto& k : kCases) {
-    EXPECT_FALSE(Open(k.choice, [](ScriptBackend& s) { s.Ext(81).Idle(); }));
+    EXPECT_FALSE(Open(
+        k.choice, [](ScriptBackend& s) { s.Ext(81).Idle(); }, k.terminal_rows));
     ASSERT_EQ(Rows(), k.rows);
     EXPECT_EQ(Text(3), Line(1 + k.v));
     EXPECT_EQ(Text(2 + k.v), Line(2 * k.v));
     EXPECT_EQ(ScrollColumn(), Bar(k.v, 4 + (k.v - 2) * k.v / (200 - k.v))) << k.rows;
     EXPECT_EQ(Ch(3 + k.v, kScrollCol), 0x19);
     EXPECT_EQ(Row(k.rows, 2, 1), "└"_cp);
+  }
+}
+
+// A resize lays the frame and the page out again at once; the first line
+// shown stays.
+TEST_F(HelpViewerTest, AResizeRedrawsTheFrameAndThePage) {
+  WriteHelp(200);
+  struct {
+    int from, to;
+  } const kCases[] = {{24, 43}, {43, 24}, {24, 25}, {25, 24}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::to_string(k.from) + " to " + std::to_string(k.to));
+    ScriptBackend& s = InstallScriptConsole();
+    script_ = &s;
+    s.terminal_rows = k.from;
+    WriteSettings(1, 1);  // 43 rows chosen
+    s.Type("a").Type("pp").Resize(k.to);
+    EXPECT_FALSE(Run("menu_aide"));
+    const int v = k.to - 4;
+    ASSERT_EQ(Rows(), k.to);
+    EXPECT_EQ(vore::VX.ScreenLines, k.to);
+    EXPECT_EQ(Text(3), Line(3));
+    EXPECT_EQ(Text(2 + v), Line(2 + v));
+    EXPECT_EQ(Ch(3 + v, kScrollCol), 0x19);
+    EXPECT_EQ(Row(k.to, 2, 1), "└"_cp);
+    EXPECT_EQ(Row(k.to - 1, 2, 1), "│"_cp);
   }
 }
 

@@ -102,6 +102,25 @@ TEST_F(SessionLimitsTest, TimeLeftWarnsAMinuteBeforeAndEndsOnTime) {
   EXPECT_EQ(g_ends, 1) << "the end runs once";
 }
 
+// The notice is on the last row of the screen in use, also when the
+// terminal's height moves it (a 24-row caller's screen is 24 rows high).
+TEST_F(SessionLimitsTest, TheNoticeIsOnTheLastRowAtEveryHeight) {
+  Arm(180, -1);
+  ASSERT_TRUE(Advance(125));
+  ASSERT_TRUE(Warned());
+  for (int rows : {24, 25, 24}) {
+    SCOPED_TRACE(rows);
+    script_->Resize(rows).Idle(2);
+    for (int i = 0; i < 3; ++i) Con().InKey();
+    ASSERT_EQ(script_->shown.rows, rows);
+    std::string last;
+    for (int c = 1; c <= static_cast<int>(kWarning.size()); ++c)
+      last += static_cast<char>(script_->shown.At(rows, c).ch);
+    EXPECT_EQ(last, kWarning);
+    EXPECT_EQ(Con().TextAt(rows, 1, 23), "last row of the program") << "the last row moved along";
+  }
+}
+
 TEST_F(SessionLimitsTest, KeysAndClicksResetTheIdleLimit) {
   Arm(-1, 300);
   ASSERT_TRUE(Advance(230));

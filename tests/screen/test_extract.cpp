@@ -1,11 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "main/boxes.h"
 #include "main/listing.h"
+#include "main/state.h"
 #include "screen/listing_fixture.h"
 
 namespace {
@@ -129,6 +134,73 @@ TEST_F(ExtractTest, SameAreaTwiceGivesTheSameResultAndResetsTheTagState) {
     EXPECT_EQ(V.TagState, after) << before;
     EXPECT_EQ(V.EntryNames, (std::vector<std::string>{"", "OUTILS.ZIP  "}));
     EXPECT_EQ(ReadFile("tmp"), CrLf({kHeader1, kEntry, kMore}));
+  }
+}
+
+// After the index an area is read from where the index met its header
+// (its line, or the start of the run of lines it was read in): the spinner
+// turns only for the headers read again, never for every area before it;
+// the result is the reading from the top's.
+TEST_F(ExtractTest, AnIndexedAreaIsReadFromItsHeader) {
+  std::vector<std::string> lines = {"Liste"};
+  for (int a = 1; a <= 40; ++a) {
+    lines.push_back("Zone " + std::to_string(a));
+    lines.push_back("F" + std::to_string(a) + ".ZIP  " + std::to_string(a));
+    lines.push_back(std::string(20, ' ') + std::string(4000, 'd'));  // several reads in all
+  }
+  const std::string listing = CrLf(lines);
+  WriteFile("files.lst", listing);
+  float count = 0;
+  IndexAreas(count);
+  ASSERT_EQ(count, 40);
+  ASSERT_EQ(V.AreaOffsets.size(), 41u);
+  for (int a = 1; a <= 40; ++a) {
+    int64_t at = V.AreaOffsets[static_cast<size_t>(a)];
+    EXPECT_LE(at, static_cast<int64_t>(listing.find("Zone " + std::to_string(a) + "\r")));
+    EXPECT_TRUE(at == 0 || listing[static_cast<size_t>(at) - 1] == '\n') << "a line start";
+    if (a > 1) {
+      EXPECT_GE(at, V.AreaOffsets[static_cast<size_t>(a) - 1]);
+    }
+  }
+  EXPECT_GT(V.AreaOffsets[40], 0) << "the last area is met past the first read";
+  for (float area : {40.0f, 1.0f, 23.0f}) {
+    RecordingBackend& rec = RecordSpinner(16, 37);
+    EXPECT_EQ(CountOfArea(area), 1);
+    const std::string n = std::to_string(static_cast<int>(area));
+    const std::string entry = "F" + n + ".ZIP  " + n;
+    EXPECT_EQ(ReadFile("tmp"),
+              CrLf({"Zone " + n, entry, std::string(20, ' ') + std::string(4000, 'd')}));
+    EXPECT_EQ(V.EntryNames, (std::vector<std::string>{"", entry}));
+    EXPECT_LT(rec.seen.size(), area == 1 ? 4u : 40u) << "area " << n;
+  }
+}
+
+// The listing changed since its index (its size, or only its time): the
+// offsets no longer hold and the area is found by reading from the top.
+TEST_F(ExtractTest, AChangedListingIsReadFromTheTop) {
+  const std::string before = CrLf({"Zone 1", "A.ZIP  1", "Zone 2", "B.ZIP  2"});
+  const std::string same_size = CrLf({"Zone 1", "Zone 2", "A.ZIP  1", "C.ZIP  2"});
+  ASSERT_EQ(before.size(), same_size.size());
+  struct Case {
+    std::string now;
+    std::string area2;
+  } cases[] = {
+      {CrLf({"Zone 0", "Y.ZIP 0", "Zone 1", "A.ZIP  1", "Zone 2", "B.ZIP  2"}),
+       CrLf({"Zone 1", "A.ZIP  1"})},
+      {same_size, CrLf({"Zone 2", "A.ZIP  1", "C.ZIP  2"})},
+  };
+  const std::string path = dir_ + "/files.lst";
+  for (const Case& c : cases) {
+    WriteFile("files.lst", before);
+    float count = 0;
+    IndexAreas(count);
+    ASSERT_EQ(count, 2);
+    WriteFile("files.lst", c.now);
+    // A time unlike the index's, even on a file system of coarse times.
+    timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    CountOfArea(2);
+    EXPECT_EQ(ReadFile("tmp"), c.area2);
   }
 }
 

@@ -112,10 +112,7 @@ class FileDialogTest : public ScreenTest {
     drives_.reset();
   }
   std::string Host(const std::string& rel) { return dir_ + "/" + rel; }
-  void SetHeight(int rows) {
-    V.ChosenLines = V.ScreenLines = static_cast<int16_t>(rows);
-    Con().SetHeight(rows);
-  }
+  void SetHeight(int rows) { UseHeight(V, rows); }
   // Runs the dialog until the script runs out; false when it returned.
   bool RunUntilScriptEnds() {
     try {
@@ -589,6 +586,6 @@ TEST_P(FileDialogHeights, FiveHundredNamesCanAllBeChosen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, FileDialogHeights, ::testing::Values(25, 43, 50));
+INSTANTIATE_TEST_SUITE_P(Heights, FileDialogHeights, ::testing::Values(24, 25, 43, 50));
 
 }  // namespace

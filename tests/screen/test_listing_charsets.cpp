@@ -7,11 +7,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/charset.h"
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "main/area_chooser.h"
+#include "main/listing_search.h"
 #include "main/viewer.h"
 #include "screen/browse_fixture.h"
 
@@ -150,6 +152,91 @@ TEST_F(ListingCharsets, ColumnsAndBadBytesInTheTables) {
                   "ducation \xCD\xCD",
                   "\x90T\x90.ZIP       12345 Cartes de g\x82ographie", "NO?L.TXT        77 No?l",
                   "OEUVRE.ZIP        9 l'\x82t\x82 - \xAE vu \xAF"}));
+}
+
+// The marker is looked for in the cells: with accents or box characters
+// in it, and also where a character without a cell of its own gives its
+// letters (Ž as Z). The index and the extraction agree on the areas.
+TEST_F(ListingCharsets, TheMarkerIsFoundInTheCells) {
+  struct Case {
+    std::string marker;
+    std::string listing;
+    std::vector<std::string> names;
+    std::string area2;  // the area file of area 2
+  } cases[] = {
+      {"Répertoire"_cp,
+       CrLf({"Liste", "Répertoire 1 : Jeux", "A.ZIP 1", "Répertoire 2 : Écrans", "B.ZIP 2"}),
+       {"Répertoire 1 : Jeux"_cp, "Répertoire 2 : Écrans"_cp},
+       CrLf({"Répertoire 2 : Écrans"_cp, "B.ZIP 2"})},
+      {"══"_cp,
+       CrLf({"══ Zone 1 ══", "A.ZIP 1", "═══ Zone 2 ═══", "B.ZIP 2"}),
+       {"Zone 1", "Zone 2"},
+       CrLf({"═══ Zone 2 ═══"_cp, "B.ZIP 2"})},
+      {"Zone",
+       CrLf({"Zone 1 : Éducation", "A.ZIP 1", "Žone 2 : l’été", "B.ZIP 2", "zone 3"}),
+       {"Zone 1 : \x90"
+        "ducation",
+        "Zone 2 : l'\x82t"},
+       CrLf({"Zone 2 : l'\x82t\x82", "B.ZIP 2", "zone 3"})},
+      {"Zone",
+       "\xEF\xBB\xBF" + CrLf({"Zone 1", "A.ZIP 1", "Zone 2 : Noël", "B.ZIP 2"}),
+       {"Zone 1", "Zone 2 : No\x89l"},
+       CrLf({"Zone 2 : No\x89l", "B.ZIP 2"})},
+  };
+  for (const Case& c : cases) {
+    V.AreaMarker = c.marker;
+    Load(c.listing, 2);
+    EXPECT_EQ(V.ListingCharset, TextCharset::kUtf8) << c.listing;
+    EXPECT_EQ(std::vector<std::string>(V.AreaNames.begin() + 1, V.AreaNames.end()), c.names)
+        << c.listing;
+    EXPECT_EQ(ReadFile("tmp"), c.area2) << c.listing;
+  }
+}
+
+// A search of a listing of many runs finds the same entries in UTF-8 as
+// in cp437: the runs where the text is nowhere are counted in their bytes,
+// across areas longer than a run and names whose accents come before the
+// point.
+TEST_F(ListingCharsets, ALongSearchFindsTheSameEntriesInUtf8) {
+  std::vector<std::string> lines = {"Liste"};
+  for (int a = 1; a <= 60; ++a) {
+    lines.push_back("══ Zone " + std::to_string(a) + " : Éducation ══");
+    int count = a % 7 == 0 ? 9000 : 30;  // some areas span several runs
+    for (int k = 1; k <= count; ++k) {
+      std::string name = (k % 3 ? "ÉTÉ" : "GÉO") + std::to_string(k % 100) + ".ZIP";
+      std::string desc =
+          k == count - 1 && (a == 3 || a == 56) ? "Cartes introuvables à Noël" : "géographie";
+      lines.push_back(EntryLine(name, k, desc));
+      if (k % 4 == 0) lines.push_back("                     suite : à lire");
+    }
+  }
+  std::string cp437;
+  for (const std::string& l : lines) cp437 += DecodeLine(l, TextCharset::kUtf8) + "\r\n";
+  ASSERT_GT(cp437.size(), 1u << 20);
+  using namespace std::string_literals;
+  auto search = [this](const std::string& listing, const std::string& text) {
+    WriteFile("files.lst", listing);
+    float count = 0;
+    IndexAreas(count);
+    ListingSearch s;
+    StartSearch(s, text);
+    std::vector<SearchHit> hits;
+    while (SearchStep(s, hits)) {
+    }
+    std::string seen;
+    for (const SearchHit& h : hits)
+      seen += std::to_string(h.area) + " " + std::to_string(h.entry) + " " + h.name + " " +
+              std::to_string(h.size) + " " + h.description + "\n";
+    return seen;
+  };
+  for (const std::string& text :
+       {"introuvables"s, "\x85 no\x89l"s, "o5.zip"s, "g\x82o"s, "*5.ZIP"s}) {
+    std::string in_cp437 = search(cp437, text);
+    EXPECT_EQ(V.ListingCharset, TextCharset::kCp437);
+    EXPECT_FALSE(in_cp437.empty()) << text;
+    EXPECT_EQ(search(Cp437ToUtf8(cp437), text), in_cp437) << text;
+    EXPECT_EQ(V.ListingCharset, TextCharset::kUtf8);
+  }
 }
 
 }  // namespace

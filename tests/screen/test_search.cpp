@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/term/term_input.h"
 #include "main/area_chooser.h"
+#include "main/boxes.h"
 #include "main/search.h"
 #include "main/startup.h"
 #include "main/viewer.h"
@@ -207,6 +208,29 @@ TEST_F(SearchTest, PagingThumbHomeAndEnd) {
   EXPECT_TRUE(RunOut([] { MainMenu(); }));
   EXPECT_TRUE(Reversed(4, 4));
   EXPECT_EQ(ListRow(4).substr(20, 12), "N1_17.ZIP   ");
+}
+
+// At 24 rows the list ends three rows higher; a resize lays it out again at
+// once with the selection on view.
+TEST_F(SearchTest, At24RowsAndAcrossAResize) {
+  Load(ManyEntries(2, 20));
+  struct {
+    int from, to;
+  } const kCases[] = {{24, 24}, {24, 43}, {43, 24}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::to_string(k.from) + " to " + std::to_string(k.to));
+    TallChosenOn(k.from);
+    Ask("*.ZIP");
+    rec_->Key(kEnd).Resize(k.to).Idle();
+    EXPECT_TRUE(RunOut([] { MainMenu(); }));
+    const int sl = k.to;
+    ASSERT_EQ(V.ScreenLines, sl);
+    EXPECT_EQ(Row(sl - 3, 3, 72), BottomBorder(72));
+    EXPECT_EQ(TrimBlanks(Row(sl - 5, 4, 69)), "Recherche terminée  -  40 fichiers"_cp);
+    EXPECT_EQ(ListRow(sl - 6).substr(0, 32), Pad("Zone 2", 20) + "N2_20.ZIP   ");
+    EXPECT_TRUE(Reversed(sl - 6, 4));
+    EXPECT_EQ(Row(sl - 2, 4, 72) + Row(sl - 1) + Row(sl), std::string(232, ' '));
+  }
 }
 
 // The entry line of the tag list: name as stored, size, time and rate.

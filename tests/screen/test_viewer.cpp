@@ -130,7 +130,38 @@ TEST_P(ViewerHeightTest, MoreThanFiftyDescriptionLinesAreCut) {
   EXPECT_EQ(Row(sl - 3, 4, 53), Detail("  ligne " + std::to_string(sl - 13)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, ViewerHeightTest, ::testing::Values(25, 43, 50));
+INSTANTIATE_TEST_SUITE_P(Heights, ViewerHeightTest, ::testing::Values(24, 25, 43, 50));
+
+// The viewer follows a resize at once: its three boxes drawn for the new
+// height, the current entry still on view (on the last list row when the
+// list is at its end), nothing left below the boxes.
+TEST_F(ViewerTest, AResizeLaysItOutAgainWithTheCurrentEntryOnView) {
+  Load(ManyEntries(90), 1);
+  for (const ResizeCase& rc : kResizes) {
+    SCOPED_TRACE(ResizeName(rc));
+    TallChosenOn(rc.from);
+    ScriptResize(*script_, rc);
+    EXPECT_FALSE(View());
+    const int sl = rc.to, h = sl - 13;
+    ASSERT_EQ(Con().Rows(), sl);
+    EXPECT_EQ(V.ScreenLines, sl);
+    const int current = rc.at_end ? 90 : 21, top = rc.at_end ? 90 - h : 20;
+    EXPECT_EQ(Row(sl - 2, 62, 15), BottomBorder(15));
+    EXPECT_EQ(Row(sl - 2, 3, 55), BottomBorder(55));
+    EXPECT_EQ(Row(sl - 3, 75, 1), "\x19");
+    EXPECT_EQ(Row(10, 63, 12), Pad(Name(top + 1), 12));
+    const int row = 10 + current - top - 1;
+    EXPECT_EQ(Row(row, 63, 12), Pad(Name(current), 12));
+    EXPECT_TRUE(Reversed(row, 63));
+    if (rc.at_end) {
+      EXPECT_EQ(Row(sl - 4, 75, 1), "█"_cp) << "the thumb at its end";
+    }
+    EXPECT_EQ(Row(10, 4, 53), Detail(EntryLine(Name(current), current * 100L,
+                                               "fichier " + std::to_string(current))));
+    EXPECT_EQ(Row(5, 4, 21), "Fichier    : " + Name(current));
+    EXPECT_EQ(Row(sl - 1) + Row(sl), std::string(160, ' '));
+  }
+}
 
 TEST_F(ViewerTest, MovesAreBroughtIntoRangeInOrder) {
   Load(ManyEntries(30), 1);  // 12 list rows at 25 screen rows

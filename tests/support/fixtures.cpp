@@ -53,6 +53,14 @@ void ScreenTest::SetUp() {
   script_ = &InstallScriptConsole();
 }
 
+void ScreenTest::UseHeight(UserState& s, int rows) {
+  bool chosen = rows == 25 || rows == 43 || rows == 50;
+  script_->terminal_rows = chosen ? 0 : rows;
+  s.ChosenLines = static_cast<int16_t>(chosen ? rows : 25);
+  Con().TrackScreenLines(&s.ScreenLines);
+  Con().SetHeight(s.ChosenLines);
+}
+
 std::string ScreenTest::Row(int row, int col, int len) {
   return Con().TextAt(row, col, len);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/term/script_backend.h"
+#include "common/user_state.h"
 #include "common/term/term_profile.h"
 
 // Makes a fresh temporary folder the current folder and maps drive C: to it
@@ -34,6 +35,10 @@ class ScreenTest : public TempDirTest {
   ScriptBackend* script_ = nullptr;
   // The text of a screen row, columns col..col+len-1.
   std::string Row(int row, int col = 1, int len = 80);
+  // The screen at `rows` rows, `s.ScreenLines` following it: 25, 43 or 50
+  // chosen on a terminal that shows them, any other number a terminal of
+  // that many rows with 25 chosen (80 x 24).
+  void UseHeight(UserState& s, int rows);
 };
 
 // Takes every command line given to the shell instead of running it, for as

@@ -66,8 +66,19 @@ class CatalogueTest : public TempDirTest {
   std::vector<std::string> Pass() {
     CataloguePass* p = BeginCatalogue();
     if (p == nullptr) return {};
-    std::vector<std::string> names = ReadAreaNamesCatalogued(*p, set_, NoSpin, nullptr);
+    std::vector<int64_t> offsets;
+    std::vector<std::string> names = ReadAreaNamesCatalogued(*p, set_, offsets, NoSpin, nullptr);
     EndCatalogue(p);
+    // Each header's offset is where its line starts in the file.
+    std::string bytes = ReadFile("files.lst");
+    EXPECT_EQ(offsets.size(), names.size());
+    for (size_t i = 1; i < offsets.size() && i < names.size(); ++i) {
+      auto at = static_cast<size_t>(offsets[i]);
+      EXPECT_TRUE(at == 0 || bytes[at - 1] == '\n' || bytes[at - 1] == '\r') << i;
+      EXPECT_NE(bytes.substr(at, bytes.find_first_of("\r\n", at) - at).find(names[i]),
+                std::string::npos)
+          << i;
+    }
     return names;
   }
   // The latest moment of the catalogue: a look made just after that load.
@@ -365,7 +376,8 @@ TEST_F(CatalogueTest, AListingChangedWhileReadGivesNoFalseNews) {
   Touch();
   CataloguePass* p = BeginCatalogue();
   ASSERT_NE(p, nullptr);
-  ReadAreaNamesCatalogued(*p, set_, NoSpin, nullptr);
+  std::vector<int64_t> offsets;
+  ReadAreaNamesCatalogued(*p, set_, offsets, NoSpin, nullptr);
   Touch();  // rewritten before the pass ends
   EndCatalogue(p);
   EXPECT_LT(V.ListingCatalogue.fd, 0);

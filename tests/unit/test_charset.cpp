@@ -68,17 +68,40 @@ TEST(TextCharset, OneBadSequenceLateMakesTheListingCp437) {
   EXPECT_FALSE(switched);
 }
 
-TEST(TextCharset, GuessGivesTheCellsOfUtf8Text) {
+// Each run of lines is read as it stands when its bytes map one for one
+// onto its cells, and decoded only when they do not.
+TEST(TextCharset, GuessSaysHowEachRunIsRead) {
   CharsetGuess g;
   std::string cells;
   bool back = false;
-  GuessCharset(g, "JEU.ZIP 12\r\n", cells, back);
-  EXPECT_TRUE(cells.empty());  // the bytes are their own cells
-  GuessCharset(g, "\xC3\x89T\xC3\x89.ZIP 12\r\n", cells, back);
-  EXPECT_EQ(cells, "\x90T\x90.ZIP 12\r\n");
-  GuessCharset(g, "\xCD\xCD\r\n", cells, back);
-  EXPECT_TRUE(cells.empty());
+  EXPECT_EQ(GuessCharset(g, "JEU.ZIP 12\r\n", cells, back), RunForm::kBytes);
+  EXPECT_EQ(GuessCharset(g, "\xC3\x89T\xC3\x89.ZIP 12 \xE2\x95\x90\r\n", cells, back),
+            RunForm::kOwnUtf8);
+  EXPECT_EQ(GuessedCharset(g), TextCharset::kUtf8);
+  EXPECT_EQ(GuessCharset(g, "\xC5\x92UVRE.ZIP l\xE2\x80\x99\xC3\xA9t\xC3\xA9\r\n", cells, back),
+            RunForm::kCells);
+  EXPECT_EQ(cells, "OEUVRE.ZIP l'\x82t\x82\r\n");
+  EXPECT_FALSE(back);
+  EXPECT_EQ(GuessCharset(g, "\xCD\xCD\r\n", cells, back), RunForm::kBytes);
   EXPECT_TRUE(back);
+  EXPECT_EQ(GuessedCharset(g), TextCharset::kCp437);
+  // A forced UTF-8 listing is read the same way.
+  EXPECT_EQ(Utf8Form("\xC3\xA9t\xC3\xA9", cells), RunForm::kOwnUtf8);
+  EXPECT_EQ(Utf8Form("\xC3\x80 \xFF", cells), RunForm::kCells);
+  EXPECT_EQ(cells, "A ?");
+}
+
+// In a run of kOwnUtf8 form, the UTF-8 form of a text stands in the bytes
+// exactly where the text stands in the cells.
+TEST(TextCharset, TheUtf8FormOfCellsFindsWhatTheCellsFind) {
+  EXPECT_EQ(Utf8OfCells("\xCD Zone \x90t\x82\xFF"), "\xE2\x95\x90 Zone \xC3\x89t\xC3\xA9\xC2\xA0");
+  for (int b = 128; b < 256; ++b) {
+    std::string cell(1, static_cast<char>(b));
+    std::string utf8 = Utf8OfCells(cell);
+    std::string back;
+    EXPECT_EQ(Utf8Form(utf8, back), RunForm::kOwnUtf8) << b;
+    EXPECT_EQ(DecodeLine(utf8, TextCharset::kUtf8), cell) << b;
+  }
 }
 
 TEST(TextCharset, LinesOfEachSetBecomeCp437Cells) {
@@ -195,6 +218,80 @@ TEST(TextCharset, EveryCp437GlyphComesBackAsItsByte) {
     EXPECT_EQ(DecodeLine(Utf8Of(kCp437Glyph[b]), TextCharset::kUtf8),
               std::string(1, static_cast<char>(b)))
         << b;
+}
+
+// Long texts go through the decoding 16 bytes a step where they can; each
+// piece of a random text must decode as it does alone.
+TEST(TextCharset, LongTextsDecodeAsTheirPiecesDo) {
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           " ",
+                                           ".",
+                                           "\r\n",
+                                           "\xC3\xA9",
+                                           "\xC3\x89",
+                                           "\xC3\x80",
+                                           "\xC2\xAB",
+                                           "\xC5\x92",
+                                           "\xCC\x81",
+                                           "\xE2\x95\x90",
+                                           "\xE2\x80\x99",
+                                           "\xF0\x9F\x8E\xAE",
+                                           "\x80",
+                                           "\xC3(",
+                                           "\xE2\x82x",
+                                           "\xFF",
+                                           "\xCE\xB2",
+                                           "0123456789abcdef",
+                                           "\xC2\xA0"};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  for (int round = 0; round < 300; ++round) {
+    std::string text, cells;
+    bool own = true;
+    size_t count = 1 + next() % 200;
+    for (size_t k = 0; k < count; ++k) {
+      // Mostly ASCII, as listings are, so that whole blocks come up.
+      const std::string& piece = next() % 4 ? pieces[next() % 5] : pieces[next() % pieces.size()];
+      text += piece;
+      cells += DecodeLine(piece, TextCharset::kUtf8);
+      std::string ignored;
+      own = own && Utf8Form(piece, ignored) != RunForm::kCells;
+    }
+    EXPECT_EQ(DecodeLine(text, TextCharset::kUtf8), cells) << text;
+    std::string decoded;
+    RunForm form = Utf8Form(text, decoded);
+    EXPECT_EQ(form == RunForm::kCells, !own) << text;
+    if (form == RunForm::kCells) {
+      EXPECT_EQ(decoded, cells) << text;
+    }
+  }
+}
+
+// The accented letters are looked at 32 bytes a step: one at every place
+// around the steps, and the one letter or byte that is not its own cell.
+TEST(TextCharset, EveryPlaceOfALetterAroundTheSteps) {
+  for (size_t at = 0; at < 100; ++at) {
+    std::string before(at, 'a'), after(70, 'b'), cells;
+    EXPECT_EQ(Utf8Form(before + "\xC3\xA9" + after + "\xC3\x89", cells), RunForm::kOwnUtf8) << at;
+    EXPECT_EQ(DecodeLine(before + "\xC3\xA9" + after + "\xC3\x89", TextCharset::kUtf8),
+              before + "\x82" + after + "\x90")
+        << at;
+    std::string dense, dense_cells;  // letters side by side, across the steps
+    for (size_t k = 0; k < at; ++k) {
+      dense += k % 3 ? "\xC3\xA7" : "x\xC3\xBF";
+      dense_cells += k % 3 ? "\x87" : "x\x98";
+    }
+    EXPECT_EQ(DecodeLine(dense + after, TextCharset::kUtf8), dense_cells + after) << at;
+    EXPECT_EQ(Utf8Form(before + "\xC3\xA9" + after + "\xC3\x80", cells), RunForm::kCells) << at;
+    EXPECT_EQ(Utf8Form("\xC3\xA9" + before + "\xC3\x80" + after, cells), RunForm::kCells) << at;
+    EXPECT_EQ(cells, "\x82" + before + "A" + after) << at;
+    CharsetGuess g;
+    bool back = false;
+    EXPECT_EQ(GuessCharset(g, "\xC3\xA9" + before + "\xC3(" + after, cells, back), RunForm::kBytes);
+    EXPECT_EQ(GuessedCharset(g), TextCharset::kCp437) << at;
+    EXPECT_EQ(Utf8Form(before + "\xA9\xC3" + after, cells), RunForm::kCells) << at;
+  }
 }
 
 TEST(TextCharset, TheSettingNamesASet) {

@@ -35,6 +35,68 @@ TEST_F(ConsoleTest, HeightChangeClearsAndOtherHeightsFail) {
   EXPECT_THROW(c.SetHeight(30), RunError);
 }
 
+// The chosen height as far as the terminal shows it, never under 24 rows.
+TEST_F(ConsoleTest, TheChosenHeightGetsTheTerminalsRows) {
+  struct {
+    int chosen, terminal, rows;
+  } const kCases[] = {{25, 0, 25},  {43, 0, 43},  {50, 0, 50},  {25, 24, 24},
+                      {25, 25, 25}, {25, 60, 25}, {43, 24, 24}, {43, 30, 30},
+                      {43, 43, 43}, {50, 49, 49}, {25, 23, 24}, {43, 10, 24}};
+  Console& c = Con();
+  int16_t lines = 0;
+  c.TrackScreenLines(&lines);
+  for (const auto& k : kCases) {
+    script_->terminal_rows = k.terminal;
+    EXPECT_EQ(c.RowsFor(k.chosen), k.rows) << k.chosen << " on " << k.terminal;
+    c.SetHeight(k.chosen);
+    EXPECT_EQ(c.Rows(), k.rows) << k.chosen << " on " << k.terminal;
+    EXPECT_EQ(lines, k.rows) << "ScreenLines follows";
+  }
+  // Only a chosen height may be set, whatever the terminal has.
+  script_->terminal_rows = 24;
+  EXPECT_THROW(c.SetHeight(24), RunError);
+  EXPECT_THROW(c.SetHeight(0), RunError);
+}
+
+// A resize seen at a key poll: the screen takes the new rows at once (the
+// poll returns no key and sends no frame, so the caller lays out first);
+// its rows above the last stay, the last row moves to the new bottom, and
+// rows gained repeat the row above the old last one.
+TEST_F(ConsoleTest, AResizeKeepsTheRowsAndMovesTheLastOne) {
+  Console& c = Con();
+  int16_t lines = 0;
+  c.TrackScreenLines(&lines);
+  c.SetHeight(43);
+  lines = 43;
+  script_->terminal_rows = 43;
+  for (int r = 1; r <= 43; ++r) {
+    c.Locate(r, 1);
+    c.Print("row " + std::to_string(r));
+  }
+  unsigned changes = c.HeightChanges();
+  script_->Resize(24).Key("a").Resize(30).Idle(1);
+  EXPECT_EQ(c.InKey(), "");
+  EXPECT_EQ(c.Rows(), 24);
+  EXPECT_EQ(lines, 24);
+  EXPECT_EQ(c.HeightChanges(), changes + 1);
+  EXPECT_EQ(Row(23, 1, 6), "row 23");
+  EXPECT_EQ(Row(24, 1, 6), "row 43");
+  int presents = script_->presents;
+  EXPECT_EQ(c.InKey(), "a");
+  EXPECT_EQ(script_->presents, presents + 1);
+  EXPECT_EQ(script_->shown.rows, 24);
+  EXPECT_EQ(c.InKey(), "");
+  EXPECT_EQ(c.Rows(), 30);
+  EXPECT_EQ(c.HeightChanges(), changes + 2);
+  EXPECT_EQ(Row(23, 1, 6), "row 23");
+  for (int r = 24; r <= 29; ++r) EXPECT_EQ(Row(r, 1, 6), "row 23") << r;
+  EXPECT_EQ(Row(30, 1, 6), "row 43");
+  // A terminal the same height again changes nothing.
+  script_->Idle(1);
+  EXPECT_EQ(c.InKey(), "");
+  EXPECT_EQ(c.HeightChanges(), changes + 2);
+}
+
 TEST_F(ConsoleTest, TextRegionScrollsInsideItself) {
   Console& c = Con();
   c.Locate(1, 1);

@@ -101,6 +101,29 @@ TEST_F(TextFileTest, WritesCrLfToTheFileOfThatNameInAnyCase) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
+// A file written anew holds only the new text, whether the old one was
+// longer, shorter or as long, also when the writing stops on a failure
+// (the error trap discards it): nothing of the old text stays behind.
+TEST_F(TextFileTest, WritingAnewLeavesNothingOfTheOldText) {
+  const std::string longer(200000, 'o'), fresh = "neuf\r\n";
+  for (const std::string& old :
+       {longer, std::string("x"), std::string("abcd\r\n"), std::string()}) {
+    WriteFile("tmp", old);
+    TextFile out = TextFile::Open("tmp", FileMode::Output);
+    out.WriteLine("neuf");
+    out.Close();
+    EXPECT_EQ(ReadFile("tmp"), fresh) << old.size();
+  }
+  WriteFile("tmp", longer);
+  {
+    TextFile out = TextFile::Open("tmp", FileMode::Output);
+    out.WriteLine(std::string(100000, 'n'));  // written out once the buffer fills
+    out.WriteLine("suite");
+    CloseAllFiles();
+  }
+  EXPECT_EQ(ReadFile("tmp"), std::string(100000, 'n') + "\r\nsuite\r\n");
+}
+
 TEST_F(TextFileTest, ReplaceKeepsTheOldFileWholeUntilClose) {
   WriteFile("vx_dat.cfg", "old\r\n");
   {
