@@ -166,22 +166,30 @@ double NewsFirstScreen() {
   return Now() - t0;
 }
 
-// One door caller of many: opens the listing as a door does, prints how
-// long it waited for the catalogue, whether it updated it and how many new
-// entries it counted.
-void Caller(int n, int out) {
+// One door caller of many: the catalogue's part of its open, timed. Prints
+// whether it updated the catalogue, how long it waited for it (the time
+// before its pass, or before it found the catalogue made) and how long
+// its update took, and how many new entries it counted.
+void Caller(int out) {
   ResetState(true);
   V.DoorMode = 1;
   double t0 = Now();
-  float count = 0;
-  IndexAreas(count);
-  double open = Now() - t0;
+  CataloguePass* p = BeginCatalogue();
+  double t1 = Now();
+  if (p != nullptr) {
+    TextCharset set;
+    std::vector<int64_t> offsets;
+    ReadAreaNamesCatalogued(
+        *p, set, offsets, [](void*) {}, nullptr);
+    EndCatalogue(p);
+  }
+  double t2 = Now();
   int64_t news = V.ListingCatalogue.fd < 0
                      ? -1
                      : CountNewEntries(V.ListingCatalogue, FirstNewMoment(V.ListingCatalogue, 1));
   char line[128];
-  int len =
-      std::snprintf(line, sizeof line, "%d %.6f %lld\n", n, open, static_cast<long long>(news));
+  int len = std::snprintf(line, sizeof line, "%d %.6f %.6f %lld\n", p != nullptr ? 1 : 0, t1 - t0,
+                          t2 - t1, static_cast<long long>(news));
   (void)!::write(out, line, static_cast<size_t>(len));
 }
 
@@ -189,14 +197,13 @@ void Callers(int callers, int64_t expected) {
   OldThenNew();
   int pipefd[2];
   if (::pipe(pipefd) != 0) return;
-  double start = Now();
   std::vector<pid_t> pids;
   for (int i = 0; i < callers; ++i) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::close(pipefd[0]);
       InstallScriptConsole();
-      Caller(i, pipefd[1]);
+      Caller(pipefd[1]);
       ::_exit(0);
     }
     pids.push_back(pid);
@@ -204,36 +211,39 @@ void Callers(int callers, int64_t expected) {
   ::close(pipefd[1]);
   std::string all;
   char buf[4096];
-  for (ssize_t got; (got = ::read(pipefd[0], buf, sizeof buf)) > 0;) all.append(buf, got);
+  for (ssize_t got; (got = ::read(pipefd[0], buf, sizeof buf)) > 0;)
+    all.append(buf, static_cast<size_t>(got));
   ::close(pipefd[0]);
   for (pid_t pid : pids) waitpid(pid, nullptr, 0);
-  double total = Now() - start;
-  std::vector<double> opens;
-  std::vector<long long> counts;
+  int answered = 0, updaters = 0;
+  double update = 0, longest_wait = 0;
+  std::vector<double> waits;
+  bool same = true;
   for (size_t at = 0; at < all.size();) {
-    int n = 0;
-    double open = 0;
+    int updated = 0;
+    double wait = 0, pass = 0;
     long long news = 0;
-    if (std::sscanf(all.c_str() + at, "%d %lf %lld", &n, &open, &news) == 3) {
-      opens.push_back(open);
-      counts.push_back(news);
+    if (std::sscanf(all.c_str() + at, "%d %lf %lf %lld", &updated, &wait, &pass, &news) == 4) {
+      ++answered;
+      same = same && news == static_cast<long long>(expected);
+      if (updated) {
+        ++updaters;
+        update = std::max(update, wait + pass);
+      } else {
+        waits.push_back(wait);
+        longest_wait = std::max(longest_wait, wait);
+      }
     }
     at = all.find('\n', at);
     if (at == std::string::npos) break;
     ++at;
   }
-  // The update is the longest open; a caller that only waited for it
-  // took about as long, one that came after took far less.
-  double longest = opens.empty() ? 0 : *std::max_element(opens.begin(), opens.end());
-  bool same = std::all_of(counts.begin(), counts.end(),
-                          [&](long long c) { return c == static_cast<long long>(expected); });
   std::printf(
-      "%d door callers at once on the changed listing: %zu answered; every one counted "
-      "the %lld new entries a lone caller counts: %s\n",
-      callers, opens.size(), static_cast<long long>(expected), same ? "yes" : "NO");
-  std::printf(
-      "  longest open %.0f ms (the update's own time), median %.0f ms, all done in %.0f ms\n",
-      longest * 1e3, opens.empty() ? 0 : Median(opens) * 1e3, total * 1e3);
+      "%d door callers at once on the changed listing: %d answered, %d updated the "
+      "catalogue; every one counted the %lld new entries a lone caller counts: %s\n",
+      callers, answered, updaters, static_cast<long long>(expected), same ? "yes" : "NO");
+  std::printf("  the update took %.0f ms; the others waited %.0f ms at most (median %.0f ms)\n",
+              update * 1e3, longest_wait * 1e3, waits.empty() ? 0 : Median(waits) * 1e3);
 }
 
 }  // namespace

@@ -390,18 +390,17 @@ void CloseCatalogue(Catalogue& c) {
   c = Catalogue{};
 }
 
-// The catalogue lock of the start folder, held while one is rebuilt.
-int TakeLock(const std::string& folder) {
+// The catalogue lock of the start folder: held alone while a catalogue is
+// rebuilt, shared by those who wait for that to end.
+int OpenLock(const std::string& folder) {
   std::string name = folder + "/CATALOG.LCK";
-  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd);
-      return -1;
-    }
-  }
-  return fd;
+  return ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool Flock(int fd, int how) {
+  while (::flock(fd, how) != 0)
+    if (errno != EINTR) return false;
+  return true;
 }
 
 void DropLock(int& fd) {
@@ -443,10 +442,6 @@ std::string NewsFolder() {
   } catch (const RunError&) {
     return "";
   }
-}
-
-uint32_t MomentTime(const Catalogue& c, uint16_t seen) {
-  return seen < c.moments.size() ? c.moments[seen] : 0;
 }
 
 uint16_t FirstNewMoment(const Catalogue& c, uint32_t since) {
@@ -954,6 +949,41 @@ constexpr size_t kRunBytes = 1 << 18;
 
 }  // namespace
 
+namespace {
+
+// After a catalogue found out of date: this vorlix takes the lock alone
+// and rebuilds it (kept in p.lock; the catalogue as it then stands in `c`),
+// unless another is rebuilding it already: then it waits, sharing the lock
+// with the others that wait, and reads that one's catalogue. Many nodes
+// that open a changed listing at once thus wait for one update, not for
+// each other. A catalogue still out of date after the wait (the other
+// failed, or the listing changed again) is the next try's; after a few the
+// lock is simply waited for alone.
+Found WaitForUpdate(CataloguePass& p, Catalogue& c, Head& h) {
+  if (CatalogueBeforeLock) CatalogueBeforeLock();
+  int fd = OpenLock(p.folder);
+  if (fd < 0) return OpenCatalogue(p.target, p.path, c, h);
+  constexpr int kTries = 20;
+  for (int t = 0;; ++t) {
+    int alone = t < kTries ? LOCK_EX | LOCK_NB : LOCK_EX;
+    if (Flock(fd, alone)) {
+      p.lock = fd;
+      return OpenCatalogue(p.target, p.path, c, h);
+    }
+    if (errno != EWOULDBLOCK || !Flock(fd, LOCK_SH)) break;
+    Found f = OpenCatalogue(p.target, p.path, c, h);
+    Flock(fd, LOCK_UN);
+    if (f == Found::kGood && h.stamp == p.stamp) {
+      ::close(fd);
+      return f;
+    }
+  }
+  ::close(fd);
+  return OpenCatalogue(p.target, p.path, c, h);
+}
+
+}  // namespace
+
 CataloguePass* BeginCatalogue() {
   CloseCatalogue(V.ListingCatalogue);
   V.NewsNotice.clear();  // what an earlier listing's open had to say
@@ -970,8 +1000,10 @@ CataloguePass* BeginCatalogue() {
     return nullptr;
   }
   p->folder = NewsFolder();
-  if (!p->folder.empty() && ::mkdir(p->folder.c_str(), 0777) != 0 && errno != EEXIST)
-    p->folder.clear();
+  struct stat st {};
+  if (!p->folder.empty() && ::mkdir(p->folder.c_str(), 0777) != 0 &&
+      (errno != EEXIST || ::stat(p->folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    p->folder.clear();  // nothing can be kept: the catalogue of this run alone
   std::string target =
       p->folder.empty() ? "" : p->folder + "/" + Hex8(NameFingerprint(p->path)) + ".CAT";
   p->target = target;
@@ -985,14 +1017,8 @@ CataloguePass* BeginCatalogue() {
     delete p;
     return nullptr;
   }
-  if (!target.empty()) {
-    if (CatalogueBeforeLock) CatalogueBeforeLock();
-    p->lock = TakeLock(p->folder);
-  }
-  Found f = target.empty() ? Found::kNone : OpenCatalogue(target, p->path, c, h);
-  // Another vorlix may have rebuilt it while this one waited for the lock.
+  Found f = target.empty() ? Found::kNone : WaitForUpdate(*p, c, h);
   if (f == Found::kGood && h.stamp == p->stamp) {
-    DropLock(p->lock);
     c.path = p->path;
     c.listing_host = p->listing;
     V.ListingCatalogue = std::move(c);
@@ -1220,7 +1246,13 @@ void EndCatalogue(CataloguePass* p) {
     c.path = p->path;
     c.listing_host = p->listing;
     V.ListingCatalogue = std::move(c);
-    if (saved) Prune(*p);
+    // Pruning is housekeeping: a folder that cannot be listed keeps all.
+    if (saved) {
+      try {
+        Prune(*p);
+      } catch (const RunError&) {
+      }
+    }
   } else {
     CloseCatalogue(c);
   }

@@ -72,7 +72,7 @@ class SeenEntries {
 // An entry of the listing now against what was seen: the same name and
 // size keep their moment and mark; another size is updated at `now`; a name
 // not seen is new at `now`.
-CatalogueRecord CompareEntry(const SeenEntries& before, uint32_t name, uint32_t size, uint16_t now);
+CatalogueRecord CompareEntry(SeenEntries& before, uint32_t name, uint32_t size, uint16_t now);
 
 // ---------------------------------------------------------------------------
 // The catalogue of the listing loaded last
@@ -95,8 +95,6 @@ struct Catalogue {
   std::string listing_host;  // the listing as it was opened
 };
 
-// Seconds since 1970 of the moment of index `seen`.
-uint32_t MomentTime(const Catalogue& c, uint16_t seen);
 // The first moment index that is new for a look at `since` (seconds since
 // 1970, 0: never looked): moments up to `since` are not new, nor the first.
 uint16_t FirstNewMoment(const Catalogue& c, uint32_t since);

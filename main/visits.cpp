@@ -80,7 +80,7 @@ bool ReadSmallFile(const std::string& host, std::string& text, bool& missing) {
   missing = false;
   int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    missing = errno == ENOENT;
+    missing = errno == ENOENT || errno == ENOTDIR;
     return false;
   }
   struct stat st {};
@@ -125,7 +125,8 @@ std::string ThisCaller() {
 
 // Reads this user's look at the listing and writes the new one; the look
 // before this run, 0 for a first look.
-uint32_t ReadAndWriteLook(const std::string& folder, const std::string& key, uint32_t now) {
+uint32_t ReadAndWriteLook(const std::string& folder, const std::string& key, uint32_t now,
+                          bool& first) {
   char name[16];
   std::snprintf(name, sizeof name, "%08X.VIS", NameFingerprint(key));
   std::string host = folder + "/" + name;
@@ -134,6 +135,7 @@ uint32_t ReadAndWriteLook(const std::string& folder, const std::string& key, uin
   bool missing = false;
   Visit v;
   bool found = ReadSmallFile(host, text, missing) && ReadVisitText(text, key, v);
+  first = !found && missing;
   uint32_t before = 0;
   if (found) {
     before = v.run == RunId() ? v.before : v.last;
@@ -232,8 +234,9 @@ void TakeLook() {
   if (V.DoorMode == 1 && caller.empty() && Door.drop.last_scan.empty()) return;
   uint32_t now = std::max(static_cast<uint32_t>(std::time(nullptr)), c.moments.back());
   uint32_t before = 0;
+  bool first = true;
   if (!caller.empty() || V.DoorMode != 1)
-    before = ReadAndWriteLook(folder, c.path + "\n" + caller, now);
+    before = ReadAndWriteLook(folder, c.path + "\n" + caller, now, first);
   V.LastLookIsVisit = before != 0;
   if (V.DoorMode == 1 && Door.have_drop) {
     if (uint32_t scan = DayStartFrom(Door.drop.last_scan); scan != 0) {
@@ -244,7 +247,8 @@ void TakeLook() {
   V.LastLook = before;
   if (!V.NewsNotice.empty()) return;
   if (before == 0) {
-    V.NewsNotice = "Première visite : les nouveautés seront signalées à la prochaine"_cp;
+    // Said once: a listing opened again in the same run has its visit.
+    if (first) V.NewsNotice = "Première visite : les nouveautés seront signalées à la prochaine"_cp;
     return;
   }
   int64_t count = CountNewEntries(c, FirstNewMoment(c, before));

@@ -397,6 +397,10 @@ TEST_F(CatalogueTest, ADamagedVisitFileIsSetAsideAndMadeAgain) {
   Load({"Zone 1", Entry("A.ZIP", 1)});
   TakeLook();
   EXPECT_EQ(V.NewsNotice, "Première visite : les nouveautés seront signalées à la prochaine"_cp);
+  V.NewsNotice.clear();
+  TakeLook();  // the same listing again in the same run: said once
+  EXPECT_TRUE(V.NewsNotice.empty());
+  EXPECT_EQ(V.LastLook, 0u);
   std::string visit;
   for (const auto& e : fs::directory_iterator(dir_ + "/VXNEW"))
     if (e.path().extension() == ".VIS") visit = e.path().string();
@@ -418,6 +422,25 @@ TEST_F(CatalogueTest, ADamagedVisitFileIsSetAsideAndMadeAgain) {
   EXPECT_EQ(NewSince(V.LastLook), std::vector<std::string>{"1:C.ZIP"});
   EXPECT_EQ(V.NewsNotice.substr(0, 30),
             "1 nouveau fichier depuis le " + FrenchDay(V.LastLook).substr(0, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// Where nothing can be kept (here the news folder's name is taken by a
+// file), the listing still opens, nothing is new, and the last row says
+// why, once a run.
+TEST_F(CatalogueTest, WhereNothingCanBeKeptTheLastRowSaysWhyOnce) {
+  WriteFile("VXNEW", "not a folder");
+  EXPECT_EQ(Load({"Zone 1", Entry("A.ZIP", 1)}), (std::vector<std::string>{"", "Zone 1"}));
+  EXPECT_EQ(V.NewsNotice, "Dossier de départ protégé : les nouveautés ne sont pas retenues"_cp);
+  ASSERT_GE(V.ListingCatalogue.fd, 0);
+  EXPECT_FALSE(V.ListingCatalogue.saved);
+  EXPECT_EQ(NewSince(0), std::vector<std::string>{});
+  Load({"Zone 1", Entry("A.ZIP", 1), Entry("B.ZIP", 2)});
+  EXPECT_TRUE(V.NewsNotice.empty()) << "told once";
+  EXPECT_EQ(ReadFile("VXNEW"), "not a folder");
 }
 
 }  // namespace
