@@ -792,8 +792,14 @@ void TakeOld(CataloguePass& p, Catalogue&& old) {
 // Opens the catalogue at `target` for `path`; kNone when there is no file.
 Found OpenCatalogue(const std::string& target, const std::string& path, Catalogue& c, Head& h) {
   CloseCatalogue(c);
-  int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // Not waiting on a FIFO planted in its place: only a regular file is read.
+  int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? Found::kNone : Found::kDamaged;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Found::kDamaged;
+  }
   c.fd = fd;
   Found f = ReadCatalogue(fd, path, c, h);
   if (f != Found::kGood) CloseCatalogue(c);

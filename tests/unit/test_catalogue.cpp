@@ -302,6 +302,27 @@ TEST_F(CatalogueTest, ADamagedOrForeignCatalogueIsSetAsideAndRebuilt) {
   }
 }
 
+// A FIFO planted as the catalogue: the load goes on (the catalogue set
+// aside and rebuilt) instead of waiting in its open for a writer. Run in a
+// child with an alarm, so a load that waits fails rather than hangs.
+TEST_F(CatalogueTest, AFifoInPlaceOfTheCatalogueIsSetAsideNotWaitedOn) {
+  Load({"Zone 1", Entry("A.ZIP", 10)});
+  std::string file = CatalogueFile();
+  ASSERT_FALSE(file.empty());
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(20);
+    Load({"Zone 1", Entry("A.ZIP", 10), Entry("B.ZIP", 2)});
+    ::_exit(V.ListingCatalogue.fd >= 0 && fs::is_regular_file(file) ? 0 : 1);
+  }
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "status " << st;
+}
+
 }  // namespace
 
 namespace {
