@@ -210,6 +210,17 @@ inline int ReadUtf8(const unsigned char* p, size_t n, char32_t& u) {
   return more + 1;
 }
 
+// The same, the two-byte characters first (the accented letters of French
+// text are).
+inline int NextChar(const unsigned char* p, size_t n, char32_t& u) {
+  unsigned c = p[0];
+  if (c >= 0xC2 && c <= 0xDF && n > 1 && (p[1] & 0xC0) == 0x80) {
+    u = ((c & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+    return 2;
+  }
+  return ReadUtf8(p, n, u);
+}
+
 #if defined(__x86_64__)
 // The accented letters of French text, U+00C0 to U+00FF, take two bytes:
 // C3, then a continuation. The length of the start of p made only of
@@ -274,16 +285,8 @@ DecodeResult DecodeUtf8(std::string_view raw, std::string& out, bool stop_at_inv
     size_t k = CopyAscii(p + i, n - i, o);
     i += k, o += k;
     if (i >= n) break;
-    unsigned c = p[i];
-    // Two bytes, the accented letters of French text: straight to the table.
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      r.multibyte = true;
-      o = Put(o, t.low[((c & 0x1F) << 6) | (p[i + 1] & 0x3F)]);
-      i += 2;
-      continue;
-    }
     char32_t u = 0;
-    int len = ReadUtf8(p + i, n - i, u);
+    int len = NextChar(p + i, n - i, u);
     if (len < 0) {
       r.invalid = true;
       if (stop_at_invalid) break;
@@ -318,25 +321,15 @@ Utf8Scan ScanUtf8(std::string_view raw) {
     i += OwnLetters(p + i, n - i, t, r.multibyte);
     i += FirstHighByte(raw.data() + i, n - i);
     if (i >= n) return r;
-    unsigned c = p[i];
-    if (c >= 0xC2 && c <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
-      r.multibyte = true;
-      if (!t.own_low[((c & 0x1F) << 6) | (p[i + 1] & 0x3F)]) {
-        r.own = false;
-        return r;
-      }
-      i += 2;
-      continue;
-    }
     char32_t u = 0;
-    int len = ReadUtf8(p + i, n - i, u);
+    int len = NextChar(p + i, n - i, u);
     if (len < 0) {
       r.invalid = true;
       r.own = false;
       return r;
     }
     r.multibyte = true;
-    if (!t.Own(u)) {
+    if (!(u < kLowEnd ? t.own_low[u] : t.Own(u))) {
       r.own = false;
       return r;
     }

@@ -104,6 +104,12 @@ class Reader {
     int v = -1;
     return Has(line) && ReadWhole(lines_[line - 1], 999999999, v) ? v : -1;
   }
+  // A line speed in bits per second, 0 when the line has none (a local
+  // caller, or not a number): it only sets the download time estimate.
+  int Speed(int line) const {
+    int v = 0;
+    return Has(line) && ReadWhole(lines_[line - 1], 100000000, v) ? v : 0;
+  }
   // The first of the lines that is not empty, as the file has it.
   std::string FirstName(int line, int other) const {
     std::string name = Line(line);
@@ -140,6 +146,7 @@ void ParseDoor32(const std::vector<std::string>& lines, DropFile& d) {
   d.ansi = r.Whole(10, 99, "une émulation (0 ASCII, 1 ANSI...)", 1, "ANSI") != 0;
   d.node = r.Whole(11, 999, kNodeWhat, -1, kNodeInstead);
   d.page_length = 0;
+  d.baud = r.Speed(3);
 }
 
 void ParseDoorSys(const std::vector<std::string>& lines, DropFile& d) {
@@ -161,6 +168,7 @@ void ParseDoorSys(const std::vector<std::string>& lines, DropFile& d) {
       r.Default(20, "un mode graphique (GR ou NG)", "ANSI");
   }
   d.page_length = r.Whole(21, 999, "une longueur de page", 0, "25 lignes");
+  d.baud = r.Speed(2);
 }
 
 bool LooksLikeDoorSys(const std::string& first) {

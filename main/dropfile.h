@@ -17,6 +17,7 @@ struct DropFile {
   int minutes_left = -1;  // -1: not readable, no limit but the idle one
   bool ansi = true;       // false: the caller's terminal is ASCII only
   int page_length = 0;    // DOOR.SYS: the caller's screen rows; 0: not said
+  int baud = 0;           // the line's speed in bits per second; 0: local, or not said
   std::string alias;      // the caller's name on the BBS, as the file has it
   // The caller's user record number (DOOR32.SYS line 5, DOOR.SYS line 26;
   // -1: none), which tells one caller's last visit from another's.

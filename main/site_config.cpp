@@ -43,19 +43,49 @@ void ApplySection(TextFile& f, const std::string& section, const std::string& li
   }
 }
 
+bool IsHeader(const std::string& trimmed) {
+  return !trimmed.empty() && trimmed[0] == '[';
+}
+
+// The DOSSIERS_FICHIERS list: one folder a line, blank lines skipped, up to
+// the next header or the end of the file. Unlike the FICHIERBBS list, the
+// header that ends it is left to be read as a header (returned in `next`).
+void ReadFolderList(TextFile& f, std::string line, std::string& next) {
+  V.FileFolders.clear();
+  for (;;) {
+    std::string t = TrimBlanks(line);
+    if (IsHeader(t)) {
+      next = line;
+      return;
+    }
+    if (!t.empty()) V.FileFolders.push_back(t);
+    if (f.Eof()) return;
+    line = f.ReadLine();
+  }
+}
+
 }  // namespace
 
 void ReadSiteConfig() {
   TextFile f = TextFile::Open("vorlix.cfg", FileMode::Input);
-  while (!f.Eof()) {
-    std::string line = TrimBlanks(f.ReadLine());
+  V.FileFolders.clear();
+  std::string pending;  // a header line the folder list stopped at
+  bool have_pending = false;
+  while (have_pending || !f.Eof()) {
+    std::string line = TrimBlanks(have_pending ? pending : f.ReadLine());
+    have_pending = false;
     if (line == "[END]") break;
     std::string section;
-    if (!line.empty() && line[0] == '[') {
+    if (IsHeader(line)) {
       section = SectionName(line);
       // The value line is taken whole, blanks included; a header on the
       // last line has none, and reading past the end fails.
       line = f.ReadLine();
+    }
+    if (section == "DOSSIERS_FICHIERS") {
+      ReadFolderList(f, line, pending);
+      have_pending = !pending.empty();
+      continue;
     }
     ApplySection(f, section, line);
   }

@@ -15,6 +15,7 @@
 #include "common/text.h"
 #include "main/area_chooser.h"
 #include "main/boxes.h"
+#include "main/download.h"
 #include "main/file_menu.h"
 #include "main/listing.h"
 #include "main/news_list.h"
@@ -172,7 +173,8 @@ std::string BarItemAt(int col) {
 
 }  // namespace
 
-MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door) {
+MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door,
+                          bool downloads) {
   std::string k = UpperAscii(TrimBlanks(std::string(key)));
   if (k == "\x1b" || k == "Q") return MenuAction::Quit;
   if (buttons == 1 && row == 1) {
@@ -183,6 +185,7 @@ MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, b
   if (k == "/") return MenuAction::Search;
   if (k == "N") return MenuAction::News;
   if (k == "F") return door ? MenuAction::Quit : MenuAction::File;
+  if (door && downloads && (k == "T" || k == "C")) return MenuAction::Download;
   if (k == "C") return door ? MenuAction::None : MenuAction::Config;
   if (k == "R") return MenuAction::Area;
   if (k == "O") return MenuAction::Tools;
@@ -200,8 +203,13 @@ void DrawMainMenu() {
   Con().Color(V.MenuFg, V.MenuBg);
   Con().SetHeight(V.ChosenLines);
   Con().ClearScreen();
-  DrawBar(V.DoorMode == 1 ? "  Quitter   Répertoire   Outils                    ?"_cp
-                          : "  Fichier   Répertoire   Outils    Configuration   ?"_cp);
+  if (V.DoorMode != 1) {
+    DrawBar("  Fichier   Répertoire   Outils    Configuration   ?"_cp);
+  } else if (DownloadsOffered()) {
+    DrawBar("  Quitter   Répertoire   Outils    Télécharger     ?"_cp);
+  } else {
+    DrawBar("  Quitter   Répertoire   Outils                    ?"_cp);
+  }
   Con().Color(V.DeskFg, V.DeskBg);
   ClearDesk();
   MouseShow();
@@ -213,7 +221,8 @@ MenuAction WaitMenuAction() {
   for (;;) {
     MousePoll(V);
     std::string key = Con().InKey();
-    MenuAction a = PickMenuAction(key, V.MouseButtons, V.MouseRow, V.MouseCol, V.DoorMode == 1);
+    MenuAction a = PickMenuAction(key, V.MouseButtons, V.MouseRow, V.MouseCol, V.DoorMode == 1,
+                                  DownloadsOffered());
     if (a != MenuAction::None) return a;
   }
 }
@@ -284,6 +293,9 @@ void RunMenuAction(MenuAction a) {
       break;
     case MenuAction::News:
       RunListingMenu(NewsFromMenu);
+      break;
+    case MenuAction::Download:
+      ShowDownloads();
       break;
     case MenuAction::None:
       break;

@@ -16,8 +16,11 @@
 void DrawMainMenu();
 
 // What one pass of the menu loop picked from the key text and the mouse.
-enum class MenuAction { None, Quit, File, Area, Tools, Config, Help, Search, News };
-MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door);
+// `downloads`: the door offers "Télécharger" (T, or a click where
+// Configuration stands in normal mode).
+enum class MenuAction { None, Quit, File, Area, Tools, Config, Help, Search, News, Download };
+MenuAction PickMenuAction(std::string_view key, int buttons, int row, int col, bool door,
+                          bool downloads = false);
 
 // Erases the area file, puts the screen back to 80 by 25 in 7 on 0, runs
 // "vx_logo" and ends the program with `status` (a door's limit has its own).

@@ -20,6 +20,9 @@ struct VorlixState : UserState {
   int16_t LineLength = 0;
   int16_t DoorMode = 0;
   std::string ListingPath;
+  // The folders holding the listing's files for the door's downloads, as
+  // written in DOSSIERS_FICHIERS (DOS paths or host paths).
+  std::vector<std::string> FileFolders;
 
   // Key codes: scan codes of the extended keys, set once at start.
   int16_t KeyDown = 0, KeyUp = 0, KeyPageUp = 0, KeyPageDown = 0;

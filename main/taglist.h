@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Beeps and appends the entry's line, after an area block when the file has
 // none yet for the area extracted last.
@@ -17,3 +18,24 @@ void TagNamedEntry(const std::string& area_text, const std::string& name, double
 // box says so and the user goes on where they were: the file keeps what it
 // had, whole, and the next tag writes its area block again. False then.
 bool TagOrShowError(const std::function<void()>& tag);
+
+// One tagged file as the tag list holds it: the entry's name (blanks
+// trimmed) and its size. Tagged twice, it is one file.
+struct TaggedFile {
+  std::string name;
+  double size = 0;
+  bool operator==(const TaggedFile&) const = default;
+};
+
+// The file of an entry line of the tag list ("  NAME  999 soit  1s / 2400
+// CPS"); false for every other line (headers, listing and area blocks).
+bool ParseTagLine(const std::string& line, TaggedFile& file);
+
+// The tagged files of the tag list file, each once, in the order of their
+// first tag.
+std::vector<TaggedFile> ReadTaggedFiles();
+
+// Rewrites the tag list file whole without the entry lines of `gone`, and
+// without the area blocks that are left with no entry; the next tag writes
+// its area block again when the current one went.
+void RemoveFromTagList(const std::vector<TaggedFile>& gone);

@@ -52,10 +52,21 @@ void TransferTimeText(float& entry, std::string& text, float& rate) {
 
 void TransferTimeOfSize(double size, std::string& text, float& rate) {
   rate = RateOfChoice(V.CpsChoice);
+  TransferTimeAtRate(size, rate, text);
+}
+
+float TransferTimeAtRate(double size, float rate, std::string& text) {
   float t = ToSingle(size / static_cast<double>(rate));
+  float whole = t;
   text.clear();
   if (t >= 3600) TakeUnits(t, 3600, "h", text);
   if (t >= 60) TakeUnits(t, 60, "mn", text);
   text += NumText(ToSingle(std::floor(static_cast<double>(t)) + 1));
   text += "s";
+  return whole;
+}
+
+float CallerRate(int bits_per_second) {
+  if (bits_per_second > 0) return static_cast<float>(bits_per_second) / 10;
+  return RateOfChoice(V.CpsChoice);
 }

@@ -12,6 +12,7 @@
 #include "common/term/console.h"
 #include "common/text.h"
 #include "main/boxes.h"
+#include "main/download.h"
 #include "main/entry_tables.h"
 #include "main/news_list.h"
 #include "main/scroll_list.h"
@@ -35,7 +36,7 @@ struct ListView {
   unsigned layout = 0;  // the console's height count it is laid out for
 };
 
-enum class PollResult { kNothing, kMove, kEnd, kSearch, kNews };
+enum class PollResult { kNothing, kMove, kEnd, kSearch, kNews, kDownload };
 
 int ListRows() {
   return V.ScreenLines - 13;
@@ -140,6 +141,7 @@ PollResult PollOnce(ListView& v, float area) {
 
   if (key == "/") return PollResult::kSearch;
   if (key == "n" || key == "N") return PollResult::kNews;
+  if ((key == "t" || key == "T") && DownloadsOffered()) return PollResult::kDownload;
   bool left = in.left;
   if (key == "\x1b" || V.MouseButtons == 2 || (left && V.MouseRow == 1)) return PollResult::kEnd;
   // A held press steps at once, then repeats at the shared beat.
@@ -208,6 +210,12 @@ void ViewEntries(float& area, int entry) {
     } while (r == PollResult::kNothing);
     if (r == PollResult::kSearch) Find(v, area, SearchListing);
     if (r == PollResult::kNews) Find(v, area, ShowNews);
+    if (r == PollResult::kDownload) {
+      // The download screen covers the viewer, which comes back as it was.
+      ShowDownloads();
+      MouseIgnoreHeld();
+      LayOut(v);
+    }
     if (r == PollResult::kEnd) {
       MouseHide();
       return;

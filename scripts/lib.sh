@@ -18,6 +18,7 @@ VX_PACKAGES=(
   dpkg-dev # dpkg-shlibdeps, for the package test (cpack, Debian dependencies)
   file     # cpack looks at each file with it
   screen   # GNU screen, for the end-to-end test in a real screen
+  lrzsz    # sz, the door's ZMODEM sender; rz, the caller in the download tests
 )
 
 # What scripts/package needs besides: the package checker and the manual

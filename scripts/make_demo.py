@@ -223,6 +223,14 @@ HELP = """\
    nomme le listing. Vorlix s'ouvre alors sur son premier répertoire.
    La barre de menus devient Quitter, Répertoire, Outils et ? : ni menu
    Fichier, ni Configuration.
+   Si vorlix.cfg nomme les dossiers des fichiers ([DOSSIERS_FICHIERS],
+   un dossier par ligne), la barre a aussi Télécharger, et T dans le
+   répertoire ouvre l'écran de téléchargement : chaque fichier marqué,
+   sa taille, sa durée à votre vitesse et s'il a été trouvé, puis le
+   total face au temps qui vous reste. Espace retire un fichier de la
+   liste, Entrée envoie par ZMODEM ceux qui ont été trouvés : lancez la
+   réception ZMODEM de votre terminal (Ctrl-X cinq fois pour annuler).
+   Les fichiers envoyés quittent la liste des fichiers marqués.
 
  ■ LA SOURIS
    Vorlix ne démarre pas sans souris. Clic gauche : choisir ; double

@@ -81,6 +81,11 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     int err = 0;
     if (setup.stdin_fd >= 0 && ::dup2(setup.stdin_fd, 0) < 0) err = errno;
+    if (!err && setup.stdout_fd >= 0 && ::dup2(setup.stdout_fd, 1) < 0) err = errno;
+    for (int fd : setup.inherit)
+      if (!err && ::fcntl(fd, F_SETFD, 0) != 0) err = errno;
+    for (int fd : setup.close)
+      if (fd > 2) ::close(fd);
     if (!err && null_fd >= 0 && (::dup2(null_fd, 1) < 0 || ::dup2(null_fd, 2) < 0)) err = errno;
     if (!err && setup.stderr_fd >= 0 && ::dup2(setup.stderr_fd, 2) < 0) err = errno;
     if (!err && !setup.folder.empty() && ::chdir(setup.folder.c_str()) != 0) err = errno;
@@ -114,10 +119,6 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
   return pid;
 }
 
-namespace {
-
-// A descriptor that becomes readable when `pid` ends; -1 where the kernel
-// has none (before Linux 5.3).
 int OpenPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -126,6 +127,8 @@ int OpenPidFd(pid_t pid) {
   return -1;
 #endif
 }
+
+namespace {
 
 // Sleeps until the child ends (`pidfd`) or a signal comes (`wake`); with
 // neither to watch, a short nap.

@@ -23,6 +23,11 @@ struct ChildSetup {
   bool quiet = false;  // its output and errors go to /dev/null
   int stderr_fd = -1;  // becomes the child's error output when >= 0
   std::string folder;  // its working folder; "" keeps ours
+  int stdout_fd = -1;  // becomes its standard output when >= 0
+  // Descriptors it keeps though they are close-on-exec here, and
+  // descriptors it must not have though they are not.
+  std::vector<int> inherit;
+  std::vector<int> close;
 };
 // Starts `path` with `args` (args[0] is the name it sees). Returns the
 // process id, or -1 with errno set when the program could not be started.
@@ -31,3 +36,6 @@ pid_t StartProgram(const std::string& path, const std::vector<std::string>& args
 // Waits for it; true when it ended with status 0. `status` (when given)
 // gets the wait status, for WIFEXITED and WIFSIGNALED.
 bool WaitProgram(pid_t pid, int* status = nullptr);
+// A descriptor that becomes readable when `pid` ends; -1 where the kernel
+// has none (before Linux 5.3).
+int OpenPidFd(pid_t pid);

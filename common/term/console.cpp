@@ -329,6 +329,11 @@ void Console::SetLimits(const SessionLimits& limits) {
   limits_from_ = last_activity_ = Timer();
 }
 
+double Console::SessionTimeLeft() {
+  if (!limits_on_ || limits_.time_left < 0) return -1;
+  return std::max(0.0, limits_.time_left - ClockSince(limits_from_, Timer()));
+}
+
 void Console::SetNotice(std::string text) {
   notice_ = std::move(text);
   warning_ = false;

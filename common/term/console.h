@@ -208,6 +208,9 @@ class Console {
   // Arms the session limits (replacing any armed before); checked at every
   // key poll, mouse read and wait.
   void SetLimits(const SessionLimits& limits);
+  // Seconds of the session's time left (the idle limit aside); < 0: no
+  // time limit.
+  double SessionTimeLeft();
   // A text shown on the last row of every frame from now on, the rest of
   // the row blank in its colours ("": none).
   // The screen's own cells stay as they are, so reading them back is not

@@ -9,6 +9,10 @@ constexpr unsigned char kWill = 251;
 constexpr unsigned char kDont = 254;
 
 void PutData(TelnetInput& st, unsigned char b, std::string& keys) {
+  if (st.binary) {
+    keys += static_cast<char>(b);
+    return;
+  }
   bool was_cr = st.after_cr;
   st.after_cr = b == '\r';
   if (was_cr && (b == 0 || b == '\n')) return;  // the second half of the Enter pair
@@ -19,8 +23,16 @@ void PutData(TelnetInput& st, unsigned char b, std::string& keys) {
 
 void TelnetStripInput(TelnetInput& st, std::string_view bytes, std::string& keys) {
   using S = TelnetInput::State;
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    // A transfer's data between commands goes over in runs.
+    if (st.binary && st.state == S::kData) {
+      size_t iac = bytes.find(static_cast<char>(kIac), i);
+      size_t end = iac == std::string_view::npos ? bytes.size() : iac;
+      keys.append(bytes.data() + i, end - i);
+      if (end == bytes.size()) break;
+      i = end;
+    }
+    auto b = static_cast<unsigned char>(bytes[i]);
     switch (st.state) {
       case S::kData:
         if (b == kIac) {
@@ -63,8 +75,15 @@ void TelnetStripInput(TelnetInput& st, std::string_view bytes, std::string& keys
 }
 
 void TelnetDoubleOutput(std::string_view bytes, std::string& out) {
-  for (char c : bytes) {
-    out += c;
-    if (static_cast<unsigned char>(c) == kIac) out += c;
+  out.reserve(out.size() + bytes.size() + bytes.size() / 64);
+  for (size_t i = 0; i < bytes.size();) {
+    size_t iac = bytes.find(static_cast<char>(kIac), i);
+    if (iac == std::string_view::npos) {
+      out.append(bytes.data() + i, bytes.size() - i);
+      return;
+    }
+    out.append(bytes.data() + i, iac + 1 - i);
+    out += static_cast<char>(kIac);
+    i = iac + 1;
   }
 }

@@ -17,6 +17,9 @@ struct TelnetInput {
   State state = State::kData;
   unsigned sub_length = 0;  // bytes of the subnegotiation so far
   bool after_cr = false;    // the last data byte was CR: a NUL or LF after it is dropped
+  // A file transfer's bytes: every data byte counts, CR pairs included (a
+  // ZMODEM header's CR LF is two bytes its reader expects).
+  bool binary = false;
 };
 
 // Appends to `keys` the data bytes of `bytes`: telnet commands (IAC and a

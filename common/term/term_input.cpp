@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/charset.h"
 #include "common/cp437.h"
 
 namespace {
@@ -272,10 +273,23 @@ size_t InputParser::ParseHighByte(std::string_view s) {
     // UTF-8 terminal) when cp437 has none or only a control byte's glyph.
     int b = Cp437FromUnicode(u);
     if (b >= 0x80) PushByte(static_cast<unsigned char>(b));
+    if (b < 0) PushNearest(s.substr(0, len));
     return len;
   }
   PushByte(lead);
   return 1;
+}
+
+// While a text field reads (pastes are typed then), a character with no
+// cp437 cell is typed as its nearest letters, as a listing's text is
+// decoded: "CHÂTEAUX" stays CHATEAUX, not CHTEAUX. Elsewhere it stays
+// dropped, so "À" never acts as a menu's A; nor is an unknown one typed
+// as "?", a wildcard.
+void InputParser::PushNearest(std::string_view utf8) {
+  if (!accept_paste_) return;
+  std::string cells = DecodeLine(utf8, TextCharset::kUtf8);
+  if (cells == "?") return;
+  for (char c : cells) PushByte(static_cast<unsigned char>(c));
 }
 
 void InputParser::PushKey(std::string key) {
@@ -549,5 +563,6 @@ size_t InputParser::ParseUtf8(std::string_view s, bool deliver) {
   // ("←" is 27) must not act as Escape.
   int b = Cp437FromUnicode(u);
   if (deliver && b >= 0x80) PushByte(static_cast<unsigned char>(b));
+  if (deliver && b < 0) PushNearest(s.substr(0, len));
   return len;
 }

@@ -59,7 +59,9 @@ class InputParser {
   // The time at which the bytes held now resolve without more input (a
   // lone ESC becomes Escape), or a negative value when nothing waits on time.
   double Deadline() const;
-  // Whether a bracketed paste is typed (true) or dropped (false).
+  // Whether a text field reads: a bracketed paste is typed (true) or
+  // dropped (false), and a character with no cp437 cell is typed as its
+  // nearest letters or dropped.
   void AcceptPaste(bool on) { accept_paste_ = on; }
   // Mouse positions are kept inside cols x rows cells.
   void SetMouseLimits(int cols, int rows);
@@ -102,6 +104,7 @@ class InputParser {
   void MouseEvent(int code, int col, int row, bool sgr, bool release);
   void PushKey(std::string key);
   void PushByte(unsigned char b);
+  void PushNearest(std::string_view utf8);
   void PushExtended(int scan);
   bool SequenceBegun() const;
   void ResolveTimedOut(double now);
@@ -113,7 +116,7 @@ class InputParser {
   double last_feed_ = 0;
   bool skipping_ = false;      // dropping the rest of an overlong sequence
   bool paste_ = false;         // inside a bracketed paste
-  bool accept_paste_ = false;  // a paste is typed, not dropped
+  bool accept_paste_ = false;  // a text field reads: a paste is typed
   int muted_ = 0;              // inside an Alt chord: keys are dropped
   std::deque<std::string> keys_;
   std::deque<Report> reports_;

@@ -110,6 +110,10 @@ void SetTerminalLink(const TerminalLink& link) {
   HandLinkDown(link);  // a child started from now on draws on the same caller
 }
 
+const TerminalLink& CurrentTerminalLink() {
+  return g_link;
+}
+
 std::unique_ptr<Backend> MakeTerminalBackend() {
   TerminalOptions options = LinkOptions();
   auto backend = MakeTerminalBackendOn(options);

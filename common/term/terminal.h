@@ -18,6 +18,8 @@
 #include "common/term/term_profile.h"
 
 void SetTerminalLink(const TerminalLink& link);  // before RunOnTerminal
+// The link set for this run (the default link when none was set).
+const TerminalLink& CurrentTerminalLink();
 
 // The profile of the user's terminal on the link set: resolved once when
 // the program's terminal is set up, from the environment before that.

@@ -179,6 +179,9 @@ class PtySession {
   void Signal(int sig);
   // Closes the master side: the child's terminal is gone (hang-up).
   void Hangup();
+  // The master side itself, for a test that talks to the child through it
+  // without the emulator (a file transfer); -1 after Hangup.
+  int MasterFd() const { return master_; }
   // Bytes still waiting in the terminal's input queue, unread by anyone
   // (what the shell would read next). Call after the child ended.
   std::string PendingInput();

@@ -56,6 +56,9 @@ class SocketCaller {
   std::string Row(int row) const;
   // The caller hangs up: our end of the socket closes.
   void Close();
+  // The caller's end itself, for a test that talks through it without the
+  // emulator (a file transfer); -1 after Close.
+  int Fd() const { return sock_; }
   // The exit status (128 + signal), or -1 when it still runs after `timeout`.
   // `reading`: take in what the program sends meanwhile (false: the caller
   // goes on reading nothing).

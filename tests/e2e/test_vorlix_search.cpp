@@ -47,3 +47,38 @@ TEST_F(VorlixE2E, SearchOpensAnEntryOfTheLastAreaAndTagsIt) {
   EXPECT_EQ(lines[8], "> Zone 11 : Windows 3.1");
   EXPECT_EQ(lines[9].rfind("  ECONWIN.ZIP   102400 soit ", 0), 0u) << lines[9];
 }
+
+// A capital cp437 has no cell for, typed as UTF-8, is its letter without
+// the accent: "CHÂTEAUX" finds what "chateaux" finds, not what "CHTEAUX"
+// would.
+TEST_F(VorlixE2E, ACapitalWithoutACp437CellIsTypedAsItsLetter) {
+  PtySession& s = StartAtMenu();
+  s.Send("f");
+  ASSERT_TRUE(s.WaitForRowText(6, "│1 FICHIERS.LST")) << s.Dump();
+  s.Send("1");
+  ASSERT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 1 : Utilitaires DOS")) << s.Dump();
+
+  s.Send("/");
+  ASSERT_TRUE(s.WaitForRowText(11, "Rechercher :")) << s.Dump();
+  s.Send("chateaux\r");
+  ASSERT_TRUE(s.WaitForRowText(20, "Recherche terminée  -  ")) << s.Dump();
+  std::string plain = s.Row(20);
+  ASSERT_EQ(plain.find(" 0 fichier"), std::string::npos) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 1 : Utilitaires DOS")) << s.Dump();
+
+  s.Send("/");
+  ASSERT_TRUE(s.WaitForRowText(11, "Rechercher :")) << s.Dump();
+  s.Send("CHÂTEAUX");
+  ASSERT_TRUE(s.WaitForRowText(11, "Rechercher : CHATEAUX")) << s.Dump();
+  s.Send("\r");
+  ASSERT_TRUE(s.WaitForRowText(20, "Recherche terminée  -  ")) << s.Dump();
+  EXPECT_EQ(s.Row(20), plain) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitForRowText(4, "Répertoire : Zone 1 : Utilitaires DOS")) << s.Dump();
+  s.Send(e2e::kEscape);
+  ASSERT_TRUE(s.WaitUntil([&] { return s.Row(5).find("Fichier    :") == std::string::npos; }))
+      << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+}

@@ -305,3 +305,26 @@ TEST_F(DropFileOnDisk, MissingFolderOrHugeFileIsRefused) {
 }
 
 }  // namespace
+
+// The line's speed, for the download time: read when it is a number, else
+// 0 (the configured speed), never a reason to refuse the file.
+TEST(DropFileSpeed, ReadWhenItIsANumber) {
+  struct {
+    const char* file;
+    std::string bytes;
+    int baud;
+  } const kCases[] = {
+      {"DOOR32.SYS", Join(Door32("2", "7", "45", "1", "3"), "\r\n"), 38400},
+      {"DOOR.SYS", Join(DoorSys("2", "44", "GR", "25"), "\r\n"), 38400},
+  };
+  for (const auto& c : kCases) {
+    DropFile d;
+    std::string error;
+    ASSERT_TRUE(ParseDropFile(c.file, c.bytes, d, error)) << error;
+    EXPECT_EQ(d.baud, c.baud) << c.file;
+    std::string odd = c.bytes;
+    odd.replace(odd.find("38400"), 5, "LOCAL");
+    ASSERT_TRUE(ParseDropFile(c.file, odd, d, error)) << error;
+    EXPECT_EQ(d.baud, 0) << c.file;
+  }
+}

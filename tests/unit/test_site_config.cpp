@@ -231,3 +231,30 @@ TEST_F(SiteConfigTest, EmptyFileSetsNothing) {
 }
 
 }  // namespace
+
+// The download folders: one a line up to the next header, which is then
+// read as a header; blank lines skipped, blanks around a folder trimmed.
+TEST_F(SiteConfigTest, FileFoldersRunToTheNextSection) {
+  struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> folders;
+    int line_start;
+  } const kFolderCases[] = {
+      {"ToTheEnd",
+       {"[DOSSIERS_FICHIERS]", "C:\\FILES", "", " /srv/bbs/dl "},
+       {"C:\\FILES", "/srv/bbs/dl"},
+       0},
+      {"NextHeaderIsRead", {"[dossiers_fichiers]", "D:\\A", "[DEBUT_LIGNE]", "7"}, {"D:\\A"}, 7},
+      {"EmptyListThenHeader", {"[DOSSIERS_FICHIERS]", "[DEBUT_LIGNE]", "4"}, {}, 4},
+      {"EndStopsTheList", {"[DOSSIERS_FICHIERS]", "X", "[END]", "[DEBUT_LIGNE]", "4"}, {"X"}, 0},
+      {"NoSection", {"[DEBUT_LIGNE]", "2"}, {}, 2},
+  };
+  for (const auto& c : kFolderCases) {
+    V = VorlixState{};
+    WriteConfig(c.lines);
+    ReadSiteConfig();
+    EXPECT_EQ(V.FileFolders, c.folders) << c.name;
+    EXPECT_EQ(V.LineStart, c.line_start) << c.name;
+  }
+}

@@ -70,6 +70,31 @@ TEST(TelnetInputFilter, EndsInDataStateAfterEachCompleteCommand) {
   EXPECT_EQ(keys, "");
 }
 
+// A transfer's bytes: the commands still go, but every data byte stays,
+// CR LF and CR NUL included.
+TEST(TelnetInputFilter, BinaryKeepsEveryDataByte) {
+  const StripCase kBinary[] = {
+      {"\r\n"s, "\r\n"s},
+      {"\r\0"s, "\r\0"s},
+      {"*\x18"
+       "B01\r\x8a\x11"s,
+       "*\x18"
+       "B01\r\x8a\x11"s},
+      {"\r\xff\xf1\n\xff\xff"s, "\r\n\xff"s},
+      {"\x18\x18\xff\xfb\x00\x18"s, "\x18\x18\x18"s},
+  };
+  for (const StripCase& c : kBinary) {
+    for (size_t cut = 0; cut <= c.in.size(); ++cut) {
+      TelnetInput st;
+      st.binary = true;
+      std::string bytes;
+      TelnetStripInput(st, std::string_view(c.in).substr(0, cut), bytes);
+      TelnetStripInput(st, std::string_view(c.in).substr(cut), bytes);
+      EXPECT_EQ(bytes, c.keys) << "case of " << c.in.size() << " bytes cut at " << cut;
+    }
+  }
+}
+
 TEST(TelnetInputFilter, ASubnegotiationWithoutItsEndIsGivenUp) {
   // Within the bound (a 255 inside counted too) it is still one command;
   // past it, what follows is the caller's input again, however it is read.

@@ -387,6 +387,41 @@ TEST(InputParserPaste, TypedOnlyWhileAcceptedAndNeverItsControlBytes) {
   }
 }
 
+// French capitals cp437 has no cell for (Â, Ê, À, Œ) and the typographic
+// quote: typed into a text field as their nearest letters, the way the
+// listing's own text is decoded, so no letter of a word is lost; an
+// unknown character is never typed as "?", a wildcard. Outside a field
+// they stay dropped: "À" is no menu's A.
+TEST(InputParserField, LettersWithoutACp437CellAreTypedAsTheirNearestLetters) {
+  const std::string typed =
+      "CH\xc3\x82TEAUX \xc3\x8atre \xc3\x80 \xc5\x92uvre l\xe2\x80\x99\xf0\x9f\x98\x80.";
+  const std::string pasted = "\x1b[200~" + typed + "\x1b[201~";
+  for (const std::string& bytes : {typed, pasted}) {
+    for (bool field : {true, false}) {
+      InputParser p;
+      p.AcceptPaste(field);
+      p.Feed(bytes, 0.0);
+      std::string text;
+      for (std::string k = p.NextKey(1.0); !k.empty(); k = p.NextKey(1.0)) text += k;
+      std::string want = field ? "CHATEAUX Etre A OEuvre l'." : "CHTEAUX tre  uvre l.";
+      if (!field && bytes == pasted) want.clear();
+      EXPECT_EQ(text, want) << field << (bytes == pasted);
+    }
+  }
+}
+
+// A BBS caller whose client sends UTF-8: the same letters.
+TEST(InputParserField, ACp437CallersUtf8CapitalIsItsNearestLetter) {
+  for (bool field : {true, false}) {
+    InputParser p(true, true, true);
+    p.AcceptPaste(field);
+    p.Feed("CH\xc3\x82TEAUX \xc5\x92", 0.0);
+    std::string text;
+    for (std::string k = p.NextKey(1.0); !k.empty(); k = p.NextKey(1.0)) text += k;
+    EXPECT_EQ(text, field ? "CHATEAUX OE" : "CHTEAUX ") << field;
+  }
+}
+
 TEST(InputParserPaste, SplitAcrossReadsAnywhere) {
   const std::string bytes = "\x1b[200~x\xc3\xa9y\x1b[201~q";
   for (size_t cut = 1; cut < bytes.size(); ++cut) {

@@ -1,0 +1,330 @@
+#include "common/term/link_child.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/dos/spawn.h"
+#include "common/term/console.h"
+#include "common/term/telnet.h"
+#include "common/term/term_signals.h"
+#include "common/term/terminal.h"
+
+namespace {
+
+// Without a process descriptor the end of the child is looked for at
+// least this often (a SIGCHLD wakes the wait sooner).
+constexpr int kNoPidfdPollMs = 1000;
+// How long a child told to stop (SIGTERM: sz cancels the transfer towards
+// the caller and ends) may take before it is killed.
+constexpr double kStopGrace = 2.0;
+// After the child ended, its last bytes (the end of the session) still go
+// out to a caller who reads them, for at most this long.
+constexpr double kFlushGrace = 5.0;
+constexpr size_t kChunk = 64 * 1024;
+// A transfer program's peer may still send after it ended (a last ZFIN,
+// its retries): read as keys they would act on the screen (a CR is Enter).
+// What comes until the link has been quiet this long is dropped, for at
+// most kLateInputLimit.
+constexpr double kLateInputQuiet = 0.5;
+constexpr double kLateInputLimit = 2.0;
+
+bool ChildHasEnded(int pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// The poll timeout until `deadline`; without a process descriptor the
+// child's end is looked for by hand now and then too, in case its SIGCHLD
+// came before the wait.
+int TimeoutMs(double deadline, int pidfd) {
+  int ms = -1;
+  if (deadline >= 0) ms = static_cast<int>(std::ceil(std::max(0.0, deadline - LinkClock()) * 1000));
+  if (pidfd < 0) ms = ms < 0 ? kNoPidfdPollMs : std::min(ms, kNoPidfdPollMs);
+  return ms;
+}
+
+bool IsSocket(int fd) {
+  int type = 0;
+  socklen_t len = sizeof type;
+  return ::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) == 0;
+}
+
+// Reads and writes that never wait: a socket with MSG_DONTWAIT, anything
+// else as it is (poll said it is ready).
+ssize_t ReadSome(int fd, bool sock, char* buf, size_t len) {
+  for (;;) {
+    ssize_t n = sock ? ::recv(fd, buf, len, MSG_DONTWAIT) : ::read(fd, buf, len);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+ssize_t WriteSome(int fd, bool sock, const char* buf, size_t len) {
+  for (;;) {
+    ssize_t n = sock ? ::send(fd, buf, len, MSG_DONTWAIT | MSG_NOSIGNAL) : ::write(fd, buf, len);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+bool Again(ssize_t n) {
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
+// Bytes waiting to go one way, sent from the front.
+struct Pending {
+  std::string bytes;
+  size_t from = 0;
+  bool empty() const { return from >= bytes.size(); }
+  // False when the other side is gone.
+  bool SendTo(int fd, bool sock) {
+    if (empty()) return true;
+    ssize_t n = WriteSome(fd, sock, bytes.data() + from, bytes.size() - from);
+    if (Again(n)) return true;
+    if (n <= 0) return false;
+    from += static_cast<size_t>(n);
+    if (empty()) {
+      bytes.clear();
+      from = 0;
+    }
+    return true;
+  }
+};
+
+// The child's last output after it ended, then its bytes to the caller.
+void FlushToLink(int link_fd, bool link_sock, int child_fd, Pending& out) {
+  char buf[kChunk];
+  for (;;) {
+    ssize_t n = ReadSome(child_fd, true, buf, sizeof buf);
+    if (n <= 0) break;
+    TelnetDoubleOutput(std::string_view(buf, static_cast<size_t>(n)), out.bytes);
+  }
+  double until = LinkClock() + kFlushGrace;
+  while (!out.empty() && QuitSignalNumber() == 0) {
+    pollfd p{link_fd, POLLOUT, 0};
+    int ms = static_cast<int>(std::max(0.0, until - LinkClock()) * 1000);
+    if (ms <= 0 || ::poll(&p, 1, ms) <= 0) return;
+    if ((p.revents & (POLLERR | POLLHUP)) || !out.SendTo(link_fd, link_sock)) return;
+  }
+}
+
+// Watches a link the child uses directly, without reading it: the caller's
+// hang-up shows as POLLHUP or POLLERR on its descriptors.
+RelayEnd WatchDirect(int in_fd, int out_fd, int pid, int pidfd, double deadline) {
+  for (;;) {
+    if (QuitSignalNumber() != 0) return RelayEnd::kSignal;
+    if (deadline >= 0 && LinkClock() >= deadline) return RelayEnd::kTimeUp;
+    pollfd p[4] = {{pidfd, POLLIN, 0},
+                   {SignalWakeFd(), POLLIN, 0},
+                   {in_fd, POLLRDHUP, 0},
+                   {out_fd == in_fd ? -1 : out_fd, 0, 0}};
+    int n = ::poll(p, 4, TimeoutMs(deadline, pidfd));
+    if (n < 0 && errno != EINTR) return RelayEnd::kHangUp;
+    if (p[1].revents & POLLIN) DrainSignalWake();
+    if ((p[0].revents & POLLIN) || ChildHasEnded(pid)) return RelayEnd::kChildDone;
+    if ((p[2].revents & (POLLHUP | POLLERR | POLLRDHUP)) || (p[3].revents & (POLLHUP | POLLERR)))
+      return RelayEnd::kHangUp;
+  }
+}
+
+void SendAll(int fd, const std::string& bytes) {
+  Pending out{bytes, 0};
+  double until = LinkClock() + kFlushGrace;
+  while (!out.empty() && LinkClock() < until) {
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 100) < 0 && errno != EINTR) return;
+    if ((p.revents & (POLLERR | POLLHUP)) || !out.SendTo(fd, false)) return;
+  }
+}
+
+void DropLateInput(int fd) {
+  bool sock = IsSocket(fd);
+  char buf[4096];
+  double start = LinkClock(), quiet_from = start;
+  for (;;) {
+    double now = LinkClock();
+    if (now - quiet_from >= kLateInputQuiet || now - start >= kLateInputLimit) return;
+    if (QuitSignalNumber() != 0) return;
+    pollfd p{fd, POLLIN, 0};
+    int ms = static_cast<int>((kLateInputQuiet - (now - quiet_from)) * 1000) + 1;
+    int n = ::poll(&p, 1, ms);
+    if (n < 0 && errno != EINTR) return;
+    if (n <= 0) continue;
+    if (!(p.revents & POLLIN) || ReadSome(fd, sock, buf, sizeof buf) <= 0) return;
+    quiet_from = LinkClock();
+  }
+}
+
+int WaitStatus(int pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// Tells the child to stop, kills it when it does not, and reaps it.
+int EndChild(int pid, int pidfd) {
+  ::kill(pid, SIGTERM);
+  double until = LinkClock() + kStopGrace;
+  while (!ChildHasEnded(pid) && LinkClock() < until) {
+    pollfd p{pidfd, POLLIN, 0};
+    ::poll(&p, 1, pidfd >= 0 ? 100 : 20);
+  }
+  if (!ChildHasEnded(pid)) ::kill(pid, SIGKILL);
+  return WaitStatus(pid);
+}
+
+}  // namespace
+
+double LinkClock() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadline) {
+  bool link_sock = IsSocket(link_fd);
+  TelnetInput in;
+  in.binary = true;
+  Pending to_child, to_link;
+  char buf[kChunk];
+  bool child_open = true;  // the child still reads and writes its end
+  std::string stripped;
+  for (;;) {
+    if (QuitSignalNumber() != 0) return RelayEnd::kSignal;
+    if (deadline >= 0 && LinkClock() >= deadline) return RelayEnd::kTimeUp;
+    // Each way reads only when what it read before is out: a caller who
+    // reads slowly holds the child back instead of filling memory.
+    short link_events = POLLRDHUP;
+    if (to_child.empty()) link_events |= POLLIN;
+    if (!to_link.empty()) link_events |= POLLOUT;
+    short child_events = 0;
+    if (child_open && to_link.empty()) child_events |= POLLIN;
+    if (child_open && !to_child.empty()) child_events |= POLLOUT;
+    pollfd p[4] = {{link_fd, link_events, 0},
+                   {child_open ? child_fd : -1, child_events, 0},
+                   {pidfd, POLLIN, 0},
+                   {SignalWakeFd(), POLLIN, 0}};
+    int n = ::poll(p, 4, TimeoutMs(deadline, pidfd));
+    if (n < 0 && errno != EINTR) return RelayEnd::kHangUp;
+    if (p[3].revents & POLLIN) DrainSignalWake();
+    if ((p[2].revents & POLLIN) || (pidfd < 0 && ChildHasEnded(pid))) {
+      FlushToLink(link_fd, link_sock, child_fd, to_link);
+      return RelayEnd::kChildDone;
+    }
+    if (p[0].revents & POLLIN) {
+      ssize_t got = ReadSome(link_fd, link_sock, buf, sizeof buf);
+      if (got == 0 || (got < 0 && !Again(got))) return RelayEnd::kHangUp;
+      if (got > 0) {
+        stripped.clear();
+        TelnetStripInput(in, std::string_view(buf, static_cast<size_t>(got)), stripped);
+        to_child.bytes += stripped;
+        if (child_open && !to_child.SendTo(child_fd, true)) child_open = false;
+      }
+    } else if (p[0].revents & (POLLHUP | POLLERR | POLLRDHUP)) {
+      return RelayEnd::kHangUp;
+    }
+    if ((p[0].revents & POLLOUT) && !to_link.SendTo(link_fd, link_sock)) return RelayEnd::kHangUp;
+    // The child's output: read and sent on at once while the link takes it
+    // all, a few rounds before the next poll (fewer system calls a chunk).
+    for (int round = 0; round < 8 && (p[1].revents & POLLIN) && to_link.empty(); ++round) {
+      ssize_t got = ReadSome(child_fd, true, buf, sizeof buf);
+      if (Again(got)) break;
+      if (got <= 0) {
+        child_open = false;  // it closed its output: its end is near
+        break;
+      }
+      TelnetDoubleOutput(std::string_view(buf, static_cast<size_t>(got)), to_link.bytes);
+      if (!to_link.SendTo(link_fd, link_sock)) return RelayEnd::kHangUp;
+      if (static_cast<size_t>(got) < sizeof buf) break;  // all there was
+    }
+    if ((p[1].revents & POLLOUT) && !to_child.SendTo(child_fd, true)) child_open = false;
+    if (p[1].revents & (POLLHUP | POLLERR)) child_open = false;
+    // What the child can no longer take is dropped.
+    if (!child_open) to_child = Pending{};
+  }
+}
+
+LinkChildResult RunOnCallerLink(const LinkChild& child) {
+  const TerminalLink& link = CurrentTerminalLink();
+  LinkChildResult result;
+  int pair[2] = {-1, -1};
+  ChildSetup setup;
+  setup.folder = child.folder;
+  setup.inherit = child.inherit;
+  int null_fd = -1;
+  if (child.stderr_fd >= 0) {
+    setup.stderr_fd = child.stderr_fd;
+  } else if ((null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC)) >= 0) {
+    // On a stdio door the error output is the caller's screen.
+    setup.stderr_fd = null_fd;
+  }
+  if (link.telnet) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+      if (null_fd >= 0) ::close(null_fd);
+      return result;
+    }
+    setup.stdin_fd = setup.stdout_fd = pair[1];
+    setup.close = {link.fd};  // the caller's socket is ours alone
+  } else {
+    setup.stdin_fd = link.fd >= 0 ? link.fd : 0;
+    setup.stdout_fd = link.fd >= 0 ? link.fd : 1;
+  }
+  // As system() does: Ctrl-C and Ctrl-\ belong to the child while it runs.
+  struct sigaction ignore = {}, old_int, old_quit;
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGINT, &ignore, &old_int);
+  ::sigaction(SIGQUIT, &ignore, &old_quit);
+  if (HaveConsole()) Con().Suspend();
+  double deadline = child.seconds >= 0 ? LinkClock() + child.seconds : -1;
+  pid_t pid = StartProgram(child.path, child.args, setup);
+  int start_err = errno;
+  if (pair[1] >= 0) ::close(pair[1]);
+  if (null_fd >= 0) ::close(null_fd);
+  if (pid > 0) {
+    int pidfd = OpenPidFd(pid);
+    // Without a process descriptor the child's end (SIGCHLD) wakes the wait.
+    if (pidfd < 0) WakeOnChildEnd(true);
+    RelayEnd r = link.telnet ? RelayTelnet(link.fd, pair[0], pid, pidfd, deadline)
+                             : WatchDirect(setup.stdin_fd, setup.stdout_fd, pid, pidfd, deadline);
+    if (r == RelayEnd::kChildDone) {
+      result.end = LinkChildEnd::kExited;
+      result.status = WaitStatus(pid);
+      if (!link.telnet && WIFEXITED(result.status) && WEXITSTATUS(result.status) == 0 &&
+          ::isatty(setup.stdout_fd))
+        SendAll(setup.stdout_fd, child.bytes_after);
+      DropLateInput(link.telnet ? link.fd : setup.stdin_fd);
+    } else {
+      // A relayed child blocked on output to a caller who is gone ends at
+      // once when its end of the pair has no reader any more.
+      if (r == RelayEnd::kHangUp && pair[0] >= 0) {
+        ::close(pair[0]);
+        pair[0] = -1;
+      }
+      result.end = r == RelayEnd::kHangUp   ? LinkChildEnd::kHangUp
+                   : r == RelayEnd::kTimeUp ? LinkChildEnd::kTimeUp
+                                            : LinkChildEnd::kSignal;
+      result.status = EndChild(pid, pidfd);
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    if (pidfd < 0) WakeOnChildEnd(false);
+  }
+  if (pair[0] >= 0) ::close(pair[0]);
+  if (HaveConsole()) Con().Resume();
+  ::sigaction(SIGINT, &old_int, nullptr);
+  ::sigaction(SIGQUIT, &old_quit, nullptr);
+  errno = start_err;
+  return result;
+}

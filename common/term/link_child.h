@@ -1,0 +1,51 @@
+// A program run on the caller's own link, as a door runs a file transfer:
+// on a terminal, a pipe or a plain socket it gets the link as its standard
+// input and output; on a telnet socket it talks through a socket pair that
+// this program relays through its telnet layer (byte 255 doubled out,
+// telnet commands dropped in). Meanwhile the program watches for the
+// caller hanging up, the session's end and a quit signal, and ends the
+// child on any of them: no child is ever left behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct LinkChild {
+  std::string path;               // the program file
+  std::vector<std::string> args;  // args[0] is the name it sees
+  std::string folder;             // its working folder; "" keeps ours
+  int stderr_fd = -1;             // its error output (-1: /dev/null)
+  std::vector<int> inherit;       // descriptors it keeps (close-on-exec here)
+  double seconds = -1;            // how long it may run; < 0: no limit
+  // Sent to the caller when it ended with status 0 directly on a terminal
+  // (its last bytes may be lost there: sz flushes the terminal as it ends).
+  std::string bytes_after;
+};
+
+enum class LinkChildEnd {
+  kExited,      // it ended by itself: see the status
+  kHangUp,      // the caller's link is gone
+  kTimeUp,      // `seconds` ran out
+  kSignal,      // this program was told to quit
+  kNotStarted,  // it could not be started (errno is set)
+};
+
+struct LinkChildResult {
+  LinkChildEnd end = LinkChildEnd::kNotStarted;
+  int status = 0;  // the wait status when it exited
+};
+
+// Runs the child on the link of this run (CurrentTerminalLink) with the
+// console handed over (Suspend) and takes the console back (Resume) after.
+LinkChildResult RunOnCallerLink(const LinkChild& child);
+
+// The relay between a telnet link and a child's end of a socket pair,
+// until the child `pid` has ended (it is left for the caller to reap) and
+// its last bytes are out, or the link is gone, `deadline` (monotonic
+// seconds, < 0: none) passes, or a quit signal comes. `pidfd` is the
+// child's process descriptor, or -1. Both descriptors may be blocking.
+enum class RelayEnd { kChildDone, kHangUp, kTimeUp, kSignal };
+RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadline);
+
+// Monotonic seconds.
+double LinkClock();
