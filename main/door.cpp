@@ -108,7 +108,7 @@ bool DescriptorOpen(int fd) {
 }  // namespace
 
 void TellSysop(const std::string& line, int status) {
-  std::string said = "vorlix : " + line + "\n";
+  std::string said = "vorlix : " + Utf8Shown(line) + "\n";
   if (SysopLog("refus : " + line + ", statut " + std::to_string(status)) || g_first_stderr < 0) {
     std::fputs(said.c_str(), stderr);
     return;

@@ -141,6 +141,9 @@ std::string WriteProblem(const std::string& name, const std::string& what) {
   if (::stat(host.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
       why = "c'est un dossier"_cp;
+    } else if (!S_ISREG(st.st_mode)) {
+      // A FIFO planted there would hold the door in its open for good.
+      why = "ce n'est pas un fichier ordinaire (tube ou périphérique)"_cp;
     } else if (::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) != 0) {
       why = errno == EROFS ? "le disque est en lecture seule"_cp : NotOursText(st);
     }

@@ -31,6 +31,10 @@ bool SysopLog(std::string_view event);
 // the log writes it: control bytes as visible escapes, then UTF-8.
 std::string SysopText(std::string_view cp437);
 
+// A UTF-8 text with its controls, C1 ones included, and its bytes that are
+// not UTF-8 shown as escapes.
+std::string Utf8Shown(std::string_view s);
+
 // The line as it goes to the file, without its line end: the date and
 // time, the node, the alias, then the event.
 std::string SysopLogLine(const std::tm& when, int node, std::string_view alias,

@@ -554,6 +554,31 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReadOnlyStart,
                                                         "tagList (la liste des fichiers marqués)"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A FIFO planted where a node's area file or tag list goes: the door would
+// wait in its open for a reader that never comes, deaf to the caller and
+// past the idle limit. It is refused at start and left in place.
+TEST_F(FaultsE2E, APlantedFifoIsRefusedAtStartNotWaitedOn) {
+  for (const char* name : {"TMP.003", "TAGLIST.003"}) {
+    SCOPED_TRACE(name);
+    UseDoorMode();
+    const std::string fifo = dir_ + "/" + name;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    e2e::PtyOptions o = Options();
+    o.args = {"--node", "3"};
+    PtySession& s = Launch(o);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    EXPECT_EQ(s.WaitExit(), kExitCannotStart) << s.Dump();
+    EXPECT_NE(ReadFile("VORLIX.LOG").find(std::string("refus : ") + name), std::string::npos)
+        << ReadFile("VORLIX.LOG");
+    EXPECT_NE(ReadFile("VORLIX.LOG").find("pas un fichier ordinaire"), std::string::npos)
+        << ReadFile("VORLIX.LOG");
+    struct stat st {};
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the FIFO stays";
+    ::unlink(fifo.c_str());
+    ::unlink((dir_ + "/VORLIX.LOG").c_str());
+  }
+}
+
 // ---------------------------------------------------------------------------
 // A working file planted as a symbolic link
 

@@ -178,6 +178,18 @@ TEST(UnixOptions, CompanionHelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(RunPlain({vore, "--version"}).out, "vx_vore " VORLIX_VERSION "\n");
 }
 
+// An argument carrying U+009B (CSI on a UTF-8 terminal) is shown, not sent.
+TEST(UnixOptions, ARefusalShowsUnicodeControlsAsEscapes) {
+  Outcome r = RunPlain({e2e::BuildPath("vorlix"), "--node",
+                        "\xc2\x9b"
+                        "2J\xc2\x9d"
+                        "0;T\x07"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err.find("\xc2\x9b"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("\xc2\x9d"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("pas « \\x9b2J\\x9d0;T\\x07 »"), std::string::npos) << r.err;
+}
+
 // vorlix and its companion copied into a bin folder of their own, with a
 // vx_logo beside them; the start folder holds a vx_vore and a vx_logo of
 // someone else's.

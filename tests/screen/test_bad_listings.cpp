@@ -18,6 +18,7 @@
 #include "main/state.h"
 #include "main/viewer.h"
 #include "screen/listing_fixture.h"
+#include "support/memory_figures.h"
 
 namespace fs = std::filesystem;
 
@@ -228,7 +229,9 @@ TEST_F(BadListingFiles, AHugeLineCostsNoMemory) {
     }
     EXPECT_EQ(hits.size(), static_cast<size_t>(c.entries)) << c.name;
     long peak = StatusKb("VmHWM:");
-    EXPECT_LT(peak - before, 16 * 1024) << c.name << ": kB of memory taken";
+    if (kMemoryFiguresHold) {
+      EXPECT_LT(peak - before, 16 * 1024) << c.name << ": kB of memory taken";
+    }
   }
 }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -107,3 +108,52 @@ TEST_F(SysopLogTest, ALogThatCannotBeWrittenIsSkipped) {
 }
 
 }  // namespace
+
+TEST(SysopLogLine, UnicodeControlsAndStrayBytesAreShownNotSent) {
+  // U+009B is CSI and U+009D OSC on a UTF-8 terminal; a lone 0x9B is CSI
+  // on an 8-bit one. é and « stay as they are.
+  EXPECT_EQ(SysopLogLine(When(), 1,
+                         "Evil\xc2\x9b"
+                         "2J\xc2\x9d"
+                         "0;T\xc2\x9c",
+                         "défaut : « \x9b"
+                         "2J »"),
+            "2026-12-21 09:05:07 nœud 1 « Evil\\x9b2J\\x9d0;T\\x9c » défaut : « \\x9b2J »");
+}
+
+TEST_F(SysopLogTest, ALongUtf8AliasIsCutBetweenCharacters) {
+  // 59 ASCII letters then é (two bytes): cutting at 60 bytes would split é
+  // and turn the whole name into cp437 mojibake.
+  std::string alias = std::string(59, 'a') + "ééé";
+  StartSysopLog(dir_, 5, alias);
+  SysopLog("début");
+  std::vector<std::string> lines = Lines(ReadFile(kSysopLogName));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("« " + std::string(59, 'a') + " » début"), std::string::npos) << lines[0];
+}
+
+TEST_F(SysopLogTest, AUnicodeControlInTheAliasNeverReachesTheLog) {
+  StartSysopLog(dir_, 6,
+                "Zo\xc2\x9b"
+                "2J");
+  SysopLog("début");
+  std::string log = ReadFile(kSysopLogName);
+  EXPECT_EQ(log.find("\xc2\x9b"), std::string::npos) << log;
+  EXPECT_NE(log.find("« Zo\\x9b2J »"), std::string::npos) << log;
+}
+
+TEST_F(SysopLogTest, AFifoInPlaceOfTheLogIsNeitherWrittenNorWaitedOn) {
+  // A FIFO planted as the log: with a reader, nothing goes into it; with
+  // none, the door does not wait for one (the open would block forever).
+  const std::string fifo = dir_ + "/" + kSysopLogName;
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  StartSysopLog(dir_, 1, "a");
+  EXPECT_FALSE(SysopLog("début"));
+  char buf[64];
+  EXPECT_EQ(::read(reader, buf, sizeof buf), 0);
+  ::close(reader);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_FALSE(SysopLog("début"));
+}
