@@ -218,9 +218,10 @@ bool ReadVisitText(std::string_view text, const std::string& key, Visit& v) {
 }
 
 std::string NewsNoticeText(int64_t count) {
-  std::string since = V.DoorMode == 1 && V.LastLookIsVisit
-                          ? "depuis votre dernière visite, le "_cp + FrenchDay(V.LastLook)
-                          : "depuis le " + FrenchDay(V.LastLook);
+  // No day for a door caller: with it the row passed 80 columns and lost
+  // its key; the list's title gives the day.
+  std::string since = V.DoorMode == 1 && V.LastLookIsVisit ? "depuis votre dernière visite"_cp
+                                                           : "depuis le " + FrenchDay(V.LastLook);
   return Plural(count, "nouveau fichier ", "nouveaux fichiers ") + since + " : N pour les voir";
 }
 

@@ -106,7 +106,8 @@ TEST_F(NewsE2E, TwoDoorCallersEachHaveTheirOwnLastVisit) {
 
   // Alice is told what came since her visit.
   PtySession& again = Arrive(12, "Alice", 1);
-  EXPECT_TRUE(again.WaitForRowText(25, "2 nouveaux fichiers depuis votre dernière visite, le "))
+  EXPECT_TRUE(again.WaitForRowText(
+      25, "2 nouveaux fichiers depuis votre dernière visite : N pour les voir"))
       << again.Dump();
   again.Send("n");
   ASSERT_TRUE(again.WaitForText("Entrée : voir")) << again.Dump();

@@ -222,4 +222,28 @@ TEST_F(NewsTest, NothingNewSaysSo) {
   EXPECT_NE(Row(3).find(": 0 fichier "), std::string::npos) << Row(3);
 }
 
+// A door caller's notice keeps its key on the 80 columns of the last row,
+// whatever the count.
+TEST_F(NewsTest, ADoorCallersNoticeEndsWithTheKeyOnTheLastRow) {
+  Open(Before());
+  Replace(After());
+  ASSERT_NE(V.LastLook, 0u);
+  V.DoorMode = 1;
+  V.LastLookIsVisit = true;
+  const std::string tail = " : N pour les voir";
+  for (int64_t count : {int64_t{1}, int64_t{3}, int64_t{56}, int64_t{20000}}) {
+    V.NewsNotice = NewsNoticeText(count);
+    ShowNewsNotice();
+    std::string row = Row(kSl);
+    EXPECT_EQ(row.substr(0, 1 + std::to_string(count).size() + 1),
+              " " + std::to_string(count) + " ")
+        << row;
+    EXPECT_NE(row.find("depuis votre dernière visite"_cp), std::string::npos) << row;
+    std::string shown = row.substr(0, row.find_last_not_of(' ') + 1);
+    EXPECT_GE(shown.size(), tail.size()) << row;
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), tail.size())), tail) << row;
+    EndNewsNotice();
+  }
+}
+
 }  // namespace
