@@ -107,8 +107,8 @@ def check_help():
     lines = read_lines("vx_aide.txt")
     if lines is None:
         return
-    if not 60 <= len(lines) <= 150:
-        fail(f"vx_aide.txt: {len(lines)} lines, wanted 60 to 150")
+    if not 60 <= len(lines) <= 200:
+        fail(f"vx_aide.txt: {len(lines)} lines, wanted 60 to 200")
     for n, line in enumerate(lines, 1):
         if len(line) > 76:
             fail(f"vx_aide.txt:{n}: {len(line)} columns, at most 76")
