@@ -1016,6 +1016,7 @@ Found WaitForUpdate(CataloguePass& p, Catalogue& c, Head& h) {
 CataloguePass* BeginCatalogue() {
   CloseCatalogue(V.ListingCatalogue);
   V.NewsNotice.clear();  // what an earlier listing's open had to say
+  V.NewsNoticeNext.clear();
   auto* p = new CataloguePass;
   try {
     p->listing = dos::ResolveExisting(V.ListingPath);
