@@ -381,8 +381,8 @@ void SendFiles(Downloads& d, const std::string& sz) {
   child.bytes_after = "OO";
   d.message = "Transfert ZMODEM : lancez la réception (Ctrl-X cinq fois pour annuler)"_cp;
   DrawStatus(d);
-  SysopLog("téléchargement : " + Plural(static_cast<int>(b.names.size()), "fichier") +
-           " envoyés par ZMODEM");
+  SysopLog("téléchargement : envoi de " + Plural(static_cast<int>(b.names.size()), "fichier") +
+           " par ZMODEM");
   LinkChildResult result = g_runner ? g_runner(child) : RunOnCallerLink(child);
   // sz removes a link once the receiver has its whole file. With escaped
   // control characters it sometimes takes the receiver's answers for skips
