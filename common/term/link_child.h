@@ -39,13 +39,17 @@ struct LinkChildResult {
 // console handed over (Suspend) and takes the console back (Resume) after.
 LinkChildResult RunOnCallerLink(const LinkChild& child);
 
-// The relay between a telnet link and a child's end of a socket pair,
-// until the child `pid` has ended (it is left for the caller to reap) and
-// its last bytes are out, or the link is gone, `deadline` (monotonic
-// seconds, < 0: none) passes, or a quit signal comes. `pidfd` is the
-// child's process descriptor, or -1. Both descriptors may be blocking.
+// The relay between a telnet link and a child, until the child `pid` has
+// ended (it is left for the caller to reap) and its last bytes are out, or
+// the link is gone, `deadline` (monotonic seconds, < 0: none) passes, or a
+// quit signal comes. `child_fd` is our end of the socket pair the child
+// reads; it writes into `child_out_fd` (the read end of its pipe, made
+// non-blocking here), or into the same socket pair when that is -1.
+// `pidfd` is the child's process descriptor, or -1. The sockets may be
+// blocking.
 enum class RelayEnd { kChildDone, kHangUp, kTimeUp, kSignal };
-RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadline);
+RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int pidfd,
+                     double deadline);
 
 // Monotonic seconds.
 double LinkClock();
