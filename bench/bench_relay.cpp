@@ -4,14 +4,16 @@
 //   - straight: sz and rz on the two ends of one socket pair;
 //   - with the caller's hop: sz straight onto the socket pair, and on the
 //     caller's side a thread passing the bytes to rz through pipes, as
-//     below but without the telnet layer (what the caller's hop costs);
+//     below but without the telnet layer (what a hop costs that each of
+//     sz's kilobyte writes wakes);
 //   - through the relay: sz run by RunOnCallerLink on a DOOR32 telnet link
 //     (vorlix's own relay: byte 255 doubled out, telnet commands stripped
 //     in), and on the caller's side a thread standing for the caller's
 //     client: it decodes telnet (vorlix's own decoder) and feeds rz through
 //     pipes, and doubles rz's 255s on the way back.
-// Each figure is the real time from sz's start until both sz and rz ended
-// (rz ends last: it waits for sz's last bytes).
+// Each figure is the real time from the start of rz and sz until both
+// ended (rz ends last: it waits for sz's last bytes); the file received is
+// compared byte for byte with the one sent.
 // Printed: the median throughput and the spread of each way, the relay's
 // cost against the straight transfer (target: at most 10 %), the CPU time
 // of the relay against sz's, and the load average around the runs.
@@ -29,7 +31,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -177,8 +178,12 @@ struct Sample {
 // The file arrived whole and unchanged.
 bool Received() {
   auto read = [](const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    std::string bytes(ec ? 0 : size, '\0');
+    std::ifstream(path, std::ios::binary)
+        .read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
   };
   std::string got = read(Files().dst + "/FICHIER.BIN");
   return got.size() == kFileBytes && got == read(Files().src + "/FICHIER.BIN");
@@ -306,14 +311,16 @@ struct Figure {
                   *std::min_element(mbs.begin(), mbs.end()),
                   *std::max_element(mbs.begin(), mbs.end()));
     }
-    double relay_cpu = Median(Each(kRelayed, [](const Sample& s) { return s.relay_cpu; }));
-    double sz_cpu = Median(Each(kRelayed, [](const Sample& s) { return s.sz_cpu; }));
+    auto cpu_ms = [](Way way, double Sample::*field) {
+      return 1000 * Median(Each(way, [field](const Sample& s) { return s.*field; }));
+    };
     std::printf(
         "  the relay costs %.1f %% against straight (target <= 10 %%), %.1f %% against the "
         "caller's hop alone\n"
-        "  CPU per transfer: the relay %.0f ms, sz %.0f ms\n",
+        "  CPU per transfer: the relay %.0f ms; sz %.0f ms straight, %.0f ms through the relay\n",
         100.0 * (1 - median[kRelayed] / median[kStraight]),
-        100.0 * (1 - median[kRelayed] / median[kCallerHop]), relay_cpu * 1000, sz_cpu * 1000);
+        100.0 * (1 - median[kRelayed] / median[kCallerHop]), cpu_ms(kRelayed, &Sample::relay_cpu),
+        cpu_ms(kStraight, &Sample::sz_cpu), cpu_ms(kRelayed, &Sample::sz_cpu));
   }
 } g_figure;
 

@@ -1,8 +1,8 @@
 // A program run on the caller's own link, as a door runs a file transfer:
 // on a terminal, a pipe or a plain socket it gets the link as its standard
-// input and output; on a telnet socket it talks through a socket pair that
-// this program relays through its telnet layer (byte 255 doubled out,
-// telnet commands dropped in). Meanwhile the program watches for the
+// input and output; on a telnet socket it reads a socket pair and writes
+// into a pipe, which this program relays through its telnet layer (byte 255
+// doubled out, telnet commands dropped in). Meanwhile the program watches for the
 // caller hanging up, the session's end and a quit signal, and ends the
 // child on any of them: no child is ever left behind.
 #pragma once
