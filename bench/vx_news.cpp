@@ -267,15 +267,16 @@ int main(int argc, char** argv) {
 
   std::vector<double> wc, plain, unchanged, updated, built;
   Install(g_new);
-  // VX_NEWS_PROFILE=made|updated: that open alone, over and over, for a
-  // profiler.
+  // VX_NEWS_PROFILE=plain|made|updated: that open alone, over and over,
+  // for a profiler (an update's opens also make the old version's).
   if (const char* what = std::getenv("VX_NEWS_PROFILE")) {
+    std::string w = what;
     for (int i = 0; i < 20; ++i) {
-      if (std::string(what) == "made")
+      if (w == "made")
         DropCatalogue();
-      else
+      else if (w == "updated")
         OldThenNew();
-      Open(true);
+      Open(w != "plain");
     }
     fs::current_path("/");
     fs::remove_all(g_home);

@@ -97,25 +97,43 @@ uint64_t WordAt(const char* p, size_t i, size_t b) {
   return w;
 }
 
+// For each of the eight bytes of w, its top bit when the byte is not a
+// blank.
+uint64_t NonBlankBytes(uint64_t w) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHigh = 0x8080808080808080ull;
+  uint64_t x = w ^ 0x2020202020202020ull;
+  return (((x & kLow7) + kLow7) | x) & kHigh;
+}
+
 // The fingerprint of an entry line's name, read from the line in place
 // when the line is long enough (as it is but for the shortest): the same
-// words as NameFingerprint's.
-uint32_t EntryNameFingerprint(std::string_view line) {
+// words as NameFingerprint's, without a branch on the name's length (the
+// lengths vary from line to line, and a guessed branch costs more than the
+// words). Inline: the pass reads one a listed file.
+inline uint32_t EntryName(std::string_view line) {
   if (line.size() < 16 || line[0] == ' ') return NameFingerprint(line.substr(0, 12));
-  size_t b = 12;
-  while (b > 0 && line[b - 1] == ' ') --b;
   uint64_t w0, w1;
   std::memcpy(&w0, line.data(), 8);
   std::memcpy(&w1, line.data() + 8, 8);
+  // The name's length: to its last byte that is not a blank (columns 9 to
+  // 12 are the first four bytes of w1); w0's first byte is not one.
+  uint64_t t0 = NonBlankBytes(w0), t1 = NonBlankBytes(w1) & 0x80808080u;
+  size_t b0 = static_cast<size_t>(63 - __builtin_clzll(t0)) / 8 + 1;
+  size_t b1 = static_cast<size_t>(63 - __builtin_clzll(t1 | 1)) / 8 + 9;
+  size_t b = t1 != 0 ? b1 : b0;
   const unsigned char* fold = Folds().b;
-  if (b < 8) w0 &= (uint64_t{1} << (8 * b)) - 1;
-  uint64_t h = Mix(kNameSeed ^ b ^ FoldWord(w0, fold));
-  if (b <= 8) return static_cast<uint32_t>(h);
-  w1 &= (uint64_t{1} << (8 * (b - 8))) - 1;
-  return static_cast<uint32_t>(Mix(h ^ FoldWord(w1, fold)));
+  uint64_t m0 = ~uint64_t{0} >> (64 - 8 * std::min<size_t>(b, 8));
+  uint64_t m1 = ~uint64_t{0} >> (64 - 8 * (std::max<size_t>(b, 9) - 8));
+  uint64_t h = Mix(kNameSeed ^ b ^ FoldWord(w0 & m0, fold));
+  uint64_t h2 = Mix(h ^ FoldWord(w1 & m1, fold));
+  return static_cast<uint32_t>(b > 8 ? h2 : h);
 }
 
 }  // namespace
+
+uint32_t EntryNameFingerprint(std::string_view line) {
+  return EntryName(line);
+}
 
 uint32_t NameFingerprint(std::string_view name) {
   size_t a = 0, b = name.size();
@@ -602,7 +620,9 @@ struct CataloguePass {
   // The catalogue written.
   dos::Replacement out;
   int fd = -1;
-  std::string buf;
+  std::string buf;         // the header and path, or the tail, not written yet
+  std::vector<char> recs;  // the records not written yet (after buf)
+  size_t recs_len = 0;
   std::vector<CatalogueArea> areas;
   std::vector<uint32_t> moments;
   uint16_t now = 0;  // the moment of this pass
@@ -623,7 +643,9 @@ void PassEntry(CataloguePass& p, std::string_view line);
 
 void Flush(CataloguePass& p) {
   if (!p.failed && !WriteAll(p.fd, p.buf.data(), p.buf.size())) p.failed = true;
+  if (!p.failed && !WriteAll(p.fd, p.recs.data(), p.recs_len)) p.failed = true;
   p.buf.clear();
+  p.recs_len = 0;
 }
 
 void FinishArea(CataloguePass& p) {
@@ -652,6 +674,17 @@ uint32_t AlignedDigits(const char* field) {
        (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
       32;
   return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+namespace {
+
+// SizeFieldBits with its usual case inline.
+inline uint32_t EntrySize(std::string_view line) {
+  if (line.size() >= 20)
+    if (uint32_t v = AlignedDigits(line.data() + 12); v != 0xFFFFFFFFu) return v;
+  return SizeFieldBits(line);
 }
 
 }  // namespace
@@ -740,11 +773,9 @@ CatalogueRecord Compare(CataloguePass& p, uint32_t name, uint32_t size) {
         return o;
       }
     }
-    // The first entry that differs: the old records by name from now on,
-    // those that agreed already taken.
-    AddOldRecords(p, p.seq, p.seq_count);
-    for (uint32_t i = 0; i < p.seq_pos; ++i)
-      p.seen.Take(DecodeRecord(p.seq + size_t{i} * kRecordBytes).name);
+    // The first entry that differs: the old records not taken yet, by
+    // name from now on (those that agreed are taken: they are left out).
+    AddOldRecords(p, p.seq + size_t{p.seq_pos} * kRecordBytes, p.seq_count - p.seq_pos);
     p.by_name = true;
   }
   return CompareEntry(p.seen, name, size, p.now);
@@ -761,7 +792,7 @@ void OpenOutput(CataloguePass& p) {
       V.NewsNotice = "Dossier de départ protégé : les nouveautés ne sont pas retenues"_cp;
     V.NewsUnsavedTold = true;
   }
-  p.buf.reserve(kWriteChunk + kRecordBytes);
+  p.recs.resize(kWriteChunk);
   p.buf.assign(kHeadBytes, '\0');
   p.buf += p.path;
 }
@@ -912,22 +943,12 @@ void WalkLines(CataloguePass& p, const char* s, size_t pos, size_t end) {
   }
 }
 
-// The start of the line that holds the "." at i when the "." stands in
-// columns 1 to 9 of it; npos otherwise. `from` is a line start.
-size_t EntryLineStart(const char* s, size_t from, size_t i) {
-  for (size_t k = 0; k < 9; ++k, --i) {
-    if (i == from || s[i - 1] == '\n' || s[i - 1] == '\r') return i;
-    if (k == 8) break;
-  }
-  return std::string_view::npos;
-}
-
 // The lines of [pos, end) after an area's header; `area_ends` when a header
 // line follows them. Where the area surely stays within the lines it keeps
 // (it has fewer bytes than lines left), only the lines with a "." in their
 // first nine columns are looked at, found by the byte search rather than
-// line by line, and the lines are counted only when the area goes on in
-// the next run.
+// line by line (one vector pass finds them), and the lines are counted
+// only when the area goes on in the next run.
 void PassLines(CataloguePass& p, const char* s, size_t pos, size_t end, bool area_ends) {
   if (!p.in_area || p.past_limit || pos >= end) return;
   if (p.lines + static_cast<long>(end - pos) > kAreaLineLimit) {
@@ -938,15 +959,17 @@ void PassLines(CataloguePass& p, const char* s, size_t pos, size_t end, bool are
     p.lines += static_cast<long>(CountLineEnds(s, pos, end));
     if (s[end - 1] != '\n' && s[end - 1] != '\r') ++p.lines;  // the file's last line
   }
-  for (const char* dot = FindInText(s + pos, s + end, "."); dot != s + end;
-       dot = FindInText(dot + 1, s + end, ".")) {
-    size_t ls = EntryLineStart(s, pos, static_cast<size_t>(dot - s));
-    if (ls == std::string_view::npos) continue;
-    // Of the line, the name and the size are read (columns 1 to 20); a
-    // "." further on is in no first nine columns.
-    size_t le = FindLineEnd(s, ls, std::min(end, ls + 20));
-    PassEntry(p, std::string_view(s + ls, le - ls));
-    dot = s + std::min(le, ls + 9) - 1;
+  constexpr size_t kBatch = 256;
+  size_t starts[kBatch];
+  for (size_t at = pos; at < end;) {
+    size_t found = 0;
+    at = FindLinesWithEarlyByte(s, at, end, '.', 9, starts, kBatch, found);
+    for (size_t k = 0; k < found; ++k) {
+      // Of the line, the name and the size are read (columns 1 to 20).
+      size_t ls = starts[k];
+      size_t le = FindLineEnd(s, ls, std::min(end, ls + 20));
+      PassEntry(p, std::string_view(s + ls, le - ls));
+    }
   }
 }
 
@@ -993,6 +1016,7 @@ Found WaitForUpdate(CataloguePass& p, Catalogue& c, Head& h) {
 CataloguePass* BeginCatalogue() {
   CloseCatalogue(V.ListingCatalogue);
   V.NewsNotice.clear();  // what an earlier listing's open had to say
+  V.NewsNoticeNext.clear();
   auto* p = new CataloguePass;
   try {
     p->listing = dos::ResolveExisting(V.ListingPath);
@@ -1086,6 +1110,7 @@ void RestartPass(CataloguePass& p) {
   if (p.fd >= 0 && (::ftruncate(p.fd, 0) != 0 || ::lseek(p.fd, 0, SEEK_SET) != 0)) p.failed = true;
   p.buf.assign(kHeadBytes, '\0');
   p.buf += p.path;
+  p.recs_len = 0;
   p.areas.clear();
   p.entries = 0;
   p.now_used = false;
@@ -1159,16 +1184,15 @@ void PassLine(CataloguePass& p, std::string_view line) {
 }
 
 void PassEntry(CataloguePass& p, std::string_view line) {
-  CatalogueRecord r = Compare(p, EntryNameFingerprint(line), SizeFieldBits(line));
+  CatalogueRecord r = Compare(p, EntryName(line), EntrySize(line));
   if (r.seen == p.now) p.now_used = true;
   CatalogueArea& a = p.areas.back();
   ++a.entries;
   a.newest = std::max(a.newest, r.seen);
   ++p.entries;
-  char b[kRecordBytes];
-  EncodeRecord(r, b);
-  p.buf.append(b, kRecordBytes);
-  if (p.buf.size() >= kWriteChunk) Flush(p);
+  EncodeRecord(r, p.recs.data() + p.recs_len);
+  p.recs_len += kRecordBytes;
+  if (p.recs_len + kRecordBytes > p.recs.size()) Flush(p);
 }
 
 }  // namespace
@@ -1221,7 +1245,8 @@ void EndCatalogue(CataloguePass* p) {
   check.Add(tail.data(), tail.size());
   h.check = check.Value();
   EncodeHead(h, head);
-  p->buf += tail;
+  Flush(*p);
+  p->buf = std::move(tail);
   Flush(*p);
   if (!p->failed && ::pwrite(p->fd, head, kHeadBytes, 0) != static_cast<ssize_t>(kHeadBytes))
     p->failed = true;

@@ -36,6 +36,10 @@ uint32_t NameFingerprint(std::string_view name);
 // itself, any other size by a hash of its value; 31 bits.
 uint32_t SizeBits(double size);
 
+// NameFingerprint of an entry line's name (columns 1 to 12), read from the
+// line in place.
+uint32_t EntryNameFingerprint(std::string_view line);
+
 // SizeBits of an entry line's size field (EntrySizeField), the usual
 // right-aligned sizes read at once.
 uint32_t SizeFieldBits(std::string_view line);

@@ -101,8 +101,10 @@ void DrawTitle(News& n) {
   c.Print(std::string(70, ' '));
   c.Locate(3, 3);
   c.Print(TopBorder(72));
-  std::string title = " " + NewsTitle(n.since, n.total) + " ";
-  if (title.size() > 68) title.resize(68);
+  const std::vector<uint32_t>& moments = V.ListingCatalogue.moments;
+  std::string title =
+      " " + NewsTitle(n.since, n.total, moments.empty() ? 0 : moments.front()) + " ";
+  if (title.size() > 70) title.resize(70);  // the top border between its corners
   c.Locate(3, 3 + (72 - static_cast<int>(title.size())) / 2);
   c.Print(title);
   n.shown_total = n.total;
@@ -233,8 +235,10 @@ Action RunList(News& n) {
 
 }  // namespace
 
-std::string NewsTitle(uint32_t since, int64_t count) {
+std::string NewsTitle(uint32_t since, int64_t count, uint32_t first) {
   if (since == 0) return "Nouveautés : première visite, rien à comparer"_cp;
+  if (since < first)
+    return "Nouveautés depuis la première visite, le "_cp + FrenchDay(first) + " : " + Files(count);
   return "Nouveautés depuis le "_cp + FrenchDay(since) + " : " + Files(count);
 }
 
@@ -277,11 +281,13 @@ namespace {
 
 std::vector<Cell> SavedRow;  // the last row under the notice
 int SavedAt = 0;             // its row; 0: no notice up
+bool Follows = false;        // a notice ended and another waits its turn
 
 }  // namespace
 
 void ShowNewsNotice() {
-  if (V.NewsNotice.empty()) return;
+  Follows = false;
+  if (V.NewsNotice.empty() || SavedAt != 0) return;
   Console& c = Con();
   SavedAt = c.Rows();
   SavedRow.clear();
@@ -299,8 +305,14 @@ bool NewsNoticeShown() {
   return SavedAt != 0;
 }
 
+bool NewsNoticeFollows() {
+  return Follows;
+}
+
 void EndNewsNotice() {
-  V.NewsNotice.clear();
+  V.NewsNotice = std::move(V.NewsNoticeNext);
+  V.NewsNoticeNext.clear();
+  Follows = !V.NewsNotice.empty();
   if (SavedAt == 0) return;
   Console& c = Con();
   MouseHide();

@@ -15,8 +15,11 @@
 // with Escape: nothing has changed but the tags written meanwhile.
 bool ShowNews(int& entry);
 
-// The list's title: "Nouveautés depuis le 12/11/2026 : 42 fichiers".
-std::string NewsTitle(uint32_t since, int64_t count);
+// The list's title: "Nouveautés depuis le 12/11/2026 : 42 fichiers". What
+// was there at the first look (`first`, the catalogue's first moment) is
+// never new, its age unknown: a day before it counts from it, and the
+// title says so ("depuis la première visite, le 12/11/2026").
+std::string NewsTitle(uint32_t since, int64_t count, uint32_t first);
 // A row of the list: the area's name, the entry's name, its size, the
 // updated mark and the start of its description, cut to the row.
 std::string NewsRow(const NewEntry& e);
@@ -26,4 +29,7 @@ std::string NewsRow(const NewEntry& e);
 void ShowNewsNotice();
 bool NewsNoticeShown();
 // A key or a click came: the row is as it was before, the notice spent.
+// The notice that follows it (NewsNoticeNext), if any, is then the one to
+// show, once that key has acted (NewsNoticeFollows).
 void EndNewsNotice();
+bool NewsNoticeFollows();

@@ -60,12 +60,14 @@ struct VorlixState : UserState {
   // What is new ("Nouveautés"): on only in the program itself, so that
   // tests of other screens leave no catalogue behind. The catalogue of the
   // listing loaded last, the moment of the user's last look at it (0:
-  // none), and the notice the last row shows next.
+  // none), the notice the last row shows next and the one that follows it
+  // (what is new first, then why it is not kept).
   bool NewsOn = false;
   Catalogue ListingCatalogue;
   uint32_t LastLook = 0;
   bool LastLookIsVisit = false;  // door mode: the caller's own last visit
   std::string NewsNotice;
+  std::string NewsNoticeNext;
   bool NewsUnsavedTold = false;  // the start folder's refusal is told once
 
   // The error trap serves one failure a run.

@@ -202,7 +202,7 @@ void ViewEntries(float& area, int entry) {
   bool first = true;
   for (;;) {
     RedrawPass(v, area);
-    if (first) ShowNewsNotice();
+    if (first || NewsNoticeFollows()) ShowNewsNotice();
     first = false;
     PollResult r;
     do {

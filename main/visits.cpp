@@ -246,12 +246,15 @@ void TakeLook() {
     }
   }
   V.LastLook = before;
-  if (!V.NewsNotice.empty()) return;
-  if (before == 0) {
-    // Said once: a listing opened again in the same run has its visit.
-    if (first) V.NewsNotice = "Première visite : les nouveautés seront signalées à la prochaine"_cp;
+  int64_t count = before == 0 ? 0 : CountNewEntries(c, FirstNewMoment(c, before));
+  if (count > 0) {
+    // What is new comes first; what the open had to say (the start
+    // folder cannot keep it) follows at the next key.
+    V.NewsNoticeNext = std::move(V.NewsNotice);
+    V.NewsNotice = NewsNoticeText(count);
     return;
   }
-  int64_t count = CountNewEntries(c, FirstNewMoment(c, before));
-  if (count > 0) V.NewsNotice = NewsNoticeText(count);
+  // Said once: a listing opened again in the same run has its visit.
+  if (V.NewsNotice.empty() && before == 0 && first)
+    V.NewsNotice = "Première visite : les nouveautés seront signalées à la prochaine"_cp;
 }

@@ -361,3 +361,142 @@ FindFoldedFn FindFoldedFor(SearchPath path) {
 const char* FindFolded(const char* p, const char* end, const FoldedNeedle& n) {
   return FindFoldedFor(ChosenSearchPath())(p, end, n);
 }
+
+// ---------------------------------------------------------------------------
+// The lines with a byte near their start
+
+namespace {
+
+// The wanted lines' starts, gathered as the hits come.
+struct EarlyLines {
+  const char* p;
+  size_t i;  // the first byte looked at: a line start
+  size_t cols;
+  size_t* starts;
+  size_t max;
+  size_t found = 0;
+  size_t last = SIZE_MAX;    // the start taken last: a line counts once
+  size_t resume = SIZE_MAX;  // the start that did not fit
+
+  // The hit at h: its line's start when that is at most `cols` bytes back.
+  // The 16 bytes before the hit are looked at as one word where they are
+  // in the text (they nearly always are), else byte by byte.
+  bool Hit(size_t h) {
+    size_t start;
+    if (h >= i + 16) {
+      uint64_t lo, hi;
+      std::memcpy(&lo, p + h - 16, 8);
+      std::memcpy(&hi, p + h - 8, 8);
+      uint64_t ends = LineEndBytes(hi);  // bit 8j + 7: byte h - 8 + j
+      if (ends == 0) {
+        // The line end may be the byte just before those eight.
+        if (cols < 9 || (LineEndBytes(lo) >> 63) == 0) return true;
+        start = h - 8;
+      } else {
+        start = h - 8 + static_cast<size_t>(63 - __builtin_clzll(ends)) / 8 + 1;
+      }
+    } else {
+      start = h;
+      while (start > i && p[start - 1] != '\n' && p[start - 1] != '\r' && h - start < cols) --start;
+    }
+    if (h - start >= cols || start == last) return true;
+    if (found == max) {
+      resume = start;
+      return false;
+    }
+    starts[found++] = last = start;
+    return true;
+  }
+
+  // For each of the eight bytes of w, its top bit when the byte is a CR
+  // or an LF (exactly: no borrow runs from one byte into the next).
+  static uint64_t LineEndBytes(uint64_t w) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    auto zero = [](uint64_t x) { return ~(((x & kLow7) + kLow7) | x | kLow7); };
+    return zero(w ^ ('\n' * kOnes)) | zero(w ^ ('\r' * kOnes));
+  }
+
+  bool Hits(size_t b, uint64_t hits) {
+    for (; hits; hits &= hits - 1)
+      if (!Hit(b + static_cast<size_t>(__builtin_ctzll(hits)))) return false;
+    return true;
+  }
+};
+
+size_t EarlyPlain(EarlyLines& e, size_t n, char byte) {
+  for (size_t h = e.i; h < n; ++h)
+    if (e.p[h] == byte && !e.Hit(h)) return e.resume;
+  return n;
+}
+
+#if defined(__x86_64__)
+size_t EarlySse2(EarlyLines& state, size_t n, char byte) {
+  EarlyLines e = state;
+  const __m128i want = _mm_set1_epi8(byte);
+  size_t b = e.i;
+  bool full = false;
+  for (; b + 16 <= n && !full; b += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e.p + b));
+    uint32_t hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, want)));
+    full = hits != 0 && !e.Hits(b, hits);
+  }
+  for (; b < n && !full; ++b) full = e.p[b] == byte && !e.Hit(b);
+  state = e;
+  return full ? e.resume : n;
+}
+
+__attribute__((target("avx2"))) size_t EarlyAvx2(EarlyLines& state, size_t n, char byte) {
+  EarlyLines e = state;
+  const __m256i want = _mm256_set1_epi8(byte);
+  size_t b = e.i;
+  bool full = false;
+  for (; b + 32 <= n && !full; b += 32) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e.p + b));
+    uint32_t hits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, want)));
+    full = hits != 0 && !e.Hits(b, hits);
+  }
+  for (; b < n && !full; ++b) full = e.p[b] == byte && !e.Hit(b);
+  state = e;
+  return full ? e.resume : n;
+}
+
+// The last bytes are read with a mask.
+__attribute__((target("avx512f,avx512bw"))) size_t EarlyAvx512(EarlyLines& state, size_t n,
+                                                               char byte) {
+  EarlyLines e = state;
+  const __m512i want = _mm512_set1_epi8(byte);
+  bool full = false;
+  for (size_t b = e.i; b < n && !full; b += 64) {
+    __mmask64 in = n - b >= 64 ? ~__mmask64{0} : (__mmask64{1} << (n - b)) - 1;
+    uint64_t hits = _mm512_mask_cmpeq_epi8_mask(in, _mm512_maskz_loadu_epi8(in, e.p + b), want);
+    full = hits != 0 && !e.Hits(b, hits);
+  }
+  state = e;
+  return full ? e.resume : n;
+}
+#endif
+
+}  // namespace
+
+size_t FindLinesWithEarlyByte(const char* p, size_t i, size_t n, char byte, size_t cols,
+                              size_t* starts, size_t max, size_t& found) {
+  EarlyLines e{p, i, cols, starts, max};
+  size_t next;
+  switch (ChosenSearchPath()) {
+#if defined(__x86_64__)
+    case SearchPath::kSse2:
+      next = EarlySse2(e, n, byte);
+      break;
+    case SearchPath::kAvx2:
+      next = EarlyAvx2(e, n, byte);
+      break;
+    case SearchPath::kAvx512:
+      next = EarlyAvx512(e, n, byte);
+      break;
+#endif
+    default:
+      next = EarlyPlain(e, n, byte);
+  }
+  found = e.found;
+  return next;
+}

@@ -68,6 +68,15 @@ const char* FindInText(const char* p, const char* end, std::string_view needle);
 // its text ends in the same pass.
 const char* FindInTextToCtrlZ(const char* p, const char* end, std::string_view needle);
 
+// The lines of [i, n) (i a line start; CR, LF or CR LF end a line) that
+// hold `byte` (neither CR nor LF) in their first `cols` bytes (1 to 9), in
+// order: their starts go to `starts`, `found` of them, at most `max`.
+// Returns where the search goes on: n when the text is done, else the
+// start of the next such line, which did not fit. One pass over the text,
+// a register at a time: the catalogue's entry lines ("." in columns 1 to 9).
+size_t FindLinesWithEarlyByte(const char* p, size_t i, size_t n, char byte, size_t cols,
+                              size_t* starts, size_t max, size_t& found);
+
 // A needle for the folded search: its text folded (FoldCase), and the two
 // places of it compared first, a <= b, besides its last byte.
 struct FoldedNeedle {

@@ -118,6 +118,42 @@ TEST_F(NewsTest, AReplacedListingIsAnnouncedThenAKeyActsAsEver) {
   EXPECT_TRUE(Reversed(11, 63));  // the second entry is selected
 }
 
+// A start folder that refuses the new catalogue: what is new is told
+// first, then, at the next key, why it will not be kept.
+TEST_F(NewsTest, WhatIsNewIsToldBeforeWhyItIsNotKept) {
+  Open(Before());
+  // The listing replaced, opened as the load sequence does; the pass leaves
+  // its notice as it does where the catalogue cannot be written (tests run
+  // as root, so no folder refuses it here).
+  WriteFile("files.lst", CrLf(After()));
+  timespec times[2] = {{0, UTIME_OMIT}, {1800000000, 0}};
+  ::utimensat(AT_FDCWD, (dir_ + "/files.lst").c_str(), times, 0);
+  BeginAnotherRun();
+  float count = 0;
+  IndexAreas(count);
+  V.AreaCount = count;
+  V.AreaCountInt = ToInt32(count);
+  Extract(1);
+  const std::string refused = "Dossier de départ protégé : les nouveautés ne sont pas retenues"_cp;
+  V.NewsNotice = refused;
+  TakeLook();
+  const std::string day = FrenchDay(V.LastLook);
+  RecordingBackend& rec = RecordSpinner(0, 0);
+  Con().MouseReset();
+  std::vector<std::string> rows;
+  rec.on_poll = [&](int poll) {
+    if (poll == 2 || poll == 5 || poll == 8) rows.push_back(Row(kSl));
+  };
+  rec.Idle(2).Ext(80).Idle(2).Ext(80).Idle(2);
+  EXPECT_TRUE(RunOut([] { ViewEntries(V.CurrentArea); }));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], Pad(" 3 nouveaux fichiers depuis le " + day + " : N pour les voir", 80));
+  EXPECT_EQ(rows[1], Pad(" " + refused, 80)) << "after the first key";
+  EXPECT_EQ(rows[2], std::string(80, ' ')) << "after the second";
+  EXPECT_TRUE(Reversed(12, 63)) << "both keys acted: the third entry is selected";
+  EXPECT_TRUE(V.NewsNotice.empty());
+}
+
 TEST_F(NewsTest, TheListFromTheViewerHoldsTheNewEntriesOfEveryArea) {
   Open(Before());
   Replace(After());
@@ -194,13 +230,18 @@ TEST_F(NewsTest, DAsksForAnotherDay) {
   EXPECT_NE(Row(3).find(" Nouveautés depuis le 01/01/2099 : 0 fichier "_cp), std::string::npos)
       << Row(3);
   EXPECT_EQ(TrimBlanks(ListRow(4)), "");
-  // A long time ago: everything seen after the first look.
+  // A long time ago: everything seen after the first look, and the title
+  // says that it counts from there (what the first look saw has no age).
   script_->Key("d").Type("01/01/2000").Key("\r").Idle(2);
   EXPECT_TRUE(RunOut([] {
     int entry = 0;
     ShowNews(entry);
   }));
-  EXPECT_NE(Row(3).find(": 3 fichiers"), std::string::npos) << Row(3);
+  const std::string first = FrenchDay(V.ListingCatalogue.moments.front());
+  EXPECT_NE(Row(3).find(" Nouveautés depuis la première visite, le "_cp + first + " : 3 fichiers "),
+            std::string::npos)
+      << Row(3);
+  EXPECT_EQ(Row(3).find("2000"), std::string::npos) << Row(3);
   // A text that is no day: a beep, and the list stays.
   size_t beeps = script_->beeps.size();
   script_->Key("d").Type("31/02/2026").Key("\r").Idle(2);

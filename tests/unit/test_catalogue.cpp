@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,27 @@ TEST(CatalogueSizes, TheQuickReadingAgreesWithTheNumberReading) {
   EXPECT_EQ(SizeFieldBits("NAME.ZIP"), 0u);
 }
 
+// The name read from an entry line in place is the name's fingerprint,
+// whatever its length, blanks or letters.
+TEST(CatalogueFingerprints, AnEntryLinesNameIsFingerprintedAsTheNameAlone) {
+  const char* names[] = {"A",           "AB.C",        "ABCDEFG",       "ABCDEFGH",
+                         "ABCDEFGH.",   "ABCDEFGH.ZI", "ABCDEFGH.ZIP",  "abcdefgh.zip",
+                         "MY FILE.ZIP", " LEAD.ZIP",   "\x90T\x90.TXT", "\x82t\x82.txt",
+                         "A.B C   D",   "X.\x8a"};
+  for (const char* n : names) {
+    for (std::string tail : {"", "    1234", "    1234 11-08-97 une description", "\x8a\x8a\x8a"}) {
+      std::string name = n, line = name;
+      line.resize(12, ' ');
+      line += tail;
+      SCOPED_TRACE("\"" + line + "\"");
+      EXPECT_EQ(EntryNameFingerprint(line), NameFingerprint(line.substr(0, 12)));
+      EXPECT_EQ(EntryNameFingerprint(line), NameFingerprint(name));
+    }
+  }
+  EXPECT_EQ(NameFingerprint("\x90T\x90.TXT"), NameFingerprint("\x82t\x82.txt")) << "cp437 case";
+  EXPECT_NE(NameFingerprint("ABCDEFGH.ZIP"), NameFingerprint("ABCDEFGH.ZI"));
+}
+
 struct Case {
   const char* what;
   std::vector<std::string> before, after, expected;
@@ -202,6 +224,116 @@ TEST_F(CatalogueTest, EntriesBeyondTheLinesAnAreaKeepsAreNotCounted) {
   EXPECT_EQ(V.ListingCatalogue.areas[0].entries, 1u);
   EXPECT_EQ(V.ListingCatalogue.moments.size(), 2u);
   EXPECT_EQ(NewSince(look), (std::vector<std::string>{"1:LAST.ZIP"}));
+}
+
+// A listing of several of the pass's reads, every line end, lines of every
+// length, dots in and beyond the first nine columns, an area longer than
+// the lines an area keeps, no line end at the end: the records are those a
+// line-by-line reading finds, and a second version's changed sizes are
+// found wherever they fall.
+TEST_F(CatalogueTest, ThePassRecordsWhatALineByLineReadingFinds) {
+  std::mt19937 rng(2828);
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  struct Line {
+    std::string text;
+    bool entry;
+  };
+  std::vector<Line> lines;
+  std::string bytes;
+  int area = 0, serial = 0;
+  auto add = [&](std::string text, bool entry) {
+    lines.push_back({text, entry});
+    bytes += text;
+    bytes += ends[rng() % 3];
+  };
+  while (bytes.size() < 1200000) {
+    if (rng() % 60 == 0 || area == 0) {
+      add("== Zone " + std::to_string(++area) + " ==", false);
+      if (area == 3)  // past the lines an area keeps, across reads
+        for (int i = 0; i < 20050; ++i)
+          add(i % 3 ? "   | suite" : Entry("L" + std::to_string(i) + ".Z", i), false);
+      continue;
+    }
+    switch (rng() % 4) {
+      case 0:
+        add("                               | une suite. avec des points.", false);
+        break;
+      case 1:
+        add(std::string(rng() % 300, 'd') + (rng() % 2 ? "." : ""), false);
+        break;
+      default: {
+        // A name with its "." anywhere in columns 1 to 9.
+        std::string stem = "N" + std::to_string(++serial);
+        stem.resize(1 + rng() % 8, 'X');
+        std::string name = stem + "." + std::string("ZIPARJ").substr(0, rng() % 4);
+        add(Entry(name, static_cast<long>(rng() % 9000000)), true);
+      }
+    }
+  }
+  bytes.pop_back();  // the last line without its end (or with half of one)
+  if (bytes.back() == '\r') bytes.pop_back();
+
+  // The reading line by line, as the viewer's area file keeps an area.
+  auto model = [](const std::string& b) {
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> areas;
+    long n = 0;
+    for (size_t at = 0; at < b.size();) {
+      size_t e = b.find_first_of("\r\n", at);
+      if (e == std::string::npos) e = b.size();
+      std::string line = b.substr(at, e - at);
+      at = b.compare(e, 2, "\r\n") == 0 ? e + 2 : e + 1;
+      if (line.find("Zone") != std::string::npos) {
+        areas.emplace_back();
+        n = 0;
+      } else if (!areas.empty() && ++n <= kAreaLineLimit && IsEntryLine(line)) {
+        areas.back().emplace_back(NameFingerprint(line.substr(0, 12)),
+                                  SizeBits(EntrySizeField(line)));
+      }
+    }
+    return areas;
+  };
+  auto recorded = [] {
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> areas;
+    for (size_t a = 1; a <= V.ListingCatalogue.areas.size(); ++a) {
+      areas.emplace_back();
+      for (const CatalogueRecord& r : AreaRecords(V.ListingCatalogue, static_cast<int32_t>(a)))
+        areas.back().emplace_back(r.name, r.size & ~kUpdatedMark);
+    }
+    return areas;
+  };
+  WriteFile("files.lst", bytes);
+  Touch();
+  Pass();
+  ASSERT_EQ(recorded(), model(bytes));
+  EXPECT_EQ(V.ListingCatalogue.areas[2].entries, 6667u) << "the long area's kept lines";
+  uint32_t look = LookNow();
+
+  // Every 37th entry one byte larger (its size's last digit changed in
+  // place); those past an area's kept lines are not seen.
+  std::string changed = bytes;
+  std::vector<std::string> expected;
+  size_t at = 0;
+  int entries = 0;
+  long n = 0;
+  area = 0;
+  for (const Line& l : lines) {
+    at = changed.find(l.text, at);
+    bool header = l.text.find("Zone") != std::string::npos;
+    area += header;
+    n = header ? 0 : n + 1;
+    if (l.entry && ++entries % 37 == 0 && n <= kAreaLineLimit) {
+      char& digit = changed[at + 19];
+      digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+      std::string name = l.text.substr(0, l.text.find(' '));
+      expected.push_back(std::to_string(area) + ":" + name + "*");
+    }
+    at += l.text.size();
+  }
+  WriteFile("files.lst", changed);
+  Touch();
+  Pass();
+  ASSERT_EQ(recorded(), model(changed));
+  EXPECT_EQ(NewSince(look), expected);
 }
 
 TEST_F(CatalogueTest, ASizeChangedBackAndForthStaysMarkedUpdated) {
