@@ -877,6 +877,21 @@ Found OpenCatalogue(const std::string& target, const std::string& path, Catalogu
   return f;
 }
 
+// Whether the catalogue at `target` says, in its header alone, that it was
+// made of the listing as it is now: many nodes that find a changed
+// listing then go straight to the lock, none reading an old table.
+bool HeadSays(const std::string& target, const ListingStamp& stamp) {
+  int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  char b[kHeadBytes];
+  Head h;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAt(fd, b, kHeadBytes, 0) &&
+              DecodeHead(b, h) && h.stamp == stamp;
+  ::close(fd);
+  return same;
+}
+
 // The catalogues kept: the listing's own, the remembered listings' and
 // the newest others, up to this many in all.
 constexpr size_t kKeptCatalogues = 10;
@@ -1078,8 +1093,8 @@ CataloguePass* BeginCatalogue() {
   p->target = target;
   Catalogue c;
   Head h;
-  if (!target.empty() && OpenCatalogue(target, p->path, c, h) == Found::kGood &&
-      h.stamp == p->stamp) {
+  if (!target.empty() && HeadSays(target, p->stamp) &&
+      OpenCatalogue(target, p->path, c, h) == Found::kGood && h.stamp == p->stamp) {
     c.path = p->path;
     c.listing_host = p->listing;
     V.ListingCatalogue = std::move(c);
