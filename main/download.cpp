@@ -368,7 +368,10 @@ void SendFiles(Downloads& d, const std::string& sz) {
   }
   LinkChild child;
   child.path = sz;
-  child.args = {"sz", "-q", "-u", "--"};
+  // -e escapes every control character: BBSes that relay a door's output
+  // rewrite some of them on the way (ENiGMA turns each LF into CR LF), and
+  // an unescaped stream then fails its CRC on every frame.
+  child.args = {"sz", "-q", "-e", "-u", "--"};
   child.args.insert(child.args.end(), b.names.begin(), b.names.end());
   child.folder = b.folder;
   child.inherit = b.fds;
@@ -381,12 +384,18 @@ void SendFiles(Downloads& d, const std::string& sz) {
   SysopLog("téléchargement : " + Plural(static_cast<int>(b.names.size()), "fichier") +
            " envoyés par ZMODEM");
   LinkChildResult result = g_runner ? g_runner(child) : RunOnCallerLink(child);
+  // sz removes a link once the receiver has its whole file. With escaped
+  // control characters it sometimes takes the receiver's answers for skips
+  // and keeps every link although each file arrived, so a transfer it ends
+  // well counts every file as sent; after a failure the links tell.
+  bool ended_well = result.end == LinkChildEnd::kExited && WIFEXITED(result.status) &&
+                    WEXITSTATUS(result.status) == 0;
   std::vector<TaggedFile> sent;
   int sent_count = 0, not_sent = 0;
   for (size_t i = 0; i < b.names.size(); ++i) {
     Row& r = d.rows[static_cast<size_t>(b.row_of[i])];
     struct stat st;
-    bool gone = ::lstat((b.folder + "/" + b.names[i]).c_str(), &st) != 0;
+    bool gone = ended_well || ::lstat((b.folder + "/" + b.names[i]).c_str(), &st) != 0;
     r.outcome = gone ? Outcome::kSent : Outcome::kNotSent;
     if (gone) {
       sent.push_back(r.tag);

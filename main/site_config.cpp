@@ -47,7 +47,8 @@ bool IsHeader(const std::string& trimmed) {
   return !trimmed.empty() && trimmed[0] == '[';
 }
 
-// The DOSSIERS_FICHIERS list: one folder a line, blank lines skipped, up to
+// The DOSSIERS_FICHIERS list: one folder a line, blank lines and ";"
+// comments skipped (neither a DOS nor a host path begins with ";"), up to
 // the next header or the end of the file. Unlike the FICHIERBBS list, the
 // header that ends it is left to be read as a header (returned in `next`).
 void ReadFolderList(TextFile& f, std::string line, std::string& next) {
@@ -58,7 +59,7 @@ void ReadFolderList(TextFile& f, std::string line, std::string& next) {
       next = line;
       return;
     }
-    if (!t.empty()) V.FileFolders.push_back(t);
+    if (!t.empty() && t[0] != ';') V.FileFolders.push_back(t);
     if (f.Eof()) return;
     line = f.ReadLine();
   }

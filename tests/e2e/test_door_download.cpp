@@ -72,10 +72,13 @@ bool ProcessGone(pid_t pid) {
 // rz on a socket pair in `folder`, and the test carrying the bytes between
 // it and the door's link, through a telnet layer of its own when asked: IAC
 // IAC from the door is one 255, rz's 255s go doubled, and telnet commands
-// go to the door between rz's bytes (which vorlix must drop).
+// go to the door between rz's bytes (which vorlix must drop). With `crlf`
+// the link is a BBS's relay that turns every line feed the door writes into
+// CR LF, as ENiGMA's door relay does.
 class Receiver {
  public:
-  Receiver(const std::string& folder, bool telnet) : telnet_(telnet) {
+  Receiver(const std::string& folder, bool telnet, bool crlf = false)
+      : telnet_(telnet), crlf_(crlf) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
     pid_ = fork();
@@ -163,6 +166,7 @@ class Receiver {
  private:
   void FromDoor(std::string_view bytes, std::string& to_rz) {
     for (char c : bytes) {
+      if (crlf_ && c == '\n') to_rz += '\r';
       tail_ = (tail_ + c).substr(tail_.size() >= 7 ? 1 : 0);
       if (tail_.find("\030B00") != std::string::npos) started_ = true;
       if (tail_.find("\030B08") != std::string::npos) finishing_ = true;
@@ -186,6 +190,7 @@ class Receiver {
   }
 
   bool telnet_;
+  bool crlf_;
   pid_t pid_ = -1;
   int rz_ = -1;
   bool done_ = false;
@@ -304,6 +309,28 @@ TEST_F(DoorDownloadE2E, OnAPtyThreeTaggedFilesArriveWhole) {
   s.Send("q");
   EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
   EXPECT_FALSE(s.SanitizerReport()) << s.Dump();
+}
+
+// A BBS that relays the door's pty to the caller and turns line feeds into
+// CR LF on the way: ZMODEM's escaped control characters keep every file whole.
+TEST_F(DoorDownloadE2E, OnAPtyBehindARelayThatAddsCarriageReturns) {
+  e2e::PtySession s(PtyDoor(dir_));
+  ASSERT_TRUE(s.WaitForText("GRAND.ZIP")) << s.Dump();
+  s.Send(TagKeys());
+  s.Send("t");
+  ASSERT_TRUE(s.WaitForText("Envoi : 3 fichiers")) << s.Dump();
+  fs::create_directories(Path("recu"));
+  Receiver rz(Path("recu"), false, true);
+  ASSERT_EQ(write(s.MasterFd(), "\r", 1), 1);
+  ASSERT_TRUE(rz.Pump(s.MasterFd(), s.pid(), 0, 60)) << "rz did not finish";
+  EXPECT_EQ(rz.Status(), 0);
+  ExpectReceived("recu");
+  s.Resize(26, 80);
+  ASSERT_TRUE(s.WaitForText("3 fichiers envoyés, 0 non envoyé")) << s.Dump();
+  s.Send("\x1b\x1b");
+  ASSERT_TRUE(s.WaitForRowText(1, "Télécharger")) << s.Dump();
+  s.Send("q");
+  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
 }
 
 // The caller's client cancels halfway through the first file (as a ZMODEM

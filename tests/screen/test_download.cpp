@@ -123,27 +123,27 @@ TEST_F(DownloadTest, WithoutSzTheScreenSaysSoAndTheLogSaysWhy) {
 }
 
 // The runner gets sz's command line on links named as the files, opened by
-// vorlix; it "sends" the first one as sz -u does (removing its link). Sent
-// files leave the tag list, the rest stay.
+// vorlix; it "sends" the first one as sz -u does (removing its link), then
+// fails. Sent files leave the tag list, the rest stay.
 TEST_F(DownloadTest, WhatWasSentLeavesTheTagList) {
   std::vector<std::string> args;
   std::string first_bytes;
   SetDownloadRunner([&](const LinkChild& child) {
     args = child.args;
-    std::ifstream in(child.folder + "/" + args[4], std::ios::binary);
+    std::ifstream in(child.folder + "/" + args[5], std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     first_bytes = ss.str();
-    fs::remove(child.folder + "/" + args[4]);
-    return LinkChildResult{LinkChildEnd::kExited, 0};
+    fs::remove(child.folder + "/" + args[5]);
+    return LinkChildResult{LinkChildEnd::kExited, W_EXITCODE(1, 0)};
   });
   script_->Key("\r");
   Run();
-  ASSERT_EQ(args.size(), 6u);
-  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 4),
-            (std::vector<std::string>{"sz", "-q", "-u", "--"}));
-  EXPECT_EQ(fs::path(args[4]).filename(), "Outils.zip") << "sent under its name on disk";
-  EXPECT_EQ(fs::path(args[5]).filename(), "JEU.ZIP");
+  ASSERT_EQ(args.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 5),
+            (std::vector<std::string>{"sz", "-q", "-e", "-u", "--"}));
+  EXPECT_EQ(fs::path(args[5]).filename(), "Outils.zip") << "sent under its name on disk";
+  EXPECT_EQ(fs::path(args[6]).filename(), "JEU.ZIP");
   EXPECT_EQ(first_bytes, std::string(999, 'o'));
   EXPECT_EQ(TrimBlanks(Row(5, 49, 12)), "envoyé"_cp);
   EXPECT_EQ(TrimBlanks(Row(6, 49, 12)), "non envoyé"_cp);
@@ -152,6 +152,18 @@ TEST_F(DownloadTest, WhatWasSentLeavesTheTagList) {
   std::string tags = ReadFile("tagList");
   EXPECT_EQ(tags.find("OUTILS.ZIP"), std::string::npos) << "both of its lines went";
   EXPECT_EQ(tags.find("> Zone 1"), tags.rfind("> Zone 1")) << tags;
+}
+
+// sz ends well but kept its links (it took the receiver's answers for
+// skips): every file it was given arrived.
+TEST_F(DownloadTest, ATransferThatEndsWellSendsEveryFileWhateverTheLinks) {
+  SetDownloadRunner([&](const LinkChild&) {
+    return LinkChildResult{LinkChildEnd::kExited, W_EXITCODE(0, 0)};
+  });
+  script_->Key("\r");
+  Run();
+  EXPECT_EQ(TrimBlanks(Row(21, 5, 72)), "2 fichiers envoyés, 0 non envoyé"_cp);
+  EXPECT_EQ(TaggedNames(), (std::vector<std::string>{"LISEZ.MOI", "ABSENT.ZIP"}));
 }
 
 TEST_F(DownloadTest, AnAreaBlockLeftEmptyGoesAndIsWrittenAgainByTheNextTag) {

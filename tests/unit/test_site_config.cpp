@@ -233,7 +233,8 @@ TEST_F(SiteConfigTest, EmptyFileSetsNothing) {
 }  // namespace
 
 // The download folders: one a line up to the next header, which is then
-// read as a header; blank lines skipped, blanks around a folder trimmed.
+// read as a header; blank and comment lines skipped, blanks around a folder
+// trimmed.
 TEST_F(SiteConfigTest, FileFoldersRunToTheNextSection) {
   struct {
     const char* name;
@@ -249,6 +250,13 @@ TEST_F(SiteConfigTest, FileFoldersRunToTheNextSection) {
       {"EmptyListThenHeader", {"[DOSSIERS_FICHIERS]", "[DEBUT_LIGNE]", "4"}, {}, 4},
       {"EndStopsTheList", {"[DOSSIERS_FICHIERS]", "X", "[END]", "[DEBUT_LIGNE]", "4"}, {"X"}, 0},
       {"NoSection", {"[DEBUT_LIGNE]", "2"}, {}, 2},
+      // The shipped vorlix.cfg carries ";" comment lines; no folder name
+      // begins with one.
+      {"CommentLinesAreSkipped",
+       {"[DOSSIERS_FICHIERS]", "; les fichiers du CD", "C:\\FILES", "  ; les autres",
+        "[DEBUT_LIGNE]", "3"},
+       {"C:\\FILES"},
+       3},
   };
   for (const auto& c : kFolderCases) {
     V = VorlixState{};
