@@ -317,13 +317,13 @@ int main(int argc, char** argv) {
   long peak = StatusKb("VmHWM:") - before;
   const Catalogue& c = V.ListingCatalogue;
   uint64_t entries = 0;
-  for (const CatalogueArea& a : c.areas) entries += a.entries;
+  for (size_t i = 0; i < AreaCount(c); ++i) entries += AreaAt(c, i).entries;
   std::string file;
   for (const auto& e : fs::directory_iterator(g_home + "/" + kNewsFolder))
     if (e.path().extension() == ".CAT") file = e.path().string();
   double bytes = static_cast<double>(fs::file_size(file));
   std::printf("catalogue: %llu entries in %zu areas, %.1f MB: %.2f bytes an entry (target <= 12)\n",
-              static_cast<unsigned long long>(entries), c.areas.size(), bytes / 1e6,
+              static_cast<unsigned long long>(entries), AreaCount(c), bytes / 1e6,
               bytes / static_cast<double>(entries));
   std::printf("update's peak memory: %.1f MB beyond the process before it\n", peak / 1024.0);
   int64_t news = CountNewEntries(c, FirstNewMoment(c, 1));

@@ -327,6 +327,20 @@ bool StampOf(const std::string& host, ListingStamp& s) {
   return true;
 }
 
+// The first record of every kFirstEvery-th area, from the table; the sum
+// of all the areas' entries.
+constexpr size_t kFirstEvery = 64;
+uint64_t IndexFirsts(Catalogue& c) {
+  size_t n = c.table.size() / kAreaBytes;
+  c.firsts.assign((n + kFirstEvery - 1) / kFirstEvery, 0);
+  uint64_t first = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i % kFirstEvery == 0) c.firsts[i / kFirstEvery] = first;
+    first += Get<uint32_t>(c.table.data() + i * kAreaBytes + 4);
+  }
+  return first;
+}
+
 void EncodeArea(const CatalogueArea& a, char* b) {
   std::memset(b, 0, kAreaBytes);
   Put(b, a.name);
@@ -355,34 +369,28 @@ Found ReadCatalogue(int fd, const std::string& path, Catalogue& c, Head& h) {
   uint64_t moments_at = table_at + uint64_t{h.areas} * kAreaBytes;
   if (h.entries > file_size || moments_at + uint64_t{h.moments} * 4 != file_size)
     return Found::kDamaged;
-  std::string tail(path.size() + (file_size - table_at), '\0');
-  if (!ReadAt(fd, tail.data(), path.size(), kHeadBytes) ||
-      !ReadAt(fd, tail.data() + path.size(), file_size - table_at, table_at))
+  std::string own(path.size(), '\0');
+  c.table.assign(moments_at - table_at, '\0');
+  std::string moments(file_size - moments_at, '\0');
+  if (!ReadAt(fd, own.data(), own.size(), kHeadBytes) ||
+      !ReadAt(fd, c.table.data(), c.table.size(), table_at) ||
+      !ReadAt(fd, moments.data(), moments.size(), moments_at))
     return Found::kDamaged;
-  if (tail.compare(0, path.size(), path) != 0) return Found::kDamaged;  // another listing's
+  if (own != path) return Found::kDamaged;  // another listing's
   Check check;
   Put<uint64_t>(b + 56, 0);
   check.Add(b, kHeadBytes);
-  check.Add(tail.data(), tail.size());
+  check.Add(own.data(), own.size());
+  check.Add(c.table.data(), c.table.size());
+  check.Add(moments.data(), moments.size());
   if (check.Value() != h.check) return Found::kDamaged;
 
-  c.areas.assign(h.areas, CatalogueArea{});
-  const char* t = tail.data() + path.size();
-  uint64_t first = 0;
-  for (uint32_t i = 0; i < h.areas; ++i, t += kAreaBytes) {
-    CatalogueArea& a = c.areas[i];
-    a.name = Get<uint32_t>(t);
-    a.entries = Get<uint32_t>(t + 4);
-    a.offset = Get<uint64_t>(t + 8);
-    a.newest = Get<uint16_t>(t + 16);
-    a.first = first;
-    first += a.entries;
-    if (a.newest >= h.moments) return Found::kDamaged;
-  }
-  if (first != h.entries) return Found::kDamaged;
+  for (uint32_t i = 0; i < h.areas; ++i)
+    if (AreaNewest(c, i) >= h.moments) return Found::kDamaged;
+  if (IndexFirsts(c) != h.entries) return Found::kDamaged;
   c.moments.assign(h.moments, 0);
-  for (uint32_t i = 0; i < h.moments; ++i, t += 4) {
-    c.moments[i] = Get<uint32_t>(t);
+  for (uint32_t i = 0; i < h.moments; ++i) {
+    c.moments[i] = Get<uint32_t>(moments.data() + size_t{i} * 4);
     if (i > 0 && c.moments[i] <= c.moments[i - 1]) return Found::kDamaged;
   }
   c.records_at = records_at;
@@ -462,6 +470,27 @@ std::string NewsFolder() {
   }
 }
 
+size_t AreaCount(const Catalogue& c) {
+  return c.table.size() / kAreaBytes;
+}
+
+uint16_t AreaNewest(const Catalogue& c, size_t i) {
+  return Get<uint16_t>(c.table.data() + i * kAreaBytes + 16);
+}
+
+CatalogueArea AreaAt(const Catalogue& c, size_t i) {
+  const char* t = c.table.data() + i * kAreaBytes;
+  CatalogueArea a;
+  a.name = Get<uint32_t>(t);
+  a.entries = Get<uint32_t>(t + 4);
+  a.offset = Get<uint64_t>(t + 8);
+  a.newest = Get<uint16_t>(t + 16);
+  a.first = c.firsts[i / kFirstEvery];
+  for (size_t j = i - i % kFirstEvery; j < i; ++j)
+    a.first += Get<uint32_t>(c.table.data() + j * kAreaBytes + 4);
+  return a;
+}
+
 uint16_t FirstNewMoment(const Catalogue& c, uint32_t since) {
   auto at = std::upper_bound(c.moments.begin(), c.moments.end(), since);
   size_t k = static_cast<size_t>(at - c.moments.begin());
@@ -470,8 +499,8 @@ uint16_t FirstNewMoment(const Catalogue& c, uint32_t since) {
 
 std::vector<CatalogueRecord> AreaRecords(const Catalogue& c, int32_t area) {
   std::vector<CatalogueRecord> out;
-  if (c.fd < 0 || area < 1 || static_cast<size_t>(area) > c.areas.size()) return out;
-  const CatalogueArea& a = c.areas[static_cast<size_t>(area - 1)];
+  if (c.fd < 0 || area < 1 || static_cast<size_t>(area) > AreaCount(c)) return out;
+  const CatalogueArea a = AreaAt(c, static_cast<size_t>(area - 1));
   std::vector<char> buf(size_t{a.entries} * kRecordBytes);
   if (!ReadAt(c.fd, buf.data(), buf.size(), c.records_at + a.first * kRecordBytes)) return out;
   out.reserve(a.entries);
@@ -482,8 +511,8 @@ std::vector<CatalogueRecord> AreaRecords(const Catalogue& c, int32_t area) {
 
 int64_t CountNewEntries(const Catalogue& c, uint16_t first_new) {
   int64_t n = 0;
-  for (size_t i = 0; i < c.areas.size(); ++i) {
-    if (c.areas[i].newest < first_new) continue;
+  for (size_t i = 0; i < AreaCount(c); ++i) {
+    if (AreaNewest(c, i) < first_new) continue;
     for (const CatalogueRecord& r : AreaRecords(c, static_cast<int32_t>(i + 1)))
       if (r.seen >= first_new) ++n;
   }
@@ -562,8 +591,8 @@ NewEntry EntryOf(int32_t area, int32_t entry, std::string_view line, bool update
 
 void ReadNewEntries(const Catalogue& c, int32_t area, uint16_t first_new,
                     std::vector<NewEntry>& out) {
-  if (c.fd < 0 || area < 1 || static_cast<size_t>(area) > c.areas.size()) return;
-  const CatalogueArea& a = c.areas[static_cast<size_t>(area - 1)];
+  if (c.fd < 0 || area < 1 || static_cast<size_t>(area) > AreaCount(c)) return;
+  const CatalogueArea a = AreaAt(c, static_cast<size_t>(area - 1));
   if (a.newest < first_new) return;
   std::vector<CatalogueRecord> records = AreaRecords(c, area);
   int fd = ::open(c.listing_host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -623,7 +652,9 @@ struct CataloguePass {
   std::string buf;         // the header and path, or the tail, not written yet
   std::vector<char> recs;  // the records not written yet (after buf)
   size_t recs_len = 0;
-  std::vector<CatalogueArea> areas;
+  std::string table;   // the areas read, as the file holds them
+  CatalogueArea area;  // the area being read (in_area)
+  uint32_t areas = 0;  // in the table
   std::vector<uint32_t> moments;
   uint16_t now = 0;  // the moment of this pass
   bool now_used = false;
@@ -651,6 +682,10 @@ void Flush(CataloguePass& p) {
 void FinishArea(CataloguePass& p) {
   if (!p.in_area) return;
   p.in_area = false;
+  char b[kAreaBytes];
+  EncodeArea(p.area, b);
+  p.table.append(b, kAreaBytes);
+  ++p.areas;
 }
 
 // SizeBits of the size field, with the usual case read at once: blanks
@@ -750,14 +785,14 @@ void LoadSeen(CataloguePass& p, uint32_t name) {
       p.old_areas.begin(), p.old_areas.end(), std::pair<uint32_t, uint32_t>{name, 0},
       [](const auto& a, const auto& b) { return a.first < b.first; });
   if (to - from == 1) {
-    const CatalogueArea& a = p.old.areas[from->second];
+    const CatalogueArea a = AreaAt(p.old, from->second);
     p.seq = OldRecords(p, a.first, a.entries);
     p.seq_count = p.seq ? a.entries : 0;
     p.by_name = false;
     return;
   }
   for (auto it = from; it != to; ++it) {
-    const CatalogueArea& a = p.old.areas[it->second];
+    const CatalogueArea a = AreaAt(p.old, it->second);
     if (const char* b = OldRecords(p, a.first, a.entries)) AddOldRecords(p, b, a.entries);
   }
 }
@@ -801,11 +836,15 @@ void OpenOutput(CataloguePass& p) {
 // one set aside).
 void TakeOld(CataloguePass& p, Catalogue&& old) {
   p.old = std::move(old);
-  p.old_areas.reserve(p.old.areas.size());
-  for (size_t i = 0; i < p.old.areas.size(); ++i) {
-    p.old_areas.emplace_back(p.old.areas[i].name, static_cast<uint32_t>(i));
-    p.old_entries += p.old.areas[i].entries;
+  size_t n = AreaCount(p.old);
+  p.old_areas.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    CatalogueArea a = AreaAt(p.old, i);
+    p.old_areas.emplace_back(a.name, static_cast<uint32_t>(i));
+    p.old_entries += a.entries;
   }
+  // The new table is about as large as the old one.
+  p.table.reserve(n * kAreaBytes + n / 16 * kAreaBytes);
   std::sort(p.old_areas.begin(), p.old_areas.end());
   p.moments = p.old.moments;
   uint32_t t = Now();
@@ -836,6 +875,21 @@ Found OpenCatalogue(const std::string& target, const std::string& path, Catalogu
   if (f != Found::kGood) CloseCatalogue(c);
   c.saved = f == Found::kGood;
   return f;
+}
+
+// Whether the catalogue at `target` says, in its header alone, that it was
+// made of the listing as it is now: many nodes that find a changed
+// listing then go straight to the lock, none reading an old table.
+bool HeadSays(const std::string& target, const ListingStamp& stamp) {
+  int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  char b[kHeadBytes];
+  Head h;
+  bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAt(fd, b, kHeadBytes, 0) &&
+              DecodeHead(b, h) && h.stamp == stamp;
+  ::close(fd);
+  return same;
 }
 
 // The catalogues kept: the listing's own, the remembered listings' and
@@ -905,7 +959,7 @@ void Rebirth(CataloguePass& p) {
       p.failed = true;
     done += n;
   }
-  for (CatalogueArea& a : p.areas) a.newest = 0;
+  for (size_t i = 0; i < p.areas; ++i) Put<uint16_t>(p.table.data() + i * kAreaBytes + 16, 0);
   p.moments.assign(1, p.moments.back());
   p.now = 0;
   p.now_used = true;
@@ -974,7 +1028,7 @@ void PassLines(CataloguePass& p, const char* s, size_t pos, size_t end, bool are
 }
 
 // The bytes a run of the pass holds at least.
-constexpr size_t kRunBytes = 1 << 18;
+constexpr size_t kRunBytes = 1 << 16;
 
 }  // namespace
 
@@ -1039,8 +1093,8 @@ CataloguePass* BeginCatalogue() {
   p->target = target;
   Catalogue c;
   Head h;
-  if (!target.empty() && OpenCatalogue(target, p->path, c, h) == Found::kGood &&
-      h.stamp == p->stamp) {
+  if (!target.empty() && HeadSays(target, p->stamp) &&
+      OpenCatalogue(target, p->path, c, h) == Found::kGood && h.stamp == p->stamp) {
     c.path = p->path;
     c.listing_host = p->listing;
     V.ListingCatalogue = std::move(c);
@@ -1111,7 +1165,8 @@ void RestartPass(CataloguePass& p) {
   p.buf.assign(kHeadBytes, '\0');
   p.buf += p.path;
   p.recs_len = 0;
-  p.areas.clear();
+  p.table.clear();
+  p.areas = 0;
   p.entries = 0;
   p.now_used = false;
   p.in_area = false;
@@ -1163,11 +1218,9 @@ namespace {
 void PassArea(CataloguePass& p, std::string_view area_name, uint64_t offset) {
   FinishArea(p);
   uint32_t name = NameFingerprint(area_name);
-  CatalogueArea a;
-  a.name = name;
-  a.offset = offset;
-  a.first = p.entries;
-  p.areas.push_back(a);
+  p.area = CatalogueArea{};
+  p.area.name = name;
+  p.area.offset = offset;
   LoadSeen(p, name);
   p.in_area = true;
   p.lines = 0;
@@ -1186,7 +1239,7 @@ void PassLine(CataloguePass& p, std::string_view line) {
 void PassEntry(CataloguePass& p, std::string_view line) {
   CatalogueRecord r = Compare(p, EntryName(line), EntrySize(line));
   if (r.seen == p.now) p.now_used = true;
-  CatalogueArea& a = p.areas.back();
+  CatalogueArea& a = p.area;
   ++a.entries;
   a.newest = std::max(a.newest, r.seen);
   ++p.entries;
@@ -1222,31 +1275,24 @@ void EndCatalogue(CataloguePass* p) {
   if (!p->now_used && p->moments.size() > 1) p->moments.pop_back();
   Head h;
   h.stamp = p->stamp;
-  h.areas = static_cast<uint32_t>(p->areas.size());
+  h.areas = p->areas;
   h.moments = static_cast<uint32_t>(p->moments.size());
   h.entries = p->entries;
   h.path_len = static_cast<uint32_t>(p->path.size());
-  std::string tail;
-  tail.resize(p->areas.size() * kAreaBytes + p->moments.size() * 4);
-  char* t = tail.data();
-  for (const CatalogueArea& a : p->areas) {
-    EncodeArea(a, t);
-    t += kAreaBytes;
-  }
-  for (uint32_t m : p->moments) {
-    Put(t, m);
-    t += 4;
-  }
+  std::string moments(p->moments.size() * 4, '\0');
+  for (size_t i = 0; i < p->moments.size(); ++i) Put(moments.data() + i * 4, p->moments[i]);
   char head[kHeadBytes];
   EncodeHead(h, head);
   Check check;
   check.Add(head, kHeadBytes);
   check.Add(p->path.data(), p->path.size());
-  check.Add(tail.data(), tail.size());
+  check.Add(p->table.data(), p->table.size());
+  check.Add(moments.data(), moments.size());
   h.check = check.Value();
   EncodeHead(h, head);
   Flush(*p);
-  p->buf = std::move(tail);
+  if (!p->failed && !WriteAll(p->fd, p->table.data(), p->table.size())) p->failed = true;
+  p->buf = std::move(moments);
   Flush(*p);
   if (!p->failed && ::pwrite(p->fd, head, kHeadBytes, 0) != static_cast<ssize_t>(kHeadBytes))
     p->failed = true;
@@ -1254,13 +1300,9 @@ void EndCatalogue(CataloguePass* p) {
   if (!p->failed) {
     c.fd = ::dup(p->fd);
     c.records_at = kHeadBytes + p->path.size();
-    c.areas = std::move(p->areas);
+    c.table = std::move(p->table);
     c.moments = std::move(p->moments);
-    uint64_t first = 0;
-    for (CatalogueArea& a : c.areas) {
-      a.first = first;
-      first += a.entries;
-    }
+    IndexFirsts(c);
   }
   if (p->out.fd >= 0) {
     if (CatalogueBeforeCommit) CatalogueBeforeCommit();

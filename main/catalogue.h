@@ -90,14 +90,24 @@ struct CatalogueArea {
 };
 
 struct Catalogue {
-  int fd = -1;                       // the catalogue read, or -1 when there is none
-  uint64_t records_at = 0;           // byte offset of the first record
-  std::vector<CatalogueArea> areas;  // from index 0: area 1
+  int fd = -1;              // the catalogue read, or -1 when there is none
+  uint64_t records_at = 0;  // byte offset of the first record
+  // The area table as the file holds it (20 bytes an area, area 1 first),
+  // and the first record's index of every 64th area: kept so, a listing of
+  // 150000 areas costs 3 MB of memory, not 5.
+  std::string table;
+  std::vector<uint64_t> firsts;
   std::vector<uint32_t> moments;
   bool saved = false;        // on disk (false: a copy this run alone sees)
   std::string path;          // the listing's full host path
   std::string listing_host;  // the listing as it was opened
 };
+
+// The areas of the catalogue, and area i (from 0: area 1), i below that.
+size_t AreaCount(const Catalogue& c);
+CatalogueArea AreaAt(const Catalogue& c, size_t i);
+// Its newest moment alone.
+uint16_t AreaNewest(const Catalogue& c, size_t i);
 
 // The first moment index that is new for a look at `since` (seconds since
 // 1970, 0: never looked): moments up to `since` are not new, nor the first.

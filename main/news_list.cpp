@@ -76,9 +76,8 @@ void Start(News& n, uint32_t since) {
 // ones up to the list's bound, the others only counted.
 void Step(News& n) {
   const Catalogue& c = V.ListingCatalogue;
-  while (n.next_area <= c.areas.size() && c.areas[n.next_area - 1].newest < n.first_new)
-    ++n.next_area;
-  if (n.next_area > c.areas.size()) {
+  while (n.next_area <= AreaCount(c) && AreaNewest(c, n.next_area - 1) < n.first_new) ++n.next_area;
+  if (n.next_area > AreaCount(c)) {
     n.done = true;
     return;
   }

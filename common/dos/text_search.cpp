@@ -460,15 +460,27 @@ __attribute__((target("avx2"))) size_t EarlyAvx2(EarlyLines& state, size_t n, ch
   return full ? e.resume : n;
 }
 
-// The last bytes are read with a mask.
+// Four registers a step, one branch for them: hits are rarer than one a
+// step, and a branch guessed wrong costs more than the compares. The last
+// bytes are read with a mask.
 __attribute__((target("avx512f,avx512bw"))) size_t EarlyAvx512(EarlyLines& state, size_t n,
                                                                char byte) {
   EarlyLines e = state;
   const __m512i want = _mm512_set1_epi8(byte);
+  const char* p = e.p;
   bool full = false;
-  for (size_t b = e.i; b < n && !full; b += 64) {
+  size_t b = e.i;
+  for (; b + 256 <= n && !full; b += 256) {
+    uint64_t h0 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + b), want);
+    uint64_t h1 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + b + 64), want);
+    uint64_t h2 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + b + 128), want);
+    uint64_t h3 = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(p + b + 192), want);
+    if ((h0 | h1 | h2 | h3) == 0) continue;
+    full = !e.Hits(b, h0) || !e.Hits(b + 64, h1) || !e.Hits(b + 128, h2) || !e.Hits(b + 192, h3);
+  }
+  for (; b < n && !full; b += 64) {
     __mmask64 in = n - b >= 64 ? ~__mmask64{0} : (__mmask64{1} << (n - b)) - 1;
-    uint64_t hits = _mm512_mask_cmpeq_epi8_mask(in, _mm512_maskz_loadu_epi8(in, e.p + b), want);
+    uint64_t hits = _mm512_mask_cmpeq_epi8_mask(in, _mm512_maskz_loadu_epi8(in, p + b), want);
     full = hits != 0 && !e.Hits(b, hits);
   }
   state = e;

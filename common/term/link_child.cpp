@@ -32,6 +32,18 @@ constexpr double kStopGrace = 2.0;
 // out to a caller who reads them, for at most this long.
 constexpr double kFlushGrace = 5.0;
 constexpr size_t kChunk = 64 * 1024;
+// A read of the child's output this long or longer means it is streaming
+// (a transfer's data); its headers and acks are a few dozen bytes.
+constexpr size_t kBurstBytes = 512;
+// How long a streaming child's output gathers before it is read: what its
+// pipe holds at 512 MB/s (faster than sz writes), at most half a
+// millisecond, so the child never waits on a full pipe. The most read at
+// once.
+constexpr double kGatherRate = 512e6;
+constexpr double kGatherMax = 0.0005;
+constexpr size_t kBurstChunk = 1024 * 1024;
+// The child's output pipe is made this large where the system allows.
+constexpr int kPipeBytes = 1024 * 1024;
 // A transfer program's peer may still send after it ended (a last ZFIN,
 // its retries): read as keys they would act on the screen (a CR is Enter).
 // What comes until the link has been quiet this long is dropped, for at
@@ -53,6 +65,25 @@ int TimeoutMs(double deadline, int pidfd) {
   if (deadline >= 0) ms = static_cast<int>(std::ceil(std::max(0.0, deadline - LinkClock()) * 1000));
   if (pidfd < 0) ms = ms < 0 ? kNoPidfdPollMs : std::min(ms, kNoPidfdPollMs);
   return ms;
+}
+
+// The same in seconds (< 0: none), for ppoll.
+double TimeoutSeconds(double deadline, int pidfd) {
+  int ms = TimeoutMs(deadline, pidfd);
+  return ms < 0 ? -1 : ms / 1000.0;
+}
+
+timespec Timespec(double seconds) {
+  auto whole = static_cast<time_t>(seconds);
+  return timespec{whole, static_cast<long>((seconds - static_cast<double>(whole)) * 1e9)};
+}
+
+// What the child's output can hold while it gathers: a pipe's size, or a
+// socket's send buffer at its least.
+double GatherSeconds(int out_fd, bool out_sock) {
+  int bytes = out_sock ? 64 * 1024 : ::fcntl(out_fd, F_GETPIPE_SZ);
+  if (bytes <= 0) bytes = 64 * 1024;
+  return std::min(kGatherMax, bytes / kGatherRate);
 }
 
 bool IsSocket(int fd) {
@@ -104,10 +135,10 @@ struct Pending {
 };
 
 // The child's last output after it ended, then its bytes to the caller.
-void FlushToLink(int link_fd, bool link_sock, int child_fd, Pending& out) {
+void FlushToLink(int link_fd, bool link_sock, int out_fd, bool out_sock, Pending& out) {
   char buf[kChunk];
   for (;;) {
-    ssize_t n = ReadSome(child_fd, true, buf, sizeof buf);
+    ssize_t n = ReadSome(out_fd, out_sock, buf, sizeof buf);
     if (n <= 0) break;
     TelnetDoubleOutput(std::string_view(buf, static_cast<size_t>(n)), out.bytes);
   }
@@ -194,13 +225,21 @@ double LinkClock() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadline) {
+RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int pidfd,
+                     double deadline) {
   bool link_sock = IsSocket(link_fd);
+  int out_fd = child_out_fd >= 0 ? child_out_fd : child_fd;
+  bool out_sock = child_out_fd < 0 || IsSocket(child_out_fd);
+  if (!out_sock) ::fcntl(out_fd, F_SETFL, ::fcntl(out_fd, F_GETFL) | O_NONBLOCK);
+  double gather_seconds = GatherSeconds(out_fd, out_sock);
   TelnetInput in;
   in.binary = true;
   Pending to_child, to_link;
   char buf[kChunk];
-  bool child_open = true;  // the child still reads and writes its end
+  std::string burst(kBurstChunk, '\0');
+  bool in_open = true;     // the child still reads its input
+  bool out_open = true;    // its output has not ended
+  bool streaming = false;  // its last output came as a burst: more follows
   std::string stripped;
   for (;;) {
     if (QuitSignalNumber() != 0) return RelayEnd::kSignal;
@@ -210,18 +249,30 @@ RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadl
     short link_events = POLLRDHUP;
     if (to_child.empty()) link_events |= POLLIN;
     if (!to_link.empty()) link_events |= POLLOUT;
-    short child_events = 0;
-    if (child_open && to_link.empty()) child_events |= POLLIN;
-    if (child_open && !to_child.empty()) child_events |= POLLOUT;
-    pollfd p[4] = {{link_fd, link_events, 0},
-                   {child_open ? child_fd : -1, child_events, 0},
+    // A child that streams writes about a kilobyte at a time: waking for
+    // each would cost a poll, a read and a write per kilobyte on both
+    // sides. While it streams, its output is left to gather for a moment
+    // and then taken whole.
+    bool want_out = out_open && to_link.empty();
+    bool gather = want_out && streaming;
+    short out_events = want_out && !gather ? POLLIN : 0;
+    short in_events = in_open && !to_child.empty() ? POLLOUT : 0;
+    // A child on one socket pair both ways has it once in the poll.
+    bool shared = out_fd == child_fd;
+    if (shared) out_events |= in_events;
+    pollfd p[5] = {{link_fd, link_events, 0},
+                   {want_out || (shared && in_events) ? out_fd : -1, out_events, 0},
                    {pidfd, POLLIN, 0},
-                   {SignalWakeFd(), POLLIN, 0}};
-    int n = ::poll(p, 4, TimeoutMs(deadline, pidfd));
+                   {SignalWakeFd(), POLLIN, 0},
+                   {!shared && in_events ? child_fd : -1, in_events, 0}};
+    double wait = TimeoutSeconds(deadline, pidfd);
+    if (gather && (wait < 0 || wait > gather_seconds)) wait = gather_seconds;
+    timespec ts = Timespec(wait);
+    int n = ::ppoll(p, 5, wait < 0 ? nullptr : &ts, nullptr);
     if (n < 0 && errno != EINTR) return RelayEnd::kHangUp;
     if (p[3].revents & POLLIN) DrainSignalWake();
     if ((p[2].revents & POLLIN) || (pidfd < 0 && ChildHasEnded(pid))) {
-      FlushToLink(link_fd, link_sock, child_fd, to_link);
+      FlushToLink(link_fd, link_sock, out_fd, out_sock, to_link);
       return RelayEnd::kChildDone;
     }
     if (p[0].revents & POLLIN) {
@@ -231,36 +282,36 @@ RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadl
         stripped.clear();
         TelnetStripInput(in, std::string_view(buf, static_cast<size_t>(got)), stripped);
         to_child.bytes += stripped;
-        if (child_open && !to_child.SendTo(child_fd, true)) child_open = false;
+        if (in_open && !to_child.SendTo(child_fd, true)) in_open = false;
       }
     } else if (p[0].revents & (POLLHUP | POLLERR | POLLRDHUP)) {
       return RelayEnd::kHangUp;
     }
     if ((p[0].revents & POLLOUT) && !to_link.SendTo(link_fd, link_sock)) return RelayEnd::kHangUp;
-    // The child's output: read and sent on at once while the link takes it
-    // all, a few rounds before the next poll (fewer system calls a chunk).
-    for (int round = 0; round < 8 && (p[1].revents & POLLIN) && to_link.empty(); ++round) {
-      ssize_t got = ReadSome(child_fd, true, buf, sizeof buf);
-      if (Again(got)) break;
-      if (got <= 0) {
-        child_open = false;  // it closed its output: its end is near
-        break;
+    // The child's output, all that is there in one read, sent on at once.
+    if (want_out && (gather || (p[1].revents & (POLLIN | POLLHUP | POLLERR)))) {
+      ssize_t got = ReadSome(out_fd, out_sock, burst.data(), burst.size());
+      if (got > 0) {
+        streaming = static_cast<size_t>(got) >= kBurstBytes;
+        TelnetDoubleOutput(std::string_view(burst.data(), static_cast<size_t>(got)), to_link.bytes);
+        if (!to_link.SendTo(link_fd, link_sock)) return RelayEnd::kHangUp;
+      } else {
+        streaming = false;
+        if (!Again(got)) out_open = false;  // it closed its output: its end is near
       }
-      TelnetDoubleOutput(std::string_view(buf, static_cast<size_t>(got)), to_link.bytes);
-      if (!to_link.SendTo(link_fd, link_sock)) return RelayEnd::kHangUp;
-      if (static_cast<size_t>(got) < sizeof buf) break;  // all there was
     }
-    if ((p[1].revents & POLLOUT) && !to_child.SendTo(child_fd, true)) child_open = false;
-    if (p[1].revents & (POLLHUP | POLLERR)) child_open = false;
+    pollfd& in_p = shared ? p[1] : p[4];
+    if ((in_p.revents & POLLOUT) && !to_child.SendTo(child_fd, true)) in_open = false;
+    if ((in_p.revents & (POLLHUP | POLLERR)) || (shared && !out_open)) in_open = false;
     // What the child can no longer take is dropped.
-    if (!child_open) to_child = Pending{};
+    if (!in_open) to_child = Pending{};
   }
 }
 
 LinkChildResult RunOnCallerLink(const LinkChild& child) {
   const TerminalLink& link = CurrentTerminalLink();
   LinkChildResult result;
-  int pair[2] = {-1, -1};
+  int pair[2] = {-1, -1}, out_pipe[2] = {-1, -1};
   ChildSetup setup;
   setup.folder = child.folder;
   setup.inherit = child.inherit;
@@ -272,11 +323,18 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
     setup.stderr_fd = null_fd;
   }
   if (link.telnet) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-      if (null_fd >= 0) ::close(null_fd);
+    // The child reads a socket pair and writes into a pipe, which holds a
+    // streaming child's output while the relay gathers it.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0 ||
+        ::pipe2(out_pipe, O_CLOEXEC) != 0) {
+      for (int fd : {pair[0], pair[1], null_fd}) {
+        if (fd >= 0) ::close(fd);
+      }
       return result;
     }
-    setup.stdin_fd = setup.stdout_fd = pair[1];
+    ::fcntl(out_pipe[0], F_SETPIPE_SZ, kPipeBytes);  // the default pipe will do
+    setup.stdin_fd = pair[1];
+    setup.stdout_fd = out_pipe[1];
     setup.close = {link.fd};  // the caller's socket is ours alone
   } else {
     setup.stdin_fd = link.fd >= 0 ? link.fd : 0;
@@ -291,13 +349,15 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
   double deadline = child.seconds >= 0 ? LinkClock() + child.seconds : -1;
   pid_t pid = StartProgram(child.path, child.args, setup);
   int start_err = errno;
-  if (pair[1] >= 0) ::close(pair[1]);
+  for (int fd : {pair[1], out_pipe[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
   if (null_fd >= 0) ::close(null_fd);
   if (pid > 0) {
     int pidfd = OpenPidFd(pid);
     // Without a process descriptor the child's end (SIGCHLD) wakes the wait.
     if (pidfd < 0) WakeOnChildEnd(true);
-    RelayEnd r = link.telnet ? RelayTelnet(link.fd, pair[0], pid, pidfd, deadline)
+    RelayEnd r = link.telnet ? RelayTelnet(link.fd, pair[0], out_pipe[0], pid, pidfd, deadline)
                              : WatchDirect(setup.stdin_fd, setup.stdout_fd, pid, pidfd, deadline);
     if (r == RelayEnd::kChildDone) {
       result.end = LinkChildEnd::kExited;
@@ -308,10 +368,11 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
       DropLateInput(link.telnet ? link.fd : setup.stdin_fd);
     } else {
       // A relayed child blocked on output to a caller who is gone ends at
-      // once when its end of the pair has no reader any more.
+      // once when its output has no reader any more.
       if (r == RelayEnd::kHangUp && pair[0] >= 0) {
         ::close(pair[0]);
-        pair[0] = -1;
+        ::close(out_pipe[0]);
+        pair[0] = out_pipe[0] = -1;
       }
       result.end = r == RelayEnd::kHangUp   ? LinkChildEnd::kHangUp
                    : r == RelayEnd::kTimeUp ? LinkChildEnd::kTimeUp
@@ -321,7 +382,9 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
     if (pidfd >= 0) ::close(pidfd);
     if (pidfd < 0) WakeOnChildEnd(false);
   }
-  if (pair[0] >= 0) ::close(pair[0]);
+  for (int fd : {pair[0], out_pipe[0]}) {
+    if (fd >= 0) ::close(fd);
+  }
   if (HaveConsole()) Con().Resume();
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);

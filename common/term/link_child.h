@@ -1,8 +1,8 @@
 // A program run on the caller's own link, as a door runs a file transfer:
 // on a terminal, a pipe or a plain socket it gets the link as its standard
-// input and output; on a telnet socket it talks through a socket pair that
-// this program relays through its telnet layer (byte 255 doubled out,
-// telnet commands dropped in). Meanwhile the program watches for the
+// input and output; on a telnet socket it reads a socket pair and writes
+// into a pipe, which this program relays through its telnet layer (byte 255
+// doubled out, telnet commands dropped in). Meanwhile the program watches for the
 // caller hanging up, the session's end and a quit signal, and ends the
 // child on any of them: no child is ever left behind.
 #pragma once
@@ -39,13 +39,17 @@ struct LinkChildResult {
 // console handed over (Suspend) and takes the console back (Resume) after.
 LinkChildResult RunOnCallerLink(const LinkChild& child);
 
-// The relay between a telnet link and a child's end of a socket pair,
-// until the child `pid` has ended (it is left for the caller to reap) and
-// its last bytes are out, or the link is gone, `deadline` (monotonic
-// seconds, < 0: none) passes, or a quit signal comes. `pidfd` is the
-// child's process descriptor, or -1. Both descriptors may be blocking.
+// The relay between a telnet link and a child, until the child `pid` has
+// ended (it is left for the caller to reap) and its last bytes are out, or
+// the link is gone, `deadline` (monotonic seconds, < 0: none) passes, or a
+// quit signal comes. `child_fd` is our end of the socket pair the child
+// reads; it writes into `child_out_fd` (the read end of its pipe, made
+// non-blocking here), or into the same socket pair when that is -1.
+// `pidfd` is the child's process descriptor, or -1. The sockets may be
+// blocking.
 enum class RelayEnd { kChildDone, kHangUp, kTimeUp, kSignal };
-RelayEnd RelayTelnet(int link_fd, int child_fd, int pid, int pidfd, double deadline);
+RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int pidfd,
+                     double deadline);
 
 // Monotonic seconds.
 double LinkClock();

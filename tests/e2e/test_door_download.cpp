@@ -407,6 +407,32 @@ TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketThroughTheTelnetLayer) {
   EXPECT_EQ(Slurp("stderr"), "");
 }
 
+// A cancel goes to sz through the relay's input side while its output
+// streams the other way; the door comes back to the screen.
+TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketACancelHalfwayLeavesNoSz) {
+  e2e::SocketCaller c(SocketDoor(dir_));
+  ASSERT_TRUE(c.WaitForText("GRAND.ZIP")) << c.Dump() << Slurp("stderr");
+  c.Send(TagKeys());
+  c.Send("t");
+  ASSERT_TRUE(c.WaitForText("Envoi : 3 fichiers")) << c.Dump();
+  fs::create_directories(Path("recu"));
+  Receiver rz(Path("recu"), true);
+  ASSERT_EQ(write(c.Fd(), "\r", 1), 1);
+  EXPECT_FALSE(rz.Pump(c.Fd(), c.pid(), 200000, 60));
+  pid_t sz = rz.Sz();
+  ASSERT_GT(sz, 0) << "sz was seen running";
+  rz.Kill();
+  ASSERT_EQ(write(c.Fd(), "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18", 10), 10);
+  ASSERT_TRUE(c.WaitForText("0 fichier envoyé, 3 non envoyés", 20)) << c.Dump();
+  EXPECT_TRUE(ProcessGone(sz)) << "no sz left behind";
+  EXPECT_EQ(TagLines("TAGLIST.003", "GRAND.ZIP"), 1) << "what was not sent stays tagged";
+  c.Send("\x1b\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Télécharger")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
 TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketAHangUpHalfwayLeavesNoSz) {
   e2e::SocketCaller c(SocketDoor(dir_));
   ASSERT_TRUE(c.WaitForText("GRAND.ZIP")) << c.Dump() << Slurp("stderr");

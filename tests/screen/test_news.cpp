@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,9 @@ class NewsTest : public BrowseTest {
     Load(CrLf(lines));
     TakeLook();
   }
-  // The listing replaced by a new version, with a later date.
-  void Replace(const std::vector<std::string>& lines) {
+  // The listing replaced by a new version, with a later date; `opened`
+  // runs after its index and before the look is taken.
+  void Replace(const std::vector<std::string>& lines, const std::function<void()>& opened = {}) {
     WriteFile("files.lst", CrLf(lines));
     timespec times[2] = {{0, UTIME_OMIT}, {1800000000 + ++version_, 0}};
     ::utimensat(AT_FDCWD, (dir_ + "/files.lst").c_str(), times, 0);
@@ -70,6 +72,7 @@ class NewsTest : public BrowseTest {
     V.AreaCount = count;
     V.AreaCountInt = ToInt32(count);
     Extract(1);
+    if (opened) opened();
     TakeLook();
   }
   template <typename F>
@@ -124,21 +127,10 @@ TEST_F(NewsTest, AReplacedListingIsAnnouncedThenAKeyActsAsEver) {
 // first, then, at the next key, why it will not be kept.
 TEST_F(NewsTest, WhatIsNewIsToldBeforeWhyItIsNotKept) {
   Open(Before());
-  // The listing replaced, opened as the load sequence does; the pass leaves
-  // its notice as it does where the catalogue cannot be written (tests run
-  // as root, so no folder refuses it here).
-  WriteFile("files.lst", CrLf(After()));
-  timespec times[2] = {{0, UTIME_OMIT}, {1800000000, 0}};
-  ::utimensat(AT_FDCWD, (dir_ + "/files.lst").c_str(), times, 0);
-  BeginAnotherRun();
-  float count = 0;
-  IndexAreas(count);
-  V.AreaCount = count;
-  V.AreaCountInt = ToInt32(count);
-  Extract(1);
+  // The pass leaves its notice as it does where the catalogue cannot be
+  // written (tests run as root, so no folder refuses it here).
   const std::string refused = "Dossier de départ protégé : les nouveautés ne sont pas retenues"_cp;
-  V.NewsNotice = refused;
-  TakeLook();
+  Replace(After(), [&] { V.NewsNotice = refused; });
   const std::string day = FrenchDay(V.LastLook);
   RecordingBackend& rec = RecordSpinner(0, 0);
   Con().MouseReset();

@@ -89,7 +89,7 @@ class CatalogueTest : public TempDirTest {
   std::vector<std::string> NewSince(uint32_t look) {
     const Catalogue& c = V.ListingCatalogue;
     std::vector<NewEntry> found;
-    for (size_t a = 1; a <= c.areas.size(); ++a)
+    for (size_t a = 1; a <= AreaCount(c); ++a)
       ReadNewEntries(c, static_cast<int32_t>(a), FirstNewMoment(c, look), found);
     std::vector<std::string> out;
     for (const NewEntry& e : found) {
@@ -220,8 +220,8 @@ TEST_F(CatalogueTest, EntriesBeyondTheLinesAnAreaKeepsAreNotCounted) {
   Load(before);
   uint32_t look = LookNow();
   Load(after);
-  ASSERT_EQ(V.ListingCatalogue.areas.size(), 1u);
-  EXPECT_EQ(V.ListingCatalogue.areas[0].entries, 1u);
+  ASSERT_EQ(AreaCount(V.ListingCatalogue), 1u);
+  EXPECT_EQ(AreaAt(V.ListingCatalogue, 0).entries, 1u);
   EXPECT_EQ(V.ListingCatalogue.moments.size(), 2u);
   EXPECT_EQ(NewSince(look), (std::vector<std::string>{"1:LAST.ZIP"}));
 }
@@ -294,7 +294,7 @@ TEST_F(CatalogueTest, ThePassRecordsWhatALineByLineReadingFinds) {
   };
   auto recorded = [] {
     std::vector<std::vector<std::pair<uint32_t, uint32_t>>> areas;
-    for (size_t a = 1; a <= V.ListingCatalogue.areas.size(); ++a) {
+    for (size_t a = 1; a <= AreaCount(V.ListingCatalogue); ++a) {
       areas.emplace_back();
       for (const CatalogueRecord& r : AreaRecords(V.ListingCatalogue, static_cast<int32_t>(a)))
         areas.back().emplace_back(r.name, r.size & ~kUpdatedMark);
@@ -305,7 +305,7 @@ TEST_F(CatalogueTest, ThePassRecordsWhatALineByLineReadingFinds) {
   Touch();
   Pass();
   ASSERT_EQ(recorded(), model(bytes));
-  EXPECT_EQ(V.ListingCatalogue.areas[2].entries, 6667u) << "the long area's kept lines";
+  EXPECT_EQ(AreaAt(V.ListingCatalogue, 2).entries, 6667u) << "the long area's kept lines";
   uint32_t look = LookNow();
 
   // Every 37th entry one byte larger (its size's last digit changed in
@@ -350,10 +350,10 @@ TEST_F(CatalogueTest, ReadsTheAreaNamesAsTheIndexDoes) {
   EXPECT_EQ(Load({"avant", "══ Zone 1 : Jeux ══"_cp, Entry("A.ZIP", 1), "Zone 2", "", "Zone 3"}),
             (std::vector<std::string>{"", "Zone 1 : Jeux", "Zone 2", "Zone 3"}));
   const Catalogue& c = V.ListingCatalogue;
-  ASSERT_EQ(c.areas.size(), 3u);
-  EXPECT_EQ(c.areas[0].offset, 7u);  // after "avant" and its CR LF
-  EXPECT_EQ(c.areas[0].entries, 1u);
-  EXPECT_EQ(c.areas[2].entries, 0u);
+  ASSERT_EQ(AreaCount(c), 3u);
+  EXPECT_EQ(AreaAt(c, 0).offset, 7u);  // after "avant" and its CR LF
+  EXPECT_EQ(AreaAt(c, 0).entries, 1u);
+  EXPECT_EQ(AreaAt(c, 2).entries, 0u);
 }
 
 TEST_F(CatalogueTest, TakesTwelveBytesAnEntryAtMost) {
