@@ -369,6 +369,35 @@ TEST_F(DoorDownloadE2E, OnAPtyACancelThenAHangUpLeaveNoSz) {
   EXPECT_EQ(TagLines("tagList", "ABSENT.ZIP"), 1);
 }
 
+// A caller whose client stops reading halfway and never answers again:
+// sz, blocked on the full line or repeating its last frame, is ended once
+// it has written next to nothing for the idle limit, and the door ends as
+// for an idle caller instead of holding the node until the session's end.
+TEST_F(DoorDownloadE2E, OnAPtyACallerWhoStopsReadingIsEndedByTheIdleLimit) {
+  e2e::PtyOptions o = PtyDoor(dir_);
+  o.args = {"--idle", "2"};
+  o.env.push_back("VORLIX_MINUTE_SECONDS=3");
+  e2e::PtySession s(o);
+  ASSERT_TRUE(s.WaitForText("GRAND.ZIP")) << s.Dump();
+  s.Send(TagKeys());
+  s.Send("t");
+  ASSERT_TRUE(s.WaitForText("Envoi : 3 fichiers")) << s.Dump();
+  fs::create_directories(Path("recu"));
+  Receiver rz(Path("recu"), false);
+  ASSERT_EQ(write(s.MasterFd(), "\r", 1), 1);
+  EXPECT_FALSE(rz.Pump(s.MasterFd(), s.pid(), 200000, 60));
+  pid_t sz = rz.Sz();
+  ASSERT_GT(sz, 0);
+  rz.Kill();
+  int status = s.WaitExitUnread(60);
+  EXPECT_TRUE(status == 4 || status == 5) << "idle, or a caller who stopped reading: " << status;
+  EXPECT_TRUE(ProcessGone(sz)) << "no sz left behind";
+  if (!ProcessGone(sz)) kill(sz, SIGKILL);
+  EXPECT_FALSE(fs::exists(Path("tmp"))) << "the door's cleanup ran";
+  EXPECT_EQ(TagLines("tagList", "GRAND.ZIP"), 1) << "nothing was sent";
+  EXPECT_EQ(TagLines("tagList", "ABSENT.ZIP"), 1);
+}
+
 e2e::SocketCallerOptions SocketDoor(const std::string& dir) {
   std::ofstream(dir + "/DOOR32.SYS", std::ios::binary)
       << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
