@@ -109,7 +109,7 @@ uint64_t NonBlankBytes(uint64_t w) {
 // when the line is long enough (as it is but for the shortest): the same
 // words as NameFingerprint's, without a branch on the name's length (the
 // lengths vary from line to line, and a guessed branch costs more than the
-// words). Inline: the pass reads one a listed file.
+// words). Inline: the pass takes one for every entry of a listing.
 inline uint32_t EntryName(std::string_view line) {
   if (line.size() < 16 || line[0] == ' ') return NameFingerprint(line.substr(0, 12));
   uint64_t w0, w1;
@@ -649,7 +649,7 @@ struct CataloguePass {
   // The catalogue written.
   dos::Replacement out;
   int fd = -1;
-  std::string buf;         // the header and path, or the tail, not written yet
+  std::string buf;         // the header and path, or the moments, not written yet
   std::vector<char> recs;  // the records not written yet (after buf)
   size_t recs_len = 0;
   std::string table;   // the areas read, as the file holds them
