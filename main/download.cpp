@@ -329,6 +329,8 @@ std::string EndText(const LinkChildResult& r) {
       return "appelant parti";
     case LinkChildEnd::kTimeUp:
       return "temps écoulé";
+    case LinkChildEnd::kStalled:
+      return "transfert bloqué : l'appelant ne lit plus ou ne répond plus";
     case LinkChildEnd::kSignal:
       return "porte arrêtée";
     case LinkChildEnd::kNotStarted:
@@ -377,12 +379,16 @@ void SendFiles(Downloads& d, const std::string& sz) {
   child.inherit = b.fds;
   child.stderr_fd = ::memfd_create("vx_sz", MFD_CLOEXEC);
   child.seconds = Con().SessionTimeLeft();
+  // A caller who stopped reading leaves sz blocked or repeating its last
+  // frame until the session's end, hours later: as long a stall as the
+  // idle limit ends the transfer and the door, as a caller idle that long.
+  if (Door.idle_minutes > 0) child.stall_seconds = Door.idle_minutes * Door.minute;
   // ZMODEM's "over and out", which the receiver waits for after the end.
   child.bytes_after = "OO";
   d.message = "Transfert ZMODEM : lancez la réception (Ctrl-X cinq fois pour annuler)"_cp;
   DrawStatus(d);
-  SysopLog("téléchargement : " + Plural(static_cast<int>(b.names.size()), "fichier") +
-           " envoyés par ZMODEM");
+  SysopLog("téléchargement : envoi de " + Plural(static_cast<int>(b.names.size()), "fichier") +
+           " par ZMODEM");
   LinkChildResult result = g_runner ? g_runner(child) : RunOnCallerLink(child);
   // sz removes a link once the receiver has its whole file. With escaped
   // control characters it sometimes takes the receiver's answers for skips

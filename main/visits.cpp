@@ -239,8 +239,10 @@ void TakeLook() {
   if (!caller.empty() || V.DoorMode != 1)
     before = ReadAndWriteLook(folder, c.path + "\n" + caller, now, first);
   V.LastLookIsVisit = before != 0;
+  // The BBS's last new-files scan counts when it came after the caller's
+  // last visit here: some BBSes write one old fixed date for everyone.
   if (V.DoorMode == 1 && Door.have_drop) {
-    if (uint32_t scan = DayStartFrom(Door.drop.last_scan); scan != 0) {
+    if (uint32_t scan = DayStartFrom(Door.drop.last_scan); scan != 0 && scan > before) {
       before = scan;
       V.LastLookIsVisit = false;
     }

@@ -22,11 +22,22 @@ bool IsProgramFile(const std::string& host) {
   return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
 }
 
+namespace {
+
+std::string SystemPath() {
+  char buf[256];
+  size_t n = ::confstr(_CS_PATH, buf, sizeof buf);
+  return n > 0 && n <= sizeof buf ? std::string(buf) : "/bin:/usr/bin";
+}
+
+}  // namespace
+
 std::string FindOnPath(const std::string& name) {
   if (name.empty()) return "";
   if (name.find('/') != std::string::npos) return IsProgramFile(name) ? name : "";
+  // Without PATH at all, the system's folders, as execvp takes them.
   const char* env = std::getenv("PATH");
-  std::string path = env ? env : "";
+  std::string path = env ? env : SystemPath();
   for (const std::string& dir : SplitOn(path, ':')) {
     // An empty or relative entry would make the current folder decide.
     if (dir.empty() || dir[0] != '/') continue;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "common/dos/spawn.h"
@@ -19,6 +20,15 @@
 #include "common/term/telnet.h"
 #include "common/term/term_signals.h"
 #include "common/term/terminal.h"
+
+// Whether a child has written next to nothing for `seconds`.
+struct StallWatch {
+  int pid = -1;
+  double seconds = -1;
+  long long mark = -1;  // its written bytes when the current window began
+  double since = 0;     // when that window began
+  bool Stalled(double now);
+};
 
 namespace {
 
@@ -50,6 +60,14 @@ constexpr int kPipeBytes = 1024 * 1024;
 // most kLateInputLimit.
 constexpr double kLateInputQuiet = 0.5;
 constexpr double kLateInputLimit = 2.0;
+
+// A child that writes less than this in its stall time is stuck: a ZMODEM
+// sender whose receiver went silent repeats a frame of a few dozen bytes
+// every ten seconds, and one blocked on a caller who stopped reading
+// writes nothing; a live transfer writes kilobytes a second.
+constexpr long long kStallBytes = 1024;
+// How often the child's written bytes are looked at.
+constexpr double kStallCheck = 1.0;
 
 bool ChildHasEnded(int pid) {
   siginfo_t info{};
@@ -151,17 +169,41 @@ void FlushToLink(int link_fd, bool link_sock, int out_fd, bool out_sock, Pending
   }
 }
 
+// Bytes the process has written so far, by its kernel's count; -1 when
+// it cannot be read.
+long long WrittenBy(int pid) {
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%d/io", pid);
+  FILE* f = std::fopen(path, "re");
+  if (!f) return -1;
+  long long written = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "wchar: %lld", &written) == 1) break;
+  std::fclose(f);
+  return written;
+}
+
+// Caps a poll's wait so that a stall watch is looked at in time.
+int StallTimeoutMs(int ms, const StallWatch* stall) {
+  if (!stall) return ms;
+  int check = static_cast<int>(kStallCheck * 1000);
+  return ms < 0 ? check : std::min(ms, check);
+}
+
 // Watches a link the child uses directly, without reading it: the caller's
 // hang-up shows as POLLHUP or POLLERR on its descriptors.
-RelayEnd WatchDirect(int in_fd, int out_fd, int pid, int pidfd, double deadline) {
+RelayEnd WatchDirect(int in_fd, int out_fd, int pid, int pidfd, double deadline,
+                     StallWatch* stall) {
   for (;;) {
     if (QuitSignalNumber() != 0) return RelayEnd::kSignal;
     if (deadline >= 0 && LinkClock() >= deadline) return RelayEnd::kTimeUp;
+    if (stall && stall->Stalled(LinkClock())) return RelayEnd::kStalled;
     pollfd p[4] = {{pidfd, POLLIN, 0},
                    {SignalWakeFd(), POLLIN, 0},
                    {in_fd, POLLRDHUP, 0},
                    {out_fd == in_fd ? -1 : out_fd, 0, 0}};
-    int n = ::poll(p, 4, TimeoutMs(deadline, pidfd));
+    int n = ::poll(p, 4, StallTimeoutMs(TimeoutMs(deadline, pidfd), stall));
     if (n < 0 && errno != EINTR) return RelayEnd::kHangUp;
     if (p[1].revents & POLLIN) DrainSignalWake();
     if ((p[0].revents & POLLIN) || ChildHasEnded(pid)) return RelayEnd::kChildDone;
@@ -225,8 +267,19 @@ double LinkClock() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+bool StallWatch::Stalled(double now) {
+  long long written = WrittenBy(pid);
+  if (written < 0) return false;
+  if (mark < 0 || written - mark >= kStallBytes) {
+    mark = written;
+    since = now;
+    return false;
+  }
+  return now - since >= seconds;
+}
+
 RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int pidfd,
-                     double deadline) {
+                     double deadline, StallWatch* stall) {
   bool link_sock = IsSocket(link_fd);
   int out_fd = child_out_fd >= 0 ? child_out_fd : child_fd;
   bool out_sock = child_out_fd < 0 || IsSocket(child_out_fd);
@@ -244,6 +297,7 @@ RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int p
   for (;;) {
     if (QuitSignalNumber() != 0) return RelayEnd::kSignal;
     if (deadline >= 0 && LinkClock() >= deadline) return RelayEnd::kTimeUp;
+    if (stall && stall->Stalled(LinkClock())) return RelayEnd::kStalled;
     // Each way reads only when what it read before is out: a caller who
     // reads slowly holds the child back instead of filling memory.
     short link_events = POLLRDHUP;
@@ -266,6 +320,7 @@ RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int p
                    {SignalWakeFd(), POLLIN, 0},
                    {!shared && in_events ? child_fd : -1, in_events, 0}};
     double wait = TimeoutSeconds(deadline, pidfd);
+    if (stall && (wait < 0 || wait > kStallCheck)) wait = kStallCheck;
     if (gather && (wait < 0 || wait > gather_seconds)) wait = gather_seconds;
     timespec ts = Timespec(wait);
     int n = ::ppoll(p, 5, wait < 0 ? nullptr : &ts, nullptr);
@@ -357,8 +412,11 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
     int pidfd = OpenPidFd(pid);
     // Without a process descriptor the child's end (SIGCHLD) wakes the wait.
     if (pidfd < 0) WakeOnChildEnd(true);
-    RelayEnd r = link.telnet ? RelayTelnet(link.fd, pair[0], out_pipe[0], pid, pidfd, deadline)
-                             : WatchDirect(setup.stdin_fd, setup.stdout_fd, pid, pidfd, deadline);
+    StallWatch watch{pid, child.stall_seconds};
+    StallWatch* stall = child.stall_seconds >= 0 ? &watch : nullptr;
+    RelayEnd r = link.telnet
+                     ? RelayTelnet(link.fd, pair[0], out_pipe[0], pid, pidfd, deadline, stall)
+                     : WatchDirect(setup.stdin_fd, setup.stdout_fd, pid, pidfd, deadline, stall);
     if (r == RelayEnd::kChildDone) {
       result.end = LinkChildEnd::kExited;
       result.status = WaitStatus(pid);
@@ -374,9 +432,10 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
         ::close(out_pipe[0]);
         pair[0] = out_pipe[0] = -1;
       }
-      result.end = r == RelayEnd::kHangUp   ? LinkChildEnd::kHangUp
-                   : r == RelayEnd::kTimeUp ? LinkChildEnd::kTimeUp
-                                            : LinkChildEnd::kSignal;
+      result.end = r == RelayEnd::kHangUp    ? LinkChildEnd::kHangUp
+                   : r == RelayEnd::kTimeUp  ? LinkChildEnd::kTimeUp
+                   : r == RelayEnd::kStalled ? LinkChildEnd::kStalled
+                                             : LinkChildEnd::kSignal;
       result.status = EndChild(pid, pidfd);
     }
     if (pidfd >= 0) ::close(pidfd);
@@ -385,7 +444,9 @@ LinkChildResult RunOnCallerLink(const LinkChild& child) {
   for (int fd : {pair[0], out_pipe[0]}) {
     if (fd >= 0) ::close(fd);
   }
-  if (HaveConsole()) Con().Resume();
+  // A stalled child means a caller who did nothing all that time: the
+  // session ends as the idle limit ends it.
+  if (HaveConsole()) Con().Resume(result.end == LinkChildEnd::kStalled, true);
   ::sigaction(SIGINT, &old_int, nullptr);
   ::sigaction(SIGQUIT, &old_quit, nullptr);
   errno = start_err;

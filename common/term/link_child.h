@@ -17,6 +17,9 @@ struct LinkChild {
   int stderr_fd = -1;             // its error output (-1: /dev/null)
   std::vector<int> inherit;       // descriptors it keeps (close-on-exec here)
   double seconds = -1;            // how long it may run; < 0: no limit
+  // How long it may write next to nothing (a caller who stopped reading
+  // leaves it blocked, or repeating a short frame forever); < 0: no limit.
+  double stall_seconds = -1;
   // Sent to the caller when it ended with status 0 directly on a terminal
   // (its last bytes may be lost there: sz flushes the terminal as it ends).
   std::string bytes_after;
@@ -26,6 +29,7 @@ enum class LinkChildEnd {
   kExited,      // it ended by itself: see the status
   kHangUp,      // the caller's link is gone
   kTimeUp,      // `seconds` ran out
+  kStalled,     // it wrote next to nothing for `stall_seconds`
   kSignal,      // this program was told to quit
   kNotStarted,  // it could not be started (errno is set)
 };
@@ -47,9 +51,12 @@ LinkChildResult RunOnCallerLink(const LinkChild& child);
 // non-blocking here), or into the same socket pair when that is -1.
 // `pidfd` is the child's process descriptor, or -1. The sockets may be
 // blocking.
-enum class RelayEnd { kChildDone, kHangUp, kTimeUp, kSignal };
+// With `stall`, it also ends when the child has written next to nothing
+// for the watch's time.
+struct StallWatch;
+enum class RelayEnd { kChildDone, kHangUp, kTimeUp, kSignal, kStalled };
 RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int pidfd,
-                     double deadline);
+                     double deadline, StallWatch* stall = nullptr);
 
 // Monotonic seconds.
 double LinkClock();

@@ -369,6 +369,35 @@ TEST_F(DoorDownloadE2E, OnAPtyACancelThenAHangUpLeaveNoSz) {
   EXPECT_EQ(TagLines("tagList", "ABSENT.ZIP"), 1);
 }
 
+// A caller whose client stops reading halfway and never answers again:
+// sz, blocked on the full line or repeating its last frame, is ended once
+// it has written next to nothing for the idle limit, and the door ends as
+// for an idle caller instead of holding the node until the session's end.
+TEST_F(DoorDownloadE2E, OnAPtyACallerWhoStopsReadingIsEndedByTheIdleLimit) {
+  e2e::PtyOptions o = PtyDoor(dir_);
+  o.args = {"--idle", "2"};
+  o.env.push_back("VORLIX_MINUTE_SECONDS=3");
+  e2e::PtySession s(o);
+  ASSERT_TRUE(s.WaitForText("GRAND.ZIP")) << s.Dump();
+  s.Send(TagKeys());
+  s.Send("t");
+  ASSERT_TRUE(s.WaitForText("Envoi : 3 fichiers")) << s.Dump();
+  fs::create_directories(Path("recu"));
+  Receiver rz(Path("recu"), false);
+  ASSERT_EQ(write(s.MasterFd(), "\r", 1), 1);
+  EXPECT_FALSE(rz.Pump(s.MasterFd(), s.pid(), 200000, 60));
+  pid_t sz = rz.Sz();
+  ASSERT_GT(sz, 0);
+  rz.Kill();
+  int status = s.WaitExitUnread(60);
+  EXPECT_TRUE(status == 4 || status == 5) << "idle, or a caller who stopped reading: " << status;
+  EXPECT_TRUE(ProcessGone(sz)) << "no sz left behind";
+  if (!ProcessGone(sz)) kill(sz, SIGKILL);
+  EXPECT_FALSE(fs::exists(Path("tmp"))) << "the door's cleanup ran";
+  EXPECT_EQ(TagLines("tagList", "GRAND.ZIP"), 1) << "nothing was sent";
+  EXPECT_EQ(TagLines("tagList", "ABSENT.ZIP"), 1);
+}
+
 e2e::SocketCallerOptions SocketDoor(const std::string& dir) {
   std::ofstream(dir + "/DOOR32.SYS", std::ios::binary)
       << "2\r\n5\r\n38400\r\nLe Grenier\r\n17\r\nJean Dupont\r\nJean\r\n10\r\n30\r\n1\r\n3\r\n";
@@ -400,6 +429,32 @@ TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketThroughTheTelnetLayer) {
   EXPECT_TRUE(ProcessGone(rz.Sz()));
   EXPECT_EQ(TagLines("TAGLIST.003", "OCTETS.BIN"), 0);
   EXPECT_EQ(TagLines("TAGLIST.003", "ABSENT.ZIP"), 1);
+  c.Send("\x1b\x1b");
+  ASSERT_TRUE(c.WaitForRowText(1, "Télécharger")) << c.Dump();
+  c.Send("q");
+  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  EXPECT_EQ(Slurp("stderr"), "");
+}
+
+// A cancel goes to sz through the relay's input side while its output
+// streams the other way; the door comes back to the screen.
+TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketACancelHalfwayLeavesNoSz) {
+  e2e::SocketCaller c(SocketDoor(dir_));
+  ASSERT_TRUE(c.WaitForText("GRAND.ZIP")) << c.Dump() << Slurp("stderr");
+  c.Send(TagKeys());
+  c.Send("t");
+  ASSERT_TRUE(c.WaitForText("Envoi : 3 fichiers")) << c.Dump();
+  fs::create_directories(Path("recu"));
+  Receiver rz(Path("recu"), true);
+  ASSERT_EQ(write(c.Fd(), "\r", 1), 1);
+  EXPECT_FALSE(rz.Pump(c.Fd(), c.pid(), 200000, 60));
+  pid_t sz = rz.Sz();
+  ASSERT_GT(sz, 0) << "sz was seen running";
+  rz.Kill();
+  ASSERT_EQ(write(c.Fd(), "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18", 10), 10);
+  ASSERT_TRUE(c.WaitForText("0 fichier envoyé, 3 non envoyés", 20)) << c.Dump();
+  EXPECT_TRUE(ProcessGone(sz)) << "no sz left behind";
+  EXPECT_EQ(TagLines("TAGLIST.003", "GRAND.ZIP"), 1) << "what was not sent stays tagged";
   c.Send("\x1b\x1b");
   ASSERT_TRUE(c.WaitForRowText(1, "Télécharger")) << c.Dump();
   c.Send("q");

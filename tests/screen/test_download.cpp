@@ -160,10 +160,16 @@ TEST_F(DownloadTest, ATransferThatEndsWellSendsEveryFileWhateverTheLinks) {
   SetDownloadRunner([&](const LinkChild&) {
     return LinkChildResult{LinkChildEnd::kExited, W_EXITCODE(0, 0)};
   });
+  StartSysopLog(dir_, 3, "Jean");
   script_->Key("\r");
   Run();
   EXPECT_EQ(TrimBlanks(Row(21, 5, 72)), "2 fichiers envoyés, 0 non envoyé"_cp);
   EXPECT_EQ(TaggedNames(), (std::vector<std::string>{"LISEZ.MOI", "ABSENT.ZIP"}));
+  // The log tells the start of the transfer from its outcome.
+  std::string log = ReadFile("VORLIX.LOG");
+  EXPECT_NE(log.find("téléchargement : envoi de 2 fichiers par ZMODEM\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("2 envoyé(s), 0 non envoyé(s) (sz fini, code 0)"), std::string::npos) << log;
 }
 
 TEST_F(DownloadTest, AnAreaBlockLeftEmptyGoesAndIsWrittenAgainByTheNextTag) {

@@ -12,6 +12,7 @@
 #include "common/cp437.h"
 #include "common/errors.h"
 #include "main/area_chooser.h"
+#include "main/door.h"
 #include "main/news_list.h"
 #include "main/startup.h"
 #include "main/viewer.h"
@@ -47,6 +48,7 @@ class NewsTest : public BrowseTest {
     Con().MouseReset();
   }
   void TearDown() override {
+    Door = DoorRun{};
     if (V.ListingCatalogue.fd >= 0) ::close(V.ListingCatalogue.fd);
     V.ListingCatalogue = Catalogue{};
     BrowseTest::TearDown();
@@ -257,6 +259,38 @@ TEST_F(NewsTest, NothingNewSaysSo) {
 
 // A door caller's notice keeps its key on the 80 columns of the last row,
 // whatever the count.
+// DOOR.SYS's last new-files scan date counts when the BBS's scan came after
+// the caller's last visit to the door. A BBS that writes an old fixed date
+// there (ENiGMA writes 07/07/90 for everyone) leaves the visit in force.
+TEST_F(NewsTest, ADoorSysScanDateBeforeTheLastVisitLeavesTheVisit) {
+  std::time_t tomorrow = std::time(nullptr) + 86400 * 2;
+  std::tm tm{};
+  ::localtime_r(&tomorrow, &tm);
+  char later[16];
+  std::strftime(later, sizeof later, "%m/%d/%y", &tm);
+  struct {
+    const char* scan;
+    bool visit_wins;
+  } const kCases[] = {{"07/07/90", true}, {later, false}};
+  for (const auto& c : kCases) {
+    V.DoorMode = 1;
+    Door.have_drop = true;
+    Door.drop.user_record = c.visit_wins ? 7 : 8;
+    Door.drop.last_scan = c.scan;
+    Open(Before());
+    Replace(After());
+    EXPECT_EQ(V.LastLookIsVisit, c.visit_wins) << c.scan;
+    if (c.visit_wins) {
+      EXPECT_EQ(V.NewsNotice,
+                "3 nouveaux fichiers depuis votre dernière visite : N pour les voir"_cp)
+          << c.scan;
+    } else {
+      EXPECT_EQ(V.LastLook, DayStartFrom(c.scan)) << c.scan;
+    }
+    V.NewsNotice.clear();
+  }
+}
+
 TEST_F(NewsTest, ADoorCallersNoticeEndsWithTheKeyOnTheLastRow) {
   Open(Before());
   Replace(After());

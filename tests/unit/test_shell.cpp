@@ -4,6 +4,7 @@
 
 #include "common/cp437.h"
 #include "common/dos/shell.h"
+#include "common/dos/spawn.h"
 #include "common/term/console.h"
 #include "test_dosfs_fixture.h"
 
@@ -155,6 +156,19 @@ TEST_F(ShellTest, FindsProgramsOnPathNeverInTheCurrentFolder) {
   EXPECT_FALSE(Has("planted.out"));
   EXPECT_EQ(script_->suspends, 2);
   EXPECT_EQ(script_->resumes, 2);
+}
+
+// A BBS whose door entry replaces the environment may leave PATH out; the
+// system's own folders are searched then, as execvp does. An empty PATH
+// (set, but naming nothing) still finds nothing.
+TEST_F(ShellTest, WithoutPathTheSystemFoldersAreSearched) {
+  {
+    EnvGuard no_path("PATH");
+    std::string sh = FindProgram("sh");
+    EXPECT_TRUE(sh == "/bin/sh" || sh == "/usr/bin/sh") << sh;
+  }
+  EnvGuard empty("PATH", "");
+  EXPECT_EQ(FindProgram("sh"), "");
 }
 
 TEST_F(ShellTest, FindsAProgramBesideTheRunningExecutable) {
