@@ -109,7 +109,7 @@ uint64_t NonBlankBytes(uint64_t w) {
 // when the line is long enough (as it is but for the shortest): the same
 // words as NameFingerprint's, without a branch on the name's length (the
 // lengths vary from line to line, and a guessed branch costs more than the
-// words). Inline: the pass reads one a listed file.
+// words). Inline: the pass takes one for every entry of a listing.
 inline uint32_t EntryName(std::string_view line) {
   if (line.size() < 16 || line[0] == ' ') return NameFingerprint(line.substr(0, 12));
   uint64_t w0, w1;
@@ -631,8 +631,13 @@ struct CataloguePass {
   int lock = -1;
   // What was seen before: the old catalogue, its areas by name.
   Catalogue old;
-  // The old areas by name: (name, index) pairs in order, 8 bytes an area.
+  // The old areas by name: (name, index) pairs in order, 8 bytes an area;
+  // which old areas have a name of their own; the old area after the one
+  // the last area matched (areas mostly keep their order, so it is looked
+  // at before the pairs are searched).
   std::vector<std::pair<uint32_t, uint32_t>> old_areas;
+  std::vector<bool> old_alone;
+  size_t next_old = 0;
   uint64_t old_entries = 0;
   std::vector<char> window;  // old records [window_first, + window_count)
   uint64_t window_first = 0;
@@ -649,7 +654,7 @@ struct CataloguePass {
   // The catalogue written.
   dos::Replacement out;
   int fd = -1;
-  std::string buf;         // the header and path, or the tail, not written yet
+  std::string buf;         // the header and path, or the moments, not written yet
   std::vector<char> recs;  // the records not written yet (after buf)
   size_t recs_len = 0;
   std::string table;   // the areas read, as the file holds them
@@ -781,20 +786,27 @@ void LoadSeen(CataloguePass& p, uint32_t name) {
   p.seq = nullptr;
   p.seq_count = p.seq_pos = 0;
   p.by_name = true;
-  auto [from, to] = std::equal_range(
-      p.old_areas.begin(), p.old_areas.end(), std::pair<uint32_t, uint32_t>{name, 0},
-      [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (to - from == 1) {
-    const CatalogueArea a = AreaAt(p.old, from->second);
-    p.seq = OldRecords(p, a.first, a.entries);
-    p.seq_count = p.seq ? a.entries : 0;
-    p.by_name = false;
-    return;
+  size_t one = p.next_old;
+  bool next_is_it = one < p.old_alone.size() && p.old_alone[one] &&
+                    Get<uint32_t>(p.old.table.data() + one * kAreaBytes) == name;
+  if (!next_is_it) {
+    auto [from, to] = std::equal_range(
+        p.old_areas.begin(), p.old_areas.end(), std::pair<uint32_t, uint32_t>{name, 0},
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (to - from != 1) {
+      for (auto it = from; it != to; ++it) {
+        const CatalogueArea a = AreaAt(p.old, it->second);
+        if (const char* b = OldRecords(p, a.first, a.entries)) AddOldRecords(p, b, a.entries);
+      }
+      return;
+    }
+    one = from->second;
   }
-  for (auto it = from; it != to; ++it) {
-    const CatalogueArea a = AreaAt(p.old, it->second);
-    if (const char* b = OldRecords(p, a.first, a.entries)) AddOldRecords(p, b, a.entries);
-  }
+  p.next_old = one + 1;
+  const CatalogueArea a = AreaAt(p.old, one);
+  p.seq = OldRecords(p, a.first, a.entries);
+  p.seq_count = p.seq ? a.entries : 0;
+  p.by_name = false;
 }
 
 // The entry now against what was seen: the next old record when the area
@@ -846,6 +858,12 @@ void TakeOld(CataloguePass& p, Catalogue&& old) {
   // The new table is about as large as the old one.
   p.table.reserve(n * kAreaBytes + n / 16 * kAreaBytes);
   std::sort(p.old_areas.begin(), p.old_areas.end());
+  p.old_alone.assign(n, false);
+  for (size_t i = 0; i < n; ++i) {
+    bool same_before = i > 0 && p.old_areas[i - 1].first == p.old_areas[i].first;
+    bool same_after = i + 1 < n && p.old_areas[i + 1].first == p.old_areas[i].first;
+    if (!same_before && !same_after) p.old_alone[p.old_areas[i].second] = true;
+  }
   p.moments = p.old.moments;
   uint32_t t = Now();
   if (p.moments.size() >= kMaxMoments) {
@@ -1021,7 +1039,9 @@ void PassLines(CataloguePass& p, const char* s, size_t pos, size_t end, bool are
     for (size_t k = 0; k < found; ++k) {
       // Of the line, the name and the size are read (columns 1 to 20).
       size_t ls = starts[k];
-      size_t le = FindLineEnd(s, ls, std::min(end, ls + 20));
+      size_t le = ls + 20 <= end && !HasLineEnd(s + ls, 20)
+                      ? ls + 20
+                      : FindLineEnd(s, ls, std::min(end, ls + 20));
       PassEntry(p, std::string_view(s + ls, le - ls));
     }
   }

@@ -26,6 +26,22 @@ inline size_t FindLineEnd(const char* p, size_t i, size_t n) {
   return i;
 }
 
+// Whether the n bytes at p (16 to 32 of them) hold a CR or an LF: two
+// registers that overlap where n is below 32. Inline: the catalogue's pass
+// asks it of every entry line's first bytes.
+inline bool HasLineEnd(const char* p, size_t n) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+  __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr)),
+                              _mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr)));
+  return _mm_movemask_epi8(ends) != 0;
+#else
+  return FindLineEnd(p, 0, n) != n;
+#endif
+}
+
 // The lines that end in [i, n): every LF, and every CR that no LF follows
 // (a CR at n - 1 counts: a text's runs never part a CR from its LF).
 inline size_t CountLineEnds(const char* p, size_t i, size_t n) {
