@@ -280,6 +280,7 @@ struct Batch {
   std::vector<int> fds;
   std::vector<std::string> names;  // relative to the folder
   std::vector<int> row_of;         // the row of each name
+  int refused = 0;                 // found files that changed since the lookup
 };
 
 void CloseBatch(Batch& b) {
@@ -304,6 +305,7 @@ bool MakeBatch(Downloads& d, Batch& b) {
     int fd = dos::OpenFoundFile(r.file);
     if (fd < 0) {
       r.outcome = Outcome::kNotSent;
+      ++b.refused;
       SysopLog("téléchargement : " + Cp437ToUtf8(r.file.host) + " a changé depuis la recherche");
       continue;
     }
@@ -314,6 +316,7 @@ bool MakeBatch(Downloads& d, Batch& b) {
         ::symlink(target.c_str(), (b.folder + "/" + name).c_str()) != 0) {
       ::close(fd);
       r.outcome = Outcome::kNotSent;
+      ++b.refused;
       continue;
     }
     b.fds.push_back(fd);
@@ -397,7 +400,7 @@ void SendFiles(Downloads& d, const std::string& sz) {
   bool ended_well = result.end == LinkChildEnd::kExited && WIFEXITED(result.status) &&
                     WEXITSTATUS(result.status) == 0;
   std::vector<TaggedFile> sent;
-  int sent_count = 0, not_sent = 0;
+  int sent_count = 0, not_sent = b.refused;
   for (size_t i = 0; i < b.names.size(); ++i) {
     Row& r = d.rows[static_cast<size_t>(b.row_of[i])];
     struct stat st;
@@ -412,7 +415,10 @@ void SendFiles(Downloads& d, const std::string& sz) {
   }
   SysopLog("téléchargement : " + std::to_string(sent_count) + " envoyé(s), " +
            std::to_string(not_sent) + " non envoyé(s) (" + EndText(result) + ")" +
-           (LastErrorLine(child.stderr_fd).empty() ? "" : " : " + LastErrorLine(child.stderr_fd)));
+           // After a good end sz's last line is noise (its mistaken "skipped").
+           (ended_well || LastErrorLine(child.stderr_fd).empty()
+                ? ""
+                : " : " + LastErrorLine(child.stderr_fd)));
   if (child.stderr_fd >= 0) ::close(child.stderr_fd);
   CloseBatch(b);
   // Written whole before anything else: a hang-up ends the door next.

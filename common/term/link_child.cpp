@@ -21,15 +21,6 @@
 #include "common/term/term_signals.h"
 #include "common/term/terminal.h"
 
-// Whether a child has written next to nothing for `seconds`.
-struct StallWatch {
-  int pid = -1;
-  double seconds = -1;
-  long long mark = -1;  // its written bytes when the current window began
-  double since = 0;     // when that window began
-  bool Stalled(double now);
-};
-
 namespace {
 
 // Without a process descriptor the end of the child is looked for at
@@ -61,11 +52,12 @@ constexpr int kPipeBytes = 1024 * 1024;
 constexpr double kLateInputQuiet = 0.5;
 constexpr double kLateInputLimit = 2.0;
 
-// A child that writes less than this in its stall time is stuck: a ZMODEM
-// sender whose receiver went silent repeats a frame of a few dozen bytes
-// every ten seconds, and one blocked on a caller who stopped reading
-// writes nothing; a live transfer writes kilobytes a second.
+// A child that writes less than kStallBytes in a window (a fifth of its
+// stall time, kStallWindow at most) makes no progress: a ZMODEM sender whose receiver went silent
+// repeats a frame of a few dozen bytes every few seconds, and one blocked on a caller who stopped
+// reading writes nothing; a live transfer, even at 300 bps, writes more.
 constexpr long long kStallBytes = 1024;
+constexpr double kStallWindow = 60.0;
 // How often the child's written bytes are looked at.
 constexpr double kStallCheck = 1.0;
 
@@ -271,11 +263,14 @@ bool StallWatch::Stalled(double now) {
   long long written = WrittenBy(pid);
   if (written < 0) return false;
   if (mark < 0 || written - mark >= kStallBytes) {
+    progress_at = now;  // the first look, or a window's worth written
     mark = written;
-    since = now;
-    return false;
+    window_from = now;
+  } else if (now - window_from >= std::min(kStallWindow, seconds / 5)) {
+    mark = written;  // a window of next to nothing: the next one starts
+    window_from = now;
   }
-  return now - since >= seconds;
+  return now - progress_at >= seconds;
 }
 
 RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int pidfd,

@@ -51,9 +51,21 @@ LinkChildResult RunOnCallerLink(const LinkChild& child);
 // non-blocking here), or into the same socket pair when that is -1.
 // `pidfd` is the child's process descriptor, or -1. The sockets may be
 // blocking.
+// Whether the process `pid` has written next to nothing (less than a
+// kilobyte in each fifth of the time, a minute at most, by the kernel's
+// count of its writes) for `seconds`;
+// `now` in monotonic seconds. The first look starts the count.
+struct StallWatch {
+  int pid = -1;
+  double seconds = -1;
+  long long mark = -1;     // its written bytes when the current window began
+  double window_from = 0;  // when that window began
+  double progress_at = 0;  // when it last wrote enough within a window
+  bool Stalled(double now);
+};
+
 // With `stall`, it also ends when the child has written next to nothing
 // for the watch's time.
-struct StallWatch;
 enum class RelayEnd { kChildDone, kHangUp, kTimeUp, kSignal, kStalled };
 RelayEnd RelayTelnet(int link_fd, int child_fd, int child_out_fd, int pid, int pidfd,
                      double deadline, StallWatch* stall = nullptr);

@@ -172,6 +172,30 @@ TEST_F(DownloadTest, ATransferThatEndsWellSendsEveryFileWhateverTheLinks) {
   EXPECT_NE(log.find("2 envoyé(s), 0 non envoyé(s) (sz fini, code 0)"), std::string::npos) << log;
 }
 
+// A found file replaced by another after the lookup is not sent, and the
+// outcome counts it among those not sent.
+TEST_F(DownloadTest, AFileSwappedSinceTheLookupIsCountedAsNotSent) {
+  RecordingBackend& rec = RecordSpinner(0, 0);
+  rec.on_poll = [&](int poll) {
+    if (poll != 1) return;
+    fs::rename(Host("files/b/JEU.ZIP"), Host("files/b/ancien"));
+    WriteFile("files/b/JEU.ZIP", std::string(600000, 'x'));
+  };
+  std::vector<std::string> sent;
+  SetDownloadRunner([&](const LinkChild& child) {
+    sent.assign(child.args.begin() + 5, child.args.end());
+    for (const std::string& name : sent) fs::remove(child.folder + "/" + name);
+    return LinkChildResult{LinkChildEnd::kExited, W_EXITCODE(0, 0)};
+  });
+  rec.Key("\r");
+  Run();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(fs::path(sent[0]).filename(), "Outils.zip");
+  EXPECT_EQ(TrimBlanks(Row(6, 49, 12)), "non envoyé"_cp);
+  EXPECT_EQ(TrimBlanks(Row(21, 5, 72)), "1 fichier envoyé, 1 non envoyé"_cp);
+  EXPECT_EQ(TaggedNames(), (std::vector<std::string>{"JEU.ZIP", "LISEZ.MOI", "ABSENT.ZIP"}));
+}
+
 TEST_F(DownloadTest, AnAreaBlockLeftEmptyGoesAndIsWrittenAgainByTheNextTag) {
   RemoveFromTagList(ReadTaggedFiles());
   std::string tags = ReadFile("tagList");

@@ -133,7 +133,12 @@ TEST(OptionsText, HelpNamesEveryOptionSettingAndWorkingFile) {
                            "tagList",
                            "TAGLIST.003",
                            "TMP.003",
-                           ".vorlix.lock"})
+                           ".vorlix.lock",
+                           "VXNEW",
+                           "VORLIX.LOG",
+                           "sz",
+                           "vorlix-envoi",
+                           "vx_logo"})
     EXPECT_NE(help.find(word), std::string::npos) << word;
   EXPECT_EQ(help.find('\x1b'), std::string::npos);
   EXPECT_EQ(VersionText(), "vorlix " VORLIX_VERSION "\n");
