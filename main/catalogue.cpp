@@ -521,11 +521,12 @@ int64_t CountNewEntries(const Catalogue& c, uint16_t first_new) {
 
 namespace {
 
-constexpr size_t kLineKept = 1024;  // of a line, what the list may show
+constexpr size_t kLineKept = 1024;  // of a description, what the list may show
 
 // Reads a listing's lines from a byte offset, a chunk at a time; a Ctrl-Z
 // ends the file as it does for the text files. Of a long line only its
-// first kLineKept bytes are kept.
+// first TextFile::kMaxLine bytes are kept, as the index reads it: a header
+// whose marker comes far along its line is still the header.
 class LinesFrom {
  public:
   LinesFrom(int fd, uint64_t at) : fd_(fd), at_(at) {}
@@ -544,7 +545,7 @@ class LinesFrom {
           if (ch == '\r' && (pos_ < len_ || Fill()) && buf_[pos_] == '\n') ++pos_;
           return true;
         }
-        if (line.size() < kLineKept) line += ch;
+        if (line.size() < TextFile::kMaxLine) line += ch;
       }
     }
   }
@@ -582,7 +583,7 @@ NewEntry EntryOf(int32_t area, int32_t entry, std::string_view line, bool update
   if (line.size() > 20) {
     line.remove_prefix(20);
     size_t a = line.find_first_not_of(' ');
-    if (a != std::string_view::npos) e.hit.description = std::string(line.substr(a));
+    if (a != std::string_view::npos) e.hit.description = std::string(line.substr(a, kLineKept));
   }
   return e;
 }

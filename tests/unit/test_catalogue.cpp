@@ -149,6 +149,8 @@ struct Case {
 
 TEST_F(CatalogueTest, ComparesTwoVersionsOfAListing) {
   const std::string z1 = "══ Zone 1 : Jeux ══"_cp, z2 = "══ Zone 2 : Outils ══"_cp;
+  // A header whose marker comes after a frame wider than a row's text.
+  const std::string wide = std::string(1100, '\xCD') + " Zone 1 : Jeux";
   const std::vector<Case> cases = {
       {"an entry added",
        {z1, Entry("A.ZIP", 10)},
@@ -195,6 +197,10 @@ TEST_F(CatalogueTest, ComparesTwoVersionsOfAListing) {
        {z1, Entry("A.ZIP", 10)},
        {z1, Entry("A.ZIP", 10), z2, Entry("C.ARJ", 3)},
        {"2:C.ARJ"}},
+      {"an entry added under a header with its marker far along",
+       {wide, Entry("A.ZIP", 10)},
+       {wide, Entry("A.ZIP", 10), Entry("B.ZIP", 20)},
+       {"1:B.ZIP"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
