@@ -393,20 +393,27 @@ void SendFiles(Downloads& d, const std::string& sz) {
   SysopLog("téléchargement : envoi de " + Plural(static_cast<int>(b.names.size()), "fichier") +
            " par ZMODEM");
   LinkChildResult result = g_runner ? g_runner(child) : RunOnCallerLink(child);
-  // sz removes a link once the receiver has its whole file. With escaped
-  // control characters it sometimes takes the receiver's answers for skips
-  // and keeps every link although each file arrived, so a transfer it ends
-  // well counts every file as sent; after a failure the links tell.
+  // sz removes a link once the receiver has its whole file and keeps the
+  // link of a file the receiver skipped. With escaped control characters it
+  // sometimes takes every answer of a run for a skip and keeps all the links
+  // although each file arrived: a transfer it ends well with no link removed
+  // counts every file as sent. Otherwise the links tell.
   bool ended_well = result.end == LinkChildEnd::kExited && WIFEXITED(result.status) &&
                     WEXITSTATUS(result.status) == 0;
+  std::vector<bool> gone(b.names.size());
+  bool any_gone = false;
+  for (size_t i = 0; i < b.names.size(); ++i) {
+    struct stat st;
+    gone[i] = ::lstat((b.folder + "/" + b.names[i]).c_str(), &st) != 0;
+    any_gone = any_gone || gone[i];
+  }
   std::vector<TaggedFile> sent;
   int sent_count = 0, not_sent = b.refused;
   for (size_t i = 0; i < b.names.size(); ++i) {
     Row& r = d.rows[static_cast<size_t>(b.row_of[i])];
-    struct stat st;
-    bool gone = ended_well || ::lstat((b.folder + "/" + b.names[i]).c_str(), &st) != 0;
-    r.outcome = gone ? Outcome::kSent : Outcome::kNotSent;
-    if (gone) {
+    bool was_sent = gone[i] || (ended_well && !any_gone);
+    r.outcome = was_sent ? Outcome::kSent : Outcome::kNotSent;
+    if (was_sent) {
       sent.push_back(r.tag);
       ++sent_count;
     } else {

@@ -172,6 +172,21 @@ TEST_F(DownloadTest, ATransferThatEndsWellSendsEveryFileWhateverTheLinks) {
   EXPECT_NE(log.find("2 envoyé(s), 0 non envoyé(s) (sz fini, code 0)"), std::string::npos) << log;
 }
 
+// sz ends well having removed one link: the receiver took that file and
+// skipped the other (a client's "skip existing"), which stays tagged.
+TEST_F(DownloadTest, ALinkKeptBesideOneRemovedIsAFileTheReceiverSkipped) {
+  SetDownloadRunner([&](const LinkChild& child) {
+    fs::remove(child.folder + "/" + child.args[5]);
+    return LinkChildResult{LinkChildEnd::kExited, W_EXITCODE(0, 0)};
+  });
+  script_->Key("\r");
+  Run();
+  EXPECT_EQ(TrimBlanks(Row(5, 49, 12)), "envoyé"_cp);
+  EXPECT_EQ(TrimBlanks(Row(6, 49, 12)), "non envoyé"_cp);
+  EXPECT_EQ(TrimBlanks(Row(21, 5, 72)), "1 fichier envoyé, 1 non envoyé"_cp);
+  EXPECT_EQ(TaggedNames(), (std::vector<std::string>{"JEU.ZIP", "LISEZ.MOI", "ABSENT.ZIP"}));
+}
+
 // A found file replaced by another after the lookup is not sent, and the
 // outcome counts it among those not sent.
 TEST_F(DownloadTest, AFileSwappedSinceTheLookupIsCountedAsNotSent) {
