@@ -1000,11 +1000,16 @@ size_t NextHeaderIn(const char* s, size_t pos, size_t n) {
     return pos;
   }
   if (marker.find_first_of("\r\n") != std::string::npos) return n;
-  const char* hit = FindInText(s + pos, s + n, marker);
-  if (hit == s + n) return n;
-  size_t i = static_cast<size_t>(hit - s);
-  while (i > pos && s[i - 1] != '\n' && s[i - 1] != '\r') --i;
-  return i;
+  for (;;) {
+    const char* hit = FindInText(s + pos, s + n, marker);
+    if (hit == s + n) return n;
+    size_t at = static_cast<size_t>(hit - s), ls = at;
+    while (ls > pos && s[ls - 1] != '\n' && s[ls - 1] != '\r') --ls;
+    // As the index reads a line: a marker past its first kMaxLine bytes
+    // makes no header, and the line stays one of the area's.
+    if (at - ls + marker.size() <= TextFile::kMaxLine) return ls;
+    pos = NextLineStart(s, FindLineEnd(s, at, n), n);
+  }
 }
 
 // The lines of [pos, end) after an area's header, one by one.
@@ -1169,7 +1174,8 @@ void PassRun(CataloguePass& p, std::string_view text, std::string_view raw, uint
     PassLines(p, s, pos, seg, seg < n);
     if (seg == n) return;
     size_t e = FindLineEnd(s, seg, n);
-    std::string name = TrimHeader(std::string_view(s + seg, e - seg));
+    // Named from what the index keeps of the line.
+    std::string name = TrimHeader(std::string_view(s + seg, std::min(e - seg, TextFile::kMaxLine)));
     on_header(data);
     size_t at = text.data() == raw.data() ? seg : BytesAt(map, text, raw, seg);
     PassArea(p, name, base + at);

@@ -151,6 +151,8 @@ TEST_F(CatalogueTest, ComparesTwoVersionsOfAListing) {
   const std::string z1 = "══ Zone 1 : Jeux ══"_cp, z2 = "══ Zone 2 : Outils ══"_cp;
   // A header whose marker comes after a frame wider than a row's text.
   const std::string wide = std::string(1100, '\xCD') + " Zone 1 : Jeux";
+  // A line longer than the index keeps, its marker beyond that: no header.
+  const std::string past = std::string(TextFile::kMaxLine + 4464, '=') + " Zone 2 : Jeux";
   const std::vector<Case> cases = {
       {"an entry added",
        {z1, Entry("A.ZIP", 10)},
@@ -201,6 +203,11 @@ TEST_F(CatalogueTest, ComparesTwoVersionsOfAListing) {
        {wide, Entry("A.ZIP", 10)},
        {wide, Entry("A.ZIP", 10), Entry("B.ZIP", 20)},
        {"1:B.ZIP"}},
+      {"a line with its marker past what a line keeps",
+       {z1, Entry("A.ZIP", 10), past, Entry("B.ZIP", 20), z2, Entry("C.ZIP", 1)},
+       {z1, Entry("A.ZIP", 10), past, Entry("B.ZIP", 20), Entry("NEW.ZIP", 2), z2,
+        Entry("C.ZIP", 1), Entry("NEW3.ZIP", 3)},
+       {"1:NEW.ZIP", "2:NEW3.ZIP"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,6 +222,16 @@ TEST_F(CatalogueTest, ComparesTwoVersionsOfAListing) {
     Load(c.after);
     EXPECT_EQ(NewSince(second), std::vector<std::string>{});
   }
+}
+
+// The pass names an area from what the index keeps of its header line, so
+// that a later open without the pass finds the same area.
+TEST_F(CatalogueTest, AHeaderLongerThanALineKeepsIsNamedFromWhatIsKept) {
+  const std::string header = "Zone 1 : " + std::string(TextFile::kMaxLine + 5000, 'x');
+  std::vector<std::string> names = Load({header, Entry("A.ZIP", 10)});
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[1].size(), TextFile::kMaxLine);
+  EXPECT_TRUE(names[1] == header.substr(0, TextFile::kMaxLine));
 }
 
 TEST_F(CatalogueTest, EntriesBeyondTheLinesAnAreaKeepsAreNotCounted) {
