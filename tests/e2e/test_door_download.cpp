@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -268,6 +269,29 @@ class DoorDownloadE2E : public ::testing::Test {
     return n;
   }
   static std::string TagKeys() { return "m\x1b[Bm\x1b[Bm\x1b[Bm"; }
+  // On a socket door: the three files tagged, the download screen, Enter,
+  // and the transfer received into recu/ until 200000 bytes are in; sz's
+  // pid, or -1 when the screens did not come.
+  pid_t SocketTransferHalfway(e2e::SocketCaller& c, std::optional<Receiver>& rz) {
+    if (!c.WaitForText("GRAND.ZIP")) {
+      ADD_FAILURE() << c.Dump() << Slurp("stderr");
+      return -1;
+    }
+    c.Send(TagKeys());
+    c.Send("t");
+    if (!c.WaitForText("Envoi : 3 fichiers")) {
+      ADD_FAILURE() << c.Dump();
+      return -1;
+    }
+    fs::create_directories(Path("recu"));
+    rz.emplace(Path("recu"), true);
+    if (write(c.Fd(), "\r", 1) != 1) {
+      ADD_FAILURE() << "Enter not sent";
+      return -1;
+    }
+    EXPECT_FALSE(rz->Pump(c.Fd(), c.pid(), 200000, 60)) << "the transfer stops halfway";
+    return rz->Sz();
+  }
 
   std::string dir_;
   std::vector<std::pair<std::string, std::string>> files_;
@@ -440,17 +464,10 @@ TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketThroughTheTelnetLayer) {
 // streams the other way; the door comes back to the screen.
 TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketACancelHalfwayLeavesNoSz) {
   e2e::SocketCaller c(SocketDoor(dir_));
-  ASSERT_TRUE(c.WaitForText("GRAND.ZIP")) << c.Dump() << Slurp("stderr");
-  c.Send(TagKeys());
-  c.Send("t");
-  ASSERT_TRUE(c.WaitForText("Envoi : 3 fichiers")) << c.Dump();
-  fs::create_directories(Path("recu"));
-  Receiver rz(Path("recu"), true);
-  ASSERT_EQ(write(c.Fd(), "\r", 1), 1);
-  EXPECT_FALSE(rz.Pump(c.Fd(), c.pid(), 200000, 60));
-  pid_t sz = rz.Sz();
+  std::optional<Receiver> rz;
+  pid_t sz = SocketTransferHalfway(c, rz);
   ASSERT_GT(sz, 0) << "sz was seen running";
-  rz.Kill();
+  rz->Kill();
   ASSERT_EQ(write(c.Fd(), "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18", 10), 10);
   ASSERT_TRUE(c.WaitForText("0 fichier envoyé, 3 non envoyés", 20)) << c.Dump();
   EXPECT_TRUE(ProcessGone(sz)) << "no sz left behind";
@@ -464,17 +481,10 @@ TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketACancelHalfwayLeavesNoSz) {
 
 TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketAHangUpHalfwayLeavesNoSz) {
   e2e::SocketCaller c(SocketDoor(dir_));
-  ASSERT_TRUE(c.WaitForText("GRAND.ZIP")) << c.Dump() << Slurp("stderr");
-  c.Send(TagKeys());
-  c.Send("t");
-  ASSERT_TRUE(c.WaitForText("Envoi : 3 fichiers")) << c.Dump();
-  fs::create_directories(Path("recu"));
-  Receiver rz(Path("recu"), true);
-  ASSERT_EQ(write(c.Fd(), "\r", 1), 1);
-  EXPECT_FALSE(rz.Pump(c.Fd(), c.pid(), 200000, 60));
-  pid_t sz = rz.Sz();
+  std::optional<Receiver> rz;
+  pid_t sz = SocketTransferHalfway(c, rz);
   ASSERT_GT(sz, 0);
-  rz.Kill();
+  rz->Kill();
   c.Close();
   EXPECT_NE(c.WaitExit(10), -1) << "the hang-up ends the door";
   EXPECT_TRUE(ProcessGone(sz)) << "no sz left behind";
