@@ -223,7 +223,7 @@ void Interpret(std::string_view line) {
   std::string t = Trim(line);
   if (t.empty()) return;
   if (t.size() == 2 && t[1] == ':') {
-    if (!dos::ChangeDrive(t[0])) Say("Invalid drive specification");
+    if (!dos::ChangeDrive(t[0])) Say("Invalid drive");
     return;
   }
   if (IsCommand(t, "CD", "\\./")) {

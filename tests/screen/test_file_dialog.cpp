@@ -298,7 +298,7 @@ TEST_F(FileDialogTest, ADriveThatIsNotMappedShowsTheRootOfTheCurrentOne) {
     std::string text;
     for (int r = 1; r <= s.rows; ++r)
       for (int c = 1; c <= kCols; ++c) text += static_cast<char>(s.At(r, c).ch);
-    said = said || text.find("Invalid drive specification") != std::string::npos;
+    said = said || text.find("Invalid drive") != std::string::npos;
   };
   script_->Click(9, 37).Idle(1);  // B:
   ASSERT_TRUE(RunUntilScriptEnds());

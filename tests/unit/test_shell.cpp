@@ -65,8 +65,8 @@ TEST_F(ShellTest, WhatCannotBeDonePrintsTheDosMessage) {
     const char* command;
     const char* message;
   } cases[] = {
-      {"Q:", "Invalid drive specification"},
-      {"D:", "Invalid drive specification"},
+      {"Q:", "Invalid drive"},
+      {"D:", "Invalid drive"},
       {"cd NOPE", "Invalid directory"},
       {"cd FILE.TXT", "Invalid directory"},
       {"nosuch arg", "Bad command or file name"},
