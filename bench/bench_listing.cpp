@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_state.h"
 #include "common/charset.h"
 #include "common/cp437.h"
 #include "common/errors.h"
@@ -56,21 +57,11 @@ std::string g_scratch;  // the current folder of the run: tagList and tmp
 long g_area_count = 0;  // areas of the listing, found by the first index
 
 void ResetState(const std::string& listing) {
-  V = VorlixState{};
+  ResetBenchState(listing, g_scratch, 50);
   V.KeyDown = 80;
   V.KeyUp = 72;
   V.KeyPageUp = 73;
   V.KeyPageDown = 81;
-  V.AreaMarker = gen::kMarker;
-  V.ListingPath = listing;
-  V.HomeDir = g_scratch;
-  V.ScreenLines = 50;
-  V.LineStart = 1;
-  V.LineLength = 78;
-  V.CpsChoice = 3;
-  V.ColourScheme = 1;
-  ApplyColourScheme(V);
-  V.TagState = -1;
   Con().SetHeight(50);
 }
 

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_state.h"
 #include "common/dos/dosfs.h"
 #include "common/errors.h"
 #include "common/term/console.h"
@@ -93,17 +94,7 @@ void Install(const std::string& version) {
 
 void ResetState(bool news) {
   if (V.ListingCatalogue.fd >= 0) ::close(V.ListingCatalogue.fd);
-  V = VorlixState{};
-  V.AreaMarker = gen::kMarker;
-  V.ListingPath = "FILES.LST";
-  V.HomeDir = g_home;
-  V.ScreenLines = 25;
-  V.LineStart = 1;
-  V.LineLength = 78;
-  V.CpsChoice = 3;
-  V.ColourScheme = 1;
-  ApplyColourScheme(V);
-  V.TagState = -1;
+  ResetBenchState("FILES.LST", g_home, 25);
   V.NewsOn = news;
 }
 
