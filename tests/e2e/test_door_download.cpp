@@ -269,6 +269,14 @@ class DoorDownloadE2E : public ::testing::Test {
     return n;
   }
   static std::string TagKeys() { return "m\x1b[Bm\x1b[Bm\x1b[Bm"; }
+  // From the download screen to the menu bar, where q ends the door well.
+  template <typename Caller>
+  void QuitFromTheDownloads(Caller& c) {
+    c.Send("\x1b\x1b");
+    ASSERT_TRUE(c.WaitForRowText(1, "Télécharger")) << c.Dump();
+    c.Send("q");
+    EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  }
   // On a socket door: the three files tagged, the download screen, Enter,
   // and the transfer received into recu/ until 200000 bytes are in; sz's
   // pid, or -1 when the screens did not come.
@@ -351,10 +359,7 @@ TEST_F(DoorDownloadE2E, OnAPtyBehindARelayThatAddsCarriageReturns) {
   ExpectReceived("recu");
   s.Resize(26, 80);
   ASSERT_TRUE(s.WaitForText("3 fichiers envoyés, 0 non envoyé")) << s.Dump();
-  s.Send("\x1b\x1b");
-  ASSERT_TRUE(s.WaitForRowText(1, "Télécharger")) << s.Dump();
-  s.Send("q");
-  EXPECT_EQ(s.WaitExit(), 0) << s.Dump();
+  QuitFromTheDownloads(s);
 }
 
 // The caller's client cancels halfway through the first file (as a ZMODEM
@@ -453,10 +458,7 @@ TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketThroughTheTelnetLayer) {
   EXPECT_TRUE(ProcessGone(rz.Sz()));
   EXPECT_EQ(TagLines("TAGLIST.003", "OCTETS.BIN"), 0);
   EXPECT_EQ(TagLines("TAGLIST.003", "ABSENT.ZIP"), 1);
-  c.Send("\x1b\x1b");
-  ASSERT_TRUE(c.WaitForRowText(1, "Télécharger")) << c.Dump();
-  c.Send("q");
-  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  QuitFromTheDownloads(c);
   EXPECT_EQ(Slurp("stderr"), "");
 }
 
@@ -472,10 +474,7 @@ TEST_F(DoorDownloadE2E, OnADoor32TelnetSocketACancelHalfwayLeavesNoSz) {
   ASSERT_TRUE(c.WaitForText("0 fichier envoyé, 3 non envoyés", 20)) << c.Dump();
   EXPECT_TRUE(ProcessGone(sz)) << "no sz left behind";
   EXPECT_EQ(TagLines("TAGLIST.003", "GRAND.ZIP"), 1) << "what was not sent stays tagged";
-  c.Send("\x1b\x1b");
-  ASSERT_TRUE(c.WaitForRowText(1, "Télécharger")) << c.Dump();
-  c.Send("q");
-  EXPECT_EQ(c.WaitExit(), 0) << c.Dump();
+  QuitFromTheDownloads(c);
   EXPECT_EQ(Slurp("stderr"), "");
 }
 
