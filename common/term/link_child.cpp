@@ -260,8 +260,12 @@ double LinkClock() {
 }
 
 bool StallWatch::Stalled(double now) {
+  // The relay asks at each wake-up, many times a second while it streams;
+  // the count is read once a check's time.
+  if (looked_at >= 0 && now - looked_at < kStallCheck) return now - progress_at >= seconds;
   long long written = WrittenBy(pid);
   if (written < 0) return false;
+  looked_at = now;
   if (mark < 0 || written - mark >= kStallBytes) {
     progress_at = now;  // the first look, or a window's worth written
     mark = written;

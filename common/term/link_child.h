@@ -61,6 +61,7 @@ struct StallWatch {
   long long mark = -1;     // its written bytes when the current window began
   double window_from = 0;  // when that window began
   double progress_at = 0;  // when it last wrote enough within a window
+  double looked_at = -1;   // when its count was last read
   bool Stalled(double now);
 };
 
